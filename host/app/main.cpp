@@ -1,0 +1,136 @@
+// sparvo-host: the stand-in host application. It loads one plug-in module and runs, in order, the
+// actions given on its command line, the way a user would in the real host.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/hostctl.h"
+#include "session.h"
+
+namespace {
+
+void PrintUsage() {
+  std::cout << "usage: sparvo-host [--module sparvo|sparvo2] [--api VERSION] [--module-root DIR] ACTION...\n"
+               "\n"
+               "Loads the plug-in module and runs the actions in order on one host session.\n"
+               "Without actions it runs a demo.\n"
+               "\n"
+               "actions:\n";
+  for (const ActionHelp& help : ActionHelpTable()) {
+    std::cout << "  " << help.syntax;
+    for (size_t pad = help.syntax.size(); pad < 20; ++pad)
+      std::cout << ' ';
+    std::cout << help.text << "\n";
+  }
+  std::cout << "\noptions:\n"
+               "  --module NAME       the module to load (default sparvo)\n"
+               "  --api VERSION       the host API version handed to the module (default: the\n"
+               "                      release the module is built for: 21000 or 20017)\n"
+               "  --module-root DIR   where the modules lie (default: ../modules beside the program)\n";
+}
+
+std::filesystem::path DefaultModuleRoot() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::filesystem::path beside = exe.parent_path().parent_path() / "modules";
+    if (std::filesystem::is_directory(beside, ec)) return beside;
+  }
+  return SPARVO_MODULE_ROOT;
+}
+
+// Console lines go to stdout as they come; status texts become a progress line on a terminal.
+void InstallConsoleSink() {
+  const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  hostctl::SetConsoleSink([terminal](const hostctl::ConsoleEvent& e) {
+    using Kind = hostctl::ConsoleEvent::Kind;
+    switch (e.kind) {
+      case Kind::Line:
+        if (terminal) std::cerr << "\r\033[K" << std::flush;
+        std::cout << e.text << std::endl;
+        break;
+      case Kind::StatusText:
+        if (terminal) std::cerr << "\r\033[K" << e.text << std::flush;
+        break;
+      case Kind::StatusClear:
+        if (terminal) std::cerr << "\r\033[K" << std::flush;
+        break;
+      case Kind::StatusBar:
+      case Kind::StatusSpin:
+        break;
+    }
+  });
+}
+
+struct Options {
+  std::string module = "sparvo";
+  std::optional<Int32> api;
+  std::filesystem::path moduleRoot = DefaultModuleRoot();
+  std::vector<std::string> actions;
+};
+
+// Parses the command line; answers false (after printing why) on a usage error.
+bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      *help = true;
+    } else if (arg == "--module" && hasValue) {
+      options->module = argv[++i];
+    } else if (arg == "--api" && hasValue) {
+      const String text(argv[++i]);
+      Bool error = false;
+      options->api = text.ToInt32(&error);
+      if (error) {
+        std::cerr << "sparvo-host: --api needs a whole number\n";
+        return false;
+      }
+    } else if (arg == "--module-root" && hasValue) {
+      options->moduleRoot = argv[++i];
+    } else if (arg.starts_with("--")) {
+      std::cerr << "sparvo-host: unknown option " << arg << " (see --help)\n";
+      return false;
+    } else {
+      options->actions.push_back(arg);
+    }
+  }
+  if (options->module != "sparvo" && options->module != "sparvo2") {
+    std::cerr << "sparvo-host: unknown module " << options->module << " (sparvo or sparvo2)\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  bool help = false;
+  if (!ParseOptions(argc, argv, &options, &help)) return 2;
+  if (help) {
+    PrintUsage();
+    return 0;
+  }
+  InstallConsoleSink();
+  const Int32 api =
+      options.api.value_or(options.module == "sparvo" ? hostctl::kApiRelease21 : hostctl::kApiRelease20);
+  const std::filesystem::path moduleFile = options.moduleRoot / options.module / (options.module + ".so");
+  std::string error;
+  std::unique_ptr<hostctl::Module> module = hostctl::Module::Load(moduleFile.string(), api, &error);
+  if (!module) {
+    std::cerr << "sparvo-host: " << error << "\n";
+    return 1;
+  }
+  Session session;
+  const bool ok = options.actions.empty() ? session.RunDemo() : session.Run(options.actions);
+  module.reset();
+  hostctl::SetConsoleSink(nullptr);
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,145 @@
+#include "session.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "host/hostctl.h"
+#include "value_text.h"
+
+namespace {
+
+// The plug-in's point-cloud object type.
+constexpr Int32 kPointCloudObject = 1039909;
+
+bool Fail(const std::string& why) {
+  std::cerr << "sparvo-host: " << why << "\n";
+  return false;
+}
+
+// The first point-cloud object of a document (depth first), else its first object.
+BaseObject* FindPointCloud(BaseObject* op) {
+  for (; op; op = op->GetNext()) {
+    if (op->GetType() == kPointCloudObject) return op;
+    if (BaseObject* below = FindPointCloud(op->GetDown())) return below;
+  }
+  return nullptr;
+}
+
+bool ParseId(const std::string& text, Int32* id) {
+  Bool error = false;
+  *id = String(text).ToInt32(&error);
+  return !error;
+}
+
+}  // namespace
+
+const std::vector<ActionHelp>& ActionHelpTable() {
+  static const std::vector<ActionHelp> table{
+      {"new", "open a new document holding a point-cloud object"},
+      {"set ID=VALUE", "set a parameter of the point-cloud object as the user does"},
+      {"get ID", "print a parameter of the point-cloud object as ID=value"},
+      {"save PATH", "save the active document as a scene file"},
+      {"load PATH", "open a scene file as the active document"},
+  };
+  return table;
+}
+
+bool Session::Run(const std::vector<std::string>& actions) {
+  for (size_t i = 0; i < actions.size(); ++i) {
+    if (!RunAction(actions, &i)) return false;
+  }
+  return true;
+}
+
+bool Session::RunAction(const std::vector<std::string>& words, size_t* index) {
+  const std::string& action = words[*index];
+  const bool hasArgument = *index + 1 < words.size();
+  if (action == "new") return NewDocument();
+  if (action == "set" || action == "get" || action == "save" || action == "load") {
+    if (!hasArgument) return Fail(action + " needs an argument (see --help)");
+    const std::string& argument = words[++*index];
+    if (action == "set") return SetParameter(argument);
+    if (action == "get") return GetParameter(argument);
+    if (action == "save") return Save(argument);
+    return Load(argument);
+  }
+  return Fail("unknown action " + action + " (see --help)");
+}
+
+BaseObject* Session::CurrentObject() {
+  BaseDocument* doc = GetActiveDocument();
+  return doc ? FindPointCloud(doc->GetFirstObject()) : nullptr;
+}
+
+bool Session::NewDocument() {
+  BaseDocument* doc = BaseDocument::Alloc();
+  if (!doc) return Fail("no memory for a new document");
+  InsertBaseDocument(doc);
+  SetActiveDocument(doc);
+  BaseObject* op = BaseObject::Alloc(kPointCloudObject);
+  if (!op) return Fail("the module has no point-cloud object");
+  doc->InsertObject(op, nullptr, nullptr);
+  // Objects made from the menu get the document they were made for.
+  op->Message(MSG_MENUPREPARE, doc);
+  return true;
+}
+
+bool Session::SetParameter(const std::string& assignment) {
+  const size_t equals = assignment.find('=');
+  Int32 id = 0;
+  if (equals == std::string::npos || !ParseId(assignment.substr(0, equals), &id))
+    return Fail("set needs ID=VALUE, got " + assignment);
+  BaseObject* op = CurrentObject();
+  if (!op) return Fail("there is no point-cloud object (use new or load first)");
+  GeData current;
+  op->GetParameter(DescID(id), current, DESCFLAGS_GET::NONE);
+  GeData value;
+  if (!ParseValueText(assignment.substr(equals + 1), current.GetType(), &value))
+    return Fail("cannot read " + assignment.substr(equals + 1) + " as a value of parameter " +
+                std::to_string(id));
+  if (!hostctl::SetParameterLikeUser(op, DescID(id), value))
+    return Fail("parameter " + std::to_string(id) + " refused the value");
+  return true;
+}
+
+bool Session::GetParameter(const std::string& idText) {
+  Int32 id = 0;
+  if (!ParseId(idText, &id)) return Fail("get needs a parameter id, got " + idText);
+  BaseObject* op = CurrentObject();
+  if (!op) return Fail("there is no point-cloud object (use new or load first)");
+  GeData value;
+  op->GetParameter(DescID(id), value, DESCFLAGS_GET::NONE);
+  std::cout << id << "=" << ValueText(value) << std::endl;
+  return true;
+}
+
+bool Session::Save(const std::string& path) {
+  BaseDocument* doc = GetActiveDocument();
+  if (!doc) return Fail("there is no document to save");
+  String error;
+  if (!SaveDocument(doc, Filename(String(path)), &error))
+    return Fail("cannot save " + path + ": " + error.GetStdString());
+  return true;
+}
+
+bool Session::Load(const std::string& path) {
+  String error;
+  BaseDocument* doc = LoadDocument(Filename(String(path)), SCENEFILTER::OBJECTS, &error);
+  if (!doc) return Fail("cannot load " + path + ": " + error.GetStdString());
+  InsertBaseDocument(doc);
+  SetActiveDocument(doc);
+  return true;
+}
+
+bool Session::RunDemo() {
+  const std::filesystem::path scene = std::filesystem::temp_directory_path() / "sparvo-demo.scn";
+  std::cout << "== a new document with a point-cloud object" << std::endl;
+  if (!Run({"new", "get", "1039909", "get", "1023", "get", "1006", "get", "5100"})) return false;
+  std::cout << "== set like the user: point size 2.5, export format ASCII" << std::endl;
+  if (!Run({"set", "1006=2.5", "set", "1023=10", "get", "1006", "get", "1023"})) return false;
+  std::cout << "== save, load again: the parameters and the data key come back" << std::endl;
+  if (!Run({"save", scene.string(), "load", scene.string(), "get", "1039909", "get", "1006", "get", "1023"}))
+    return false;
+  std::filesystem::remove(scene);
+  return true;
+}

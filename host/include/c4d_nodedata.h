@@ -1,0 +1,89 @@
+// The plug-in base classes: a plug-in derives from the base of its kind and overrides the operations
+// it needs; the host's defaults answer for the rest.
+#pragma once
+
+#include "c4d_nodes.h"
+
+class HyperFile;
+class BaseSceneLoader;
+class BaseThread;
+
+class NodeData {
+ public:
+  NodeData() = default;
+  NodeData(const NodeData&) = delete;
+  NodeData& operator=(const NodeData&) = delete;
+  virtual ~NodeData() = default;
+
+  virtual Bool Init(GeListNode* node);
+  virtual void Free(GeListNode* node);
+  virtual Bool Read(GeListNode* node, HyperFile* hf, Int32 level);
+  virtual Bool Write(GeListNode* node, HyperFile* hf);
+  virtual Bool CopyTo(NodeData* dest, GeListNode* snode, GeListNode* dnode, COPYFLAGS flags,
+                      AliasTrans* trans);
+  virtual Bool Message(GeListNode* node, Int32 type, void* data);
+  virtual Bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags);
+  virtual Bool GetDParameter(GeListNode* node, const DescID& id, GeData& value, DESCFLAGS_GET& flags);
+  virtual Bool SetDParameter(GeListNode* node, const DescID& id, const GeData& value, DESCFLAGS_SET& flags);
+  virtual Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& value, DESCFLAGS_ENABLE flags,
+                            const BaseContainer* itemdesc);
+
+  // The node this data belongs to.
+  GeListNode* Get() const { return node_; }
+
+ private:
+  friend struct HostNodeAccess;
+  GeListNode* node_ = nullptr;
+};
+
+// Makes the plug-in data of a node; nullptr when there is no memory.
+using DataAllocator = NodeData*();
+
+class ObjectData : public NodeData {
+ public:
+  virtual void GetDimension(BaseObject* op, Vector* mp, Vector* rad);
+};
+
+class SceneHookData : public NodeData {};
+
+class VideoPostData : public NodeData {};
+
+class ShaderData : public NodeData {};
+
+class PrefsDialogObject : public NodeData {};
+
+class SceneLoaderData : public NodeData {
+ public:
+  virtual Bool Identify(BaseSceneLoader* node, const Filename& name, UChar* probe, Int32 size);
+};
+
+// Message plug-ins receive the host's core messages and may ask for a timer.
+class MessageData {
+ public:
+  MessageData() = default;
+  MessageData(const MessageData&) = delete;
+  MessageData& operator=(const MessageData&) = delete;
+  virtual ~MessageData() = default;
+  // Milliseconds between timer core messages; 0 for none.
+  virtual Int32 GetTimer();
+  virtual Bool CoreMessage(Int32 id, const BaseContainer& bc);
+};
+
+class SnapData {
+ public:
+  SnapData() = default;
+  SnapData(const SnapData&) = delete;
+  SnapData& operator=(const SnapData&) = delete;
+  virtual ~SnapData() = default;
+  virtual Bool Init();
+  virtual void Free();
+};
+
+using SnapDataAllocator = SnapData*();
+
+class BaseSceneLoader : public BaseList2D {
+ protected:
+  explicit BaseSceneLoader(Int32 type) : BaseList2D(type) {}
+  ~BaseSceneLoader() override = default;
+  friend struct HostNodeAccess;
+};

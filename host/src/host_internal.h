@@ -1,0 +1,61 @@
+// Declarations shared by the host's own sources (not part of the SDK surface).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "c4d.h"
+
+// Creates and destroys nodes and reaches their internals.
+struct HostNodeAccess {
+  // Allocates a bare node of a node class in host memory; nullptr without memory.
+  template <typename T, typename... Args>
+  static T* NewNode(Args&&... args) {
+    void* mem = hostmem::Allocate(static_cast<Int>(sizeof(T)), true);
+    if (!mem) return nullptr;
+    return ::new (mem) T(std::forward<Args>(args)...);
+  }
+  // Frees a node that lies in no list: its plug-in data, its children, itself.
+  static void DestroyNode(C4DAtom* node);
+
+  static BaseObject* NewObject(Int32 type) { return NewNode<BaseObject>(type); }
+  static BaseSceneHook* NewSceneHook(Int32 type) { return NewNode<BaseSceneHook>(type); }
+  static BaseDocument* NewDocument() { return NewNode<BaseDocument>(); }
+  static RenderData* NewRenderData() { return NewNode<RenderData>(); }
+  static BaseSceneLoader* NewSceneLoader(Int32 type) { return NewNode<BaseSceneLoader>(type); }
+
+  // Makes and attaches the plug-in data of a node through the plug-in's allocator and runs Init.
+  // False when the allocator answers null or Init fails (the node is then without data).
+  static Bool AttachNodeData(GeListNode* node, DataAllocator* allocator);
+  static void SetNodeData(GeListNode* node, NodeData* data);
+
+  static GeListHead& Objects(BaseDocument* doc) { return doc->objects_; }
+  static GeListHead& Hooks(BaseDocument* doc) { return doc->hooks_; }
+  static GeListHead& RenderDataList(BaseDocument* doc) { return doc->renderData_; }
+  static void SetLinkSerial(BaseList2D* node, UInt64 serial) { node->serial_ = serial; }
+  static void CopyObjectState(const BaseObject* from, BaseObject* to);
+};
+
+namespace hostinternal {
+
+// The node with this link serial, while it exists.
+BaseList2D* ResolveLink(UInt64 serial);
+void RegisterLinkTarget(BaseList2D* node);
+void UnregisterLinkTarget(const BaseList2D* node);
+
+// Object types the host itself provides (null, polygon, spline, point objects and stand-ins).
+Bool IsHostObjectType(Int32 type);
+
+// Registered plug-ins of a type, in registration order.
+std::vector<const BasePlugin*> PluginsOfType(PLUGINTYPE type);
+
+// Description resources loaded by modules, by resource name.
+const Description* FindDescriptionResource(const String& name);
+
+// Tells resource loading which module's code runs (empty: none).
+void SetCurrentModuleDirectory(const std::string& directory);
+
+// Every object of a document in depth-first pre-order (parents before children).
+std::vector<BaseObject*> CollectObjects(BaseDocument* doc);
+
+}  // namespace hostinternal

@@ -1,0 +1,686 @@
+#include "c4d_hyperfile.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "c4d_customdata.h"
+#include "c4d_memory.h"
+#include "c4d_nodes.h"
+#include "host_internal.h"
+
+// Values are copied in host byte order; the stream is little-endian.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+// File header: magic, format version, then the ident of the stream's owner.
+constexpr UChar kMagic[4] = {'H', 'Y', 'P', 'F'};
+constexpr UInt32 kFormatVersion = 1;
+constexpr Int64 kHeaderSize = sizeof(kMagic) + sizeof(UInt32) + sizeof(Int32);
+
+// The kind tag in front of every value.
+enum Tag : UChar {
+  kTagInt16 = 1,
+  kTagUInt16,
+  kTagInt32,
+  kTagUInt32,
+  kTagInt64,
+  kTagFloat,
+  kTagFloat32,
+  kTagBool,
+  kTagChar,
+  kTagUChar,
+  kTagVector,
+  kTagVector32,
+  kTagMatrix,
+  kTagString,
+  kTagFilename,
+  kTagTime,
+  kTagMemory,
+  kTagArray,
+  kTagContainer,
+  kTagGeData,
+  kTagBlock,
+};
+
+// Smallest stored container entry: its id, the value's tag and its kind.
+constexpr Int64 kMinContainerEntryBytes = sizeof(Int32) + 1 + sizeof(Int32);
+// Block head after the tag: body length, id, level.
+constexpr Int64 kBlockHeadBytes = sizeof(Int64) + 2 * sizeof(Int32);
+
+// Values nest (containers in containers, links in custom data); a damaged file must not nest them
+// deep enough to exhaust the stack.
+constexpr Int32 kMaxNesting = 100;
+
+class NestingScope {
+ public:
+  NestingScope() { ++depth_; }
+  ~NestingScope() { --depth_; }
+  NestingScope(const NestingScope&) = delete;
+  NestingScope& operator=(const NestingScope&) = delete;
+  Bool TooDeep() const { return depth_ > kMaxNesting; }
+
+ private:
+  static thread_local Int32 depth_;
+};
+thread_local Int32 NestingScope::depth_ = 0;
+
+Int32 NaturalElementSize(HYPERFILEARRAY type) {
+  switch (type) {
+    case HYPERFILEARRAY::CHAR:
+      return 1;
+    case HYPERFILEARRAY::WORD:
+      return 2;
+    case HYPERFILEARRAY::LONG:
+    case HYPERFILEARRAY::SREAL:
+      return 4;
+    case HYPERFILEARRAY::LLONG:
+    case HYPERFILEARRAY::LREAL:
+    case HYPERFILEARRAY::REAL:
+      return 8;
+  }
+  return 0;
+}
+
+// Running out of data at the top level means the file ends early; inside a block, the block's own
+// length and its contents disagree.
+FILEERROR ShortageError(Bool insideBlock) {
+  return insideBlock ? FILEERROR::RANGE : FILEERROR::READ;
+}
+
+void AppendHeader(std::vector<UChar>& bytes, Int32 ident) {
+  const auto append = [&bytes](const void* data, size_t size) {
+    const auto* first = static_cast<const UChar*>(data);
+    bytes.insert(bytes.end(), first, first + size);
+  };
+  append(kMagic, sizeof(kMagic));
+  append(&kFormatVersion, sizeof(kFormatVersion));
+  append(&ident, sizeof(ident));
+}
+
+FILEERROR CheckHeader(const std::vector<UChar>& bytes, Int32 ident) {
+  const size_t magicBytes = std::min(bytes.size(), sizeof(kMagic));
+  if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(magicBytes), kMagic))
+    return FILEERROR::WRONG_VALUE;
+  if (static_cast<Int64>(bytes.size()) < kHeaderSize) return FILEERROR::READ;
+  UInt32 version = 0;
+  Int32 storedIdent = 0;
+  std::memcpy(&version, bytes.data() + sizeof(kMagic), sizeof(version));
+  std::memcpy(&storedIdent, bytes.data() + sizeof(kMagic) + sizeof(version), sizeof(storedIdent));
+  if (version != kFormatVersion || storedIdent != ident) return FILEERROR::WRONG_VALUE;
+  return FILEERROR::NONE;
+}
+
+Bool ReadWholeFile(const Filename& name, std::vector<UChar>& bytes) {
+  std::ifstream in(name.GetString().GetStdString(), std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  return static_cast<bool>(in);
+}
+
+Bool WriteWholeFile(const Filename& name, const std::vector<UChar>& bytes) {
+  std::ofstream out(name.GetString().GetStdString(), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// The index of a link's target among the document's objects (depth-first pre-order), or -1.
+Int32 LinkTargetIndex(const GeData& link, BaseDocument* doc) {
+  const BaseList2D* target = doc ? link.GetLink(doc) : nullptr;
+  if (!target) return -1;
+  const std::vector<BaseObject*> objects = hostinternal::CollectObjects(doc);
+  const auto it = std::find(objects.begin(), objects.end(), target);
+  return it == objects.end() ? -1 : static_cast<Int32>(it - objects.begin());
+}
+
+// Reads a value with one of the stream's typed readers into a GeData.
+template <typename T>
+Bool ReadValueInto(HyperFile& hf, Bool (HyperFile::*read)(T*), GeData* out) {
+  T value{};
+  if (!(hf.*read)(&value)) return false;
+  *out = GeData(value);
+  return true;
+}
+
+}  // namespace
+
+HyperFile::HyperFile() = default;
+
+HyperFile::~HyperFile() {
+  if (open_) Close();
+}
+
+HyperFile* HyperFile::Alloc() {
+  return NewObjClear<HyperFile>();
+}
+
+void HyperFile::Free(HyperFile*& hf) {
+  DeleteObj(hf);
+}
+
+// ---- opening and closing ----
+
+Bool HyperFile::Open(Int32 ident, const Filename& name, FILEOPEN mode) {
+  if (open_) Close();
+  memory_.clear();
+  blockEnds_.clear();
+  blockStarts_.clear();
+  error_ = FILEERROR::NONE;
+  fileName_ = name;
+  inMemory_ = false;
+  mode_ = mode;
+  if (mode == FILEOPEN::WRITE) {
+    AppendHeader(memory_, ident);
+  } else {
+    if (!ReadWholeFile(name, memory_)) return Fail(FILEERROR::OPEN);
+    if (const FILEERROR headerError = CheckHeader(memory_, ident); headerError != FILEERROR::NONE) {
+      memory_.clear();
+      return Fail(headerError);
+    }
+  }
+  position_ = kHeaderSize;
+  open_ = true;
+  return true;
+}
+
+Bool HyperFile::OpenMemory(Int32 ident, const std::vector<UChar>* bytes) {
+  if (open_) Close();
+  memory_.clear();
+  blockEnds_.clear();
+  blockStarts_.clear();
+  error_ = FILEERROR::NONE;
+  fileName_ = Filename();
+  inMemory_ = true;
+  mode_ = bytes ? FILEOPEN::READ : FILEOPEN::WRITE;
+  if (!bytes) {
+    AppendHeader(memory_, ident);
+  } else {
+    if (const FILEERROR headerError = CheckHeader(*bytes, ident); headerError != FILEERROR::NONE)
+      return Fail(headerError);
+    memory_ = *bytes;
+  }
+  position_ = kHeaderSize;
+  open_ = true;
+  return true;
+}
+
+Bool HyperFile::Close() {
+  if (!open_) return false;
+  open_ = false;
+  if (mode_ == FILEOPEN::WRITE) {
+    // A block left open would leave its length unpatched.
+    if (!blockStarts_.empty()) Fail(FILEERROR::WRITE);
+    // A stream that failed is not written at all, so no half-written file replaces a good one.
+    if (!inMemory_ && error_ == FILEERROR::NONE && !WriteWholeFile(fileName_, memory_))
+      Fail(FILEERROR::CLOSE);
+  }
+  if (mode_ == FILEOPEN::READ || !inMemory_) {
+    memory_.clear();
+    memory_.shrink_to_fit();
+  }
+  blockEnds_.clear();
+  blockStarts_.clear();
+  return error_ == FILEERROR::NONE;
+}
+
+void HyperFile::SetError(FILEERROR error) {
+  error_ = error;
+}
+
+Int64 HyperFile::GetRemaining() const {
+  if (!open_ || mode_ != FILEOPEN::READ) return 0;
+  const Int64 end = blockEnds_.empty() ? static_cast<Int64>(memory_.size()) : blockEnds_.back();
+  return end - position_;
+}
+
+// ---- raw access ----
+
+Bool HyperFile::Fail(FILEERROR error) {
+  if (error_ == FILEERROR::NONE) error_ = error;
+  return false;
+}
+
+Bool HyperFile::WriteRaw(const void* data, Int size) {
+  if (error_ != FILEERROR::NONE) return false;
+  if (!open_ || mode_ != FILEOPEN::WRITE || size < 0 || (size > 0 && !data)) return Fail(FILEERROR::WRITE);
+  const auto* first = static_cast<const UChar*>(data);
+  memory_.insert(memory_.end(), first, first + size);
+  position_ = static_cast<Int64>(memory_.size());
+  return true;
+}
+
+Bool HyperFile::ReadRaw(void* data, Int size) {
+  if (error_ != FILEERROR::NONE) return false;
+  if (!open_ || mode_ != FILEOPEN::READ || size < 0 || (size > 0 && !data)) return Fail(FILEERROR::READ);
+  if (size > GetRemaining()) return Fail(ShortageError(!blockEnds_.empty()));
+  if (size > 0) std::memcpy(data, memory_.data() + position_, static_cast<size_t>(size));
+  position_ += size;
+  return true;
+}
+
+Bool HyperFile::WriteTag(UChar tag) {
+  return WriteRaw(&tag, 1);
+}
+
+Bool HyperFile::ReadTag(UChar tag) {
+  UChar stored = 0;
+  if (!ReadRaw(&stored, 1)) return false;
+  return stored == tag || Fail(FILEERROR::WRONG_VALUE);
+}
+
+// ---- plain values ----
+
+Bool HyperFile::WriteInt16(Int16 v) {
+  return WriteTag(kTagInt16) && WriteRaw(&v, sizeof(v));
+}
+Bool HyperFile::WriteUInt16(UInt16 v) {
+  return WriteTag(kTagUInt16) && WriteRaw(&v, sizeof(v));
+}
+Bool HyperFile::WriteInt32(Int32 v) {
+  return WriteTag(kTagInt32) && WriteRaw(&v, sizeof(v));
+}
+Bool HyperFile::WriteUInt32(UInt32 v) {
+  return WriteTag(kTagUInt32) && WriteRaw(&v, sizeof(v));
+}
+Bool HyperFile::WriteInt64(Int64 v) {
+  return WriteTag(kTagInt64) && WriteRaw(&v, sizeof(v));
+}
+Bool HyperFile::WriteFloat(Float v) {
+  return WriteTag(kTagFloat) && WriteRaw(&v, sizeof(v));
+}
+Bool HyperFile::WriteFloat32(Float32 v) {
+  return WriteTag(kTagFloat32) && WriteRaw(&v, sizeof(v));
+}
+Bool HyperFile::WriteChar(Char v) {
+  return WriteTag(kTagChar) && WriteRaw(&v, sizeof(v));
+}
+Bool HyperFile::WriteUChar(UChar v) {
+  return WriteTag(kTagUChar) && WriteRaw(&v, sizeof(v));
+}
+
+Bool HyperFile::WriteBool(Bool v) {
+  const UChar stored = v ? 1 : 0;
+  return WriteTag(kTagBool) && WriteRaw(&stored, 1);
+}
+
+Bool HyperFile::WriteVector(const Vector& v) {
+  const Float xyz[3] = {v.x, v.y, v.z};
+  return WriteTag(kTagVector) && WriteRaw(xyz, sizeof(xyz));
+}
+
+Bool HyperFile::WriteVector32(const Vector32& v) {
+  const Float32 xyz[3] = {v.x, v.y, v.z};
+  return WriteTag(kTagVector32) && WriteRaw(xyz, sizeof(xyz));
+}
+
+Bool HyperFile::WriteMatrix(const Matrix& v) {
+  const Float m[12] = {v.off.x, v.off.y, v.off.z, v.v1.x, v.v1.y, v.v1.z,
+                       v.v2.x,  v.v2.y,  v.v2.z,  v.v3.x, v.v3.y, v.v3.z};
+  return WriteTag(kTagMatrix) && WriteRaw(m, sizeof(m));
+}
+
+Bool HyperFile::WriteString(const String& v) {
+  const std::string& text = v.GetStdString();
+  return WriteTag(kTagString) && WriteMemory(text.data(), static_cast<Int>(text.size()));
+}
+
+Bool HyperFile::WriteFilename(const Filename& v) {
+  return WriteTag(kTagFilename) && WriteString(v.GetString());
+}
+
+Bool HyperFile::WriteTime(const BaseTime& v) {
+  const Float seconds = v.Get();
+  return WriteTag(kTagTime) && WriteRaw(&seconds, sizeof(seconds));
+}
+
+Bool HyperFile::WriteMemory(const void* data, Int size) {
+  if (size < 0) return Fail(FILEERROR::WRITE);
+  const Int64 stored = size;
+  return WriteTag(kTagMemory) && WriteRaw(&stored, sizeof(stored)) && WriteRaw(data, size);
+}
+
+Bool HyperFile::WriteArray(const void* data, HYPERFILEARRAY type, Int32 elementSize, Int32 count) {
+  if (elementSize <= 0 || elementSize != NaturalElementSize(type) || count < 0)
+    return Fail(FILEERROR::WRONG_VALUE);
+  const auto typeCode = static_cast<Int32>(type);
+  return WriteTag(kTagArray) && WriteRaw(&typeCode, sizeof(typeCode)) &&
+         WriteRaw(&elementSize, sizeof(elementSize)) && WriteRaw(&count, sizeof(count)) &&
+         WriteRaw(data, Int64(elementSize) * count);
+}
+
+Bool HyperFile::ReadInt16(Int16* v) {
+  Int16 value = 0;
+  if (!ReadTag(kTagInt16) || !ReadRaw(&value, sizeof(value))) return false;
+  if (v) *v = value;
+  return true;
+}
+
+Bool HyperFile::ReadUInt16(UInt16* v) {
+  UInt16 value = 0;
+  if (!ReadTag(kTagUInt16) || !ReadRaw(&value, sizeof(value))) return false;
+  if (v) *v = value;
+  return true;
+}
+
+Bool HyperFile::ReadInt32(Int32* v) {
+  Int32 value = 0;
+  if (!ReadTag(kTagInt32) || !ReadRaw(&value, sizeof(value))) return false;
+  if (v) *v = value;
+  return true;
+}
+
+Bool HyperFile::ReadUInt32(UInt32* v) {
+  UInt32 value = 0;
+  if (!ReadTag(kTagUInt32) || !ReadRaw(&value, sizeof(value))) return false;
+  if (v) *v = value;
+  return true;
+}
+
+Bool HyperFile::ReadInt64(Int64* v) {
+  Int64 value = 0;
+  if (!ReadTag(kTagInt64) || !ReadRaw(&value, sizeof(value))) return false;
+  if (v) *v = value;
+  return true;
+}
+
+Bool HyperFile::ReadFloat(Float* v) {
+  Float value = 0.0;
+  if (!ReadTag(kTagFloat) || !ReadRaw(&value, sizeof(value))) return false;
+  if (v) *v = value;
+  return true;
+}
+
+Bool HyperFile::ReadFloat32(Float32* v) {
+  Float32 value = 0.0f;
+  if (!ReadTag(kTagFloat32) || !ReadRaw(&value, sizeof(value))) return false;
+  if (v) *v = value;
+  return true;
+}
+
+Bool HyperFile::ReadBool(Bool* v) {
+  UChar stored = 0;
+  if (!ReadTag(kTagBool) || !ReadRaw(&stored, 1)) return false;
+  if (stored > 1) return Fail(FILEERROR::WRONG_VALUE);
+  if (v) *v = stored == 1;
+  return true;
+}
+
+Bool HyperFile::ReadChar(Char* v) {
+  Char value = 0;
+  if (!ReadTag(kTagChar) || !ReadRaw(&value, sizeof(value))) return false;
+  if (v) *v = value;
+  return true;
+}
+
+Bool HyperFile::ReadUChar(UChar* v) {
+  UChar value = 0;
+  if (!ReadTag(kTagUChar) || !ReadRaw(&value, sizeof(value))) return false;
+  if (v) *v = value;
+  return true;
+}
+
+Bool HyperFile::ReadVector(Vector* v) {
+  Float xyz[3] = {};
+  if (!ReadTag(kTagVector) || !ReadRaw(xyz, sizeof(xyz))) return false;
+  if (v) *v = Vector(xyz[0], xyz[1], xyz[2]);
+  return true;
+}
+
+Bool HyperFile::ReadVector32(Vector32* v) {
+  Float32 xyz[3] = {};
+  if (!ReadTag(kTagVector32) || !ReadRaw(xyz, sizeof(xyz))) return false;
+  if (v) *v = Vector32(xyz[0], xyz[1], xyz[2]);
+  return true;
+}
+
+Bool HyperFile::ReadMatrix(Matrix* v) {
+  Float m[12] = {};
+  if (!ReadTag(kTagMatrix) || !ReadRaw(m, sizeof(m))) return false;
+  if (v) {
+    *v = Matrix(Vector(m[0], m[1], m[2]), Vector(m[3], m[4], m[5]), Vector(m[6], m[7], m[8]),
+                Vector(m[9], m[10], m[11]));
+  }
+  return true;
+}
+
+Bool HyperFile::ReadString(String* v) {
+  std::vector<UChar> bytes;
+  if (!ReadTag(kTagString) || !ReadMemory(&bytes)) return false;
+  if (v) *v = String(std::string(bytes.begin(), bytes.end()));
+  return true;
+}
+
+Bool HyperFile::ReadFilename(Filename* v) {
+  String path;
+  if (!ReadTag(kTagFilename) || !ReadString(&path)) return false;
+  if (v) *v = Filename(path);
+  return true;
+}
+
+Bool HyperFile::ReadTime(BaseTime* v) {
+  Float seconds = 0.0;
+  if (!ReadTag(kTagTime) || !ReadRaw(&seconds, sizeof(seconds))) return false;
+  if (v) *v = BaseTime(seconds);
+  return true;
+}
+
+Bool HyperFile::ReadMemory(std::vector<UChar>* data) {
+  Int64 size = 0;
+  if (!ReadTag(kTagMemory) || !ReadRaw(&size, sizeof(size))) return false;
+  if (size < 0) return Fail(FILEERROR::WRONG_VALUE);
+  // The stored size is checked before anything is allocated for it.
+  if (size > GetRemaining()) return Fail(ShortageError(!blockEnds_.empty()));
+  std::vector<UChar> bytes(static_cast<size_t>(size));
+  if (!ReadRaw(bytes.data(), size)) return false;
+  if (data) *data = std::move(bytes);
+  return true;
+}
+
+Bool HyperFile::ReadArray(void* data, HYPERFILEARRAY type, Int32 elementSize, Int32 count) {
+  Int32 storedType = 0;
+  Int32 storedSize = 0;
+  Int32 storedCount = 0;
+  if (!ReadTag(kTagArray) || !ReadRaw(&storedType, sizeof(storedType)) ||
+      !ReadRaw(&storedSize, sizeof(storedSize)) || !ReadRaw(&storedCount, sizeof(storedCount)))
+    return false;
+  if (storedType != static_cast<Int32>(type) || storedSize != elementSize || storedCount != count ||
+      elementSize <= 0 || count < 0)
+    return Fail(FILEERROR::WRONG_VALUE);
+  return ReadRaw(data, Int64(elementSize) * count);
+}
+
+// ---- containers and parameter values ----
+
+Bool HyperFile::WriteContainer(const BaseContainer& v) {
+  const Int32 id = v.GetId();
+  const Int32 count = v.GetCount();
+  if (!WriteTag(kTagContainer) || !WriteRaw(&id, sizeof(id)) || !WriteRaw(&count, sizeof(count)))
+    return false;
+  for (const auto& [entryId, value] : v) {
+    if (!WriteRaw(&entryId, sizeof(entryId)) || !WriteGeData(value)) return false;
+  }
+  return true;
+}
+
+Bool HyperFile::ReadContainer(BaseContainer* v, Bool flush) {
+  Int32 id = 0;
+  Int32 count = 0;
+  if (!ReadTag(kTagContainer) || !ReadRaw(&id, sizeof(id)) || !ReadRaw(&count, sizeof(count))) return false;
+  if (count < 0) return Fail(FILEERROR::WRONG_VALUE);
+  if (count > GetRemaining() / kMinContainerEntryBytes) return Fail(ShortageError(!blockEnds_.empty()));
+  BaseContainer read(id);
+  for (Int32 i = 0; i < count; ++i) {
+    Int32 entryId = 0;
+    GeData value;
+    if (!ReadRaw(&entryId, sizeof(entryId)) || !ReadGeData(&value)) return false;
+    read.SetData(entryId, std::move(value));
+  }
+  if (!v) return true;
+  if (flush) {
+    *v = std::move(read);
+  } else {
+    v->SetId(id);
+    for (auto& [entryId, value] : read)
+      v->SetData(entryId, std::move(value));
+  }
+  return true;
+}
+
+Bool HyperFile::WriteGeData(const GeData& v) {
+  const Int32 type = v.GetType();
+  if (!WriteTag(kTagGeData) || !WriteRaw(&type, sizeof(type))) return false;
+  switch (type) {
+    case DA_NIL:
+      return true;
+    case DA_LONG:
+      return WriteInt32(v.GetInt32());
+    case DA_LLONG:
+      return WriteInt64(v.GetInt64());
+    case DA_REAL:
+      return WriteFloat(v.GetFloat());
+    case DA_BOOL:
+      return WriteBool(v.GetBool());
+    case DA_VECTOR:
+      return WriteVector(v.GetVector());
+    case DA_MATRIX:
+      return WriteMatrix(v.GetMatrix());
+    case DA_STRING:
+      return WriteString(v.GetString());
+    case DA_FILENAME:
+      return WriteFilename(v.GetFilename());
+    case DA_TIME:
+      return WriteTime(v.GetTime());
+    case DA_CONTAINER:
+      return WriteContainer(*v.GetContainer());
+    case DA_ALIASLINK:
+      return WriteInt32(LinkTargetIndex(v, document_));
+    default:
+      break;
+  }
+  // Custom data writes itself inside a block, so a reader can confine it.
+  const CustomDataType* custom = v.GetCustomDataType(type);
+  if (!custom) return Fail(FILEERROR::WRONG_VALUE);
+  if (!BeginWriteBlock(type, 0)) return false;
+  if (!custom->WriteData(*this)) return Fail(FILEERROR::WRITE);
+  return EndWriteBlock();
+}
+
+Bool HyperFile::ReadGeData(GeData* v) {
+  const NestingScope nesting;
+  if (nesting.TooDeep()) return Fail(FILEERROR::WRONG_VALUE);
+  Int32 type = 0;
+  if (!ReadTag(kTagGeData) || !ReadRaw(&type, sizeof(type))) return false;
+  GeData read;
+  switch (type) {
+    case DA_NIL:
+      break;
+    case DA_LONG:
+      if (!ReadValueInto(*this, &HyperFile::ReadInt32, &read)) return false;
+      break;
+    case DA_LLONG:
+      if (!ReadValueInto(*this, &HyperFile::ReadInt64, &read)) return false;
+      break;
+    case DA_REAL:
+      if (!ReadValueInto(*this, &HyperFile::ReadFloat, &read)) return false;
+      break;
+    case DA_BOOL:
+      if (!ReadValueInto(*this, &HyperFile::ReadBool, &read)) return false;
+      break;
+    case DA_VECTOR:
+      if (!ReadValueInto(*this, &HyperFile::ReadVector, &read)) return false;
+      break;
+    case DA_MATRIX:
+      if (!ReadValueInto(*this, &HyperFile::ReadMatrix, &read)) return false;
+      break;
+    case DA_STRING:
+      if (!ReadValueInto(*this, &HyperFile::ReadString, &read)) return false;
+      break;
+    case DA_FILENAME:
+      if (!ReadValueInto(*this, &HyperFile::ReadFilename, &read)) return false;
+      break;
+    case DA_TIME:
+      if (!ReadValueInto(*this, &HyperFile::ReadTime, &read)) return false;
+      break;
+    case DA_CONTAINER: {
+      BaseContainer bc;
+      if (!ReadContainer(&bc)) return false;
+      read = GeData(bc);
+      break;
+    }
+    case DA_ALIASLINK: {
+      Int32 index = 0;
+      if (!ReadInt32(&index)) return false;
+      if (index < -1) return Fail(FILEERROR::WRONG_VALUE);
+      // The target is found once every object of the document has been read.
+      read.SetLinkValue(LinkValue{0, index});
+      break;
+    }
+    default: {
+      Int32 blockId = 0;
+      Int32 level = 0;
+      if (!BeginReadBlock(&blockId, &level)) return false;
+      std::unique_ptr<CustomDataType> custom = MakeCustomData(type);
+      if (blockId != type || !custom) return Fail(FILEERROR::WRONG_VALUE);
+      if (!custom->ReadData(*this)) return Fail(FILEERROR::WRONG_VALUE);
+      if (!EndReadBlock()) return false;
+      read = GeData(type, *custom);
+      break;
+    }
+  }
+  if (v) *v = std::move(read);
+  return true;
+}
+
+// ---- blocks ----
+
+Bool HyperFile::BeginWriteBlock(Int32 id, Int32 level) {
+  if (!WriteTag(kTagBlock)) return false;
+  const Int64 lengthAt = position_;
+  const Int64 unknownLength = 0;
+  if (!WriteRaw(&unknownLength, sizeof(unknownLength)) || !WriteRaw(&id, sizeof(id)) ||
+      !WriteRaw(&level, sizeof(level)))
+    return false;
+  blockStarts_.push_back(lengthAt);
+  return true;
+}
+
+Bool HyperFile::EndWriteBlock() {
+  if (error_ != FILEERROR::NONE) return false;
+  if (blockStarts_.empty()) return Fail(FILEERROR::WRITE);
+  const Int64 lengthAt = blockStarts_.back();
+  blockStarts_.pop_back();
+  const Int64 bodyLength = position_ - (lengthAt + kBlockHeadBytes);
+  std::memcpy(memory_.data() + lengthAt, &bodyLength, sizeof(bodyLength));
+  return true;
+}
+
+Bool HyperFile::BeginReadBlock(Int32* id, Int32* level) {
+  Int64 bodyLength = 0;
+  Int32 storedId = 0;
+  Int32 storedLevel = 0;
+  if (!ReadTag(kTagBlock) || !ReadRaw(&bodyLength, sizeof(bodyLength)) ||
+      !ReadRaw(&storedId, sizeof(storedId)) || !ReadRaw(&storedLevel, sizeof(storedLevel)))
+    return false;
+  if (bodyLength < 0) return Fail(FILEERROR::WRONG_VALUE);
+  if (bodyLength > GetRemaining()) return Fail(ShortageError(!blockEnds_.empty()));
+  blockEnds_.push_back(position_ + bodyLength);
+  if (id) *id = storedId;
+  if (level) *level = storedLevel;
+  return true;
+}
+
+Bool HyperFile::EndReadBlock() {
+  if (error_ != FILEERROR::NONE) return false;
+  if (!open_ || mode_ != FILEOPEN::READ || blockEnds_.empty()) return Fail(FILEERROR::READ);
+  position_ = blockEnds_.back();
+  blockEnds_.pop_back();
+  return true;
+}

@@ -1,0 +1,52 @@
+#include "c4d_nodedata.h"
+
+Bool NodeData::Init(GeListNode*) {
+  return true;
+}
+void NodeData::Free(GeListNode*) {}
+Bool NodeData::Read(GeListNode*, HyperFile*, Int32) {
+  return true;
+}
+Bool NodeData::Write(GeListNode*, HyperFile*) {
+  return true;
+}
+Bool NodeData::CopyTo(NodeData*, GeListNode*, GeListNode*, COPYFLAGS, AliasTrans*) {
+  return true;
+}
+Bool NodeData::Message(GeListNode*, Int32, void*) {
+  return true;
+}
+Bool NodeData::GetDDescription(GeListNode*, Description*, DESCFLAGS_DESC&) {
+  return true;
+}
+Bool NodeData::GetDParameter(GeListNode*, const DescID&, GeData&, DESCFLAGS_GET&) {
+  return true;
+}
+Bool NodeData::SetDParameter(GeListNode*, const DescID&, const GeData&, DESCFLAGS_SET&) {
+  return true;
+}
+Bool NodeData::GetDEnabling(GeListNode*, const DescID&, const GeData&, DESCFLAGS_ENABLE,
+                            const BaseContainer*) {
+  return true;
+}
+
+void ObjectData::GetDimension(BaseObject*, Vector* mp, Vector* rad) {
+  if (mp) *mp = Vector();
+  if (rad) *rad = Vector();
+}
+
+Bool SceneLoaderData::Identify(BaseSceneLoader*, const Filename&, UChar*, Int32) {
+  return false;
+}
+
+Int32 MessageData::GetTimer() {
+  return 0;
+}
+Bool MessageData::CoreMessage(Int32, const BaseContainer&) {
+  return true;
+}
+
+Bool SnapData::Init() {
+  return true;
+}
+void SnapData::Free() {}

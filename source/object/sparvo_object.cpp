@@ -1,0 +1,111 @@
+#include "object/sparvo_object.h"
+
+#include "module/registration.h"
+#include "object/object_parameters.h"
+#include "object/parameter_enabling.h"
+#include "store/data_key.h"
+#include "viewport/vertex_attributes.h"
+
+namespace {
+
+constexpr Int32 kObjectInfo = 0x804;
+constexpr Int32 kObjectDiskLevel = 2;
+
+Bool IsPickButton(Int32 id) {
+  return id >= objparam::kPickClipFrameOrigin && id <= objparam::kPickClipFrameAxis2;
+}
+
+BaseContainer& DataOf(GeListNode* node) {
+  return *static_cast<BaseList2D*>(node)->GetDataInstance();
+}
+
+// The spline gap matters only to the spline output.
+void ShowSplineGapForSplineOutput(Description& description, const BaseContainer& data) {
+  if (BaseContainer* const gap = description.GetParameterI(DescID(objparam::kSplineGap), nullptr)) {
+    gap->SetBool(DESC_HIDE, data.GetInt32(objparam::kOutputMode) != static_cast<Int32>(OutputMode::kSpline));
+  }
+}
+
+}  // namespace
+
+NodeData* SparvoObject::Alloc() {
+  return NewObjClear<SparvoObject>();
+}
+
+Bool SparvoObject::Init(GeListNode* node) {
+  WriteParameterDefaults(DataOf(node));
+  return true;
+}
+
+void SparvoObject::Free(GeListNode* node) {
+  GlVertexBuffer::RemoveObject(node, 0);
+  GlProgramFactory::RemoveReference(node, 0);
+}
+
+Bool SparvoObject::Read(GeListNode* node, HyperFile* hf, Int32 /*level*/) {
+  Int32 key = kNoDataKey;
+  if (!hf->ReadInt32(&key)) return false;
+  SetDataKey(*this, node, key);
+  return true;
+}
+
+Bool SparvoObject::Write(GeListNode* /*node*/, HyperFile* hf) {
+  return hf->WriteInt32(dataKey_);
+}
+
+// Copies share the source's cloud record through its key.
+Bool SparvoObject::CopyTo(NodeData* dest, GeListNode* snode, GeListNode* dnode, COPYFLAGS flags,
+                          AliasTrans* trans) {
+  SetDataKey(*static_cast<SparvoObject*>(dest), dnode, dataKey_);
+  return ObjectData::CopyTo(dest, snode, dnode, flags, trans);
+}
+
+Bool SparvoObject::GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) {
+  if (!HasFlag(flags, DESCFLAGS_DESC::LOADED) && description->LoadDescription(node->GetType())) {
+    flags |= DESCFLAGS_DESC::LOADED;
+  }
+  ShowSplineGapForSplineOutput(*description, DataOf(node));
+  // The class entries follow the classes of the cloud record (ShowPresentClassesOnly) once the
+  // object reaches its record in the document's point store.
+  return ObjectData::GetDDescription(node, description, flags);
+}
+
+Bool SparvoObject::GetDParameter(GeListNode* node, const DescID& id, GeData& value, DESCFLAGS_GET& flags) {
+  if (IsPickButton(id.GetFirstId())) {
+    const BitmapButtonStruct button(static_cast<BaseList2D*>(node), id, bitmapButtonRefresh_);
+    value = GeData(CUSTOMDATATYPE_BITMAPBUTTON, button);
+    flags |= DESCFLAGS_GET::PARAM_GET;
+  }
+  return ObjectData::GetDParameter(node, id, value, flags);
+}
+
+Bool SparvoObject::SetDParameter(GeListNode* node, const DescID& id, const GeData& value,
+                                 DESCFLAGS_SET& flags) {
+  if (IsPickButton(id.GetFirstId())) {
+    bitmapButtonRefresh_ = 0;
+    flags |= DESCFLAGS_SET::PARAM_SET;
+  }
+  return ObjectData::SetDParameter(node, id, value, flags);
+}
+
+Bool SparvoObject::GetDEnabling(GeListNode* node, const DescID& id, const GeData& value,
+                                DESCFLAGS_ENABLE flags, const BaseContainer* itemdesc) {
+  if (!node) return ObjectData::GetDEnabling(node, id, value, flags, itemdesc);
+  const std::optional<Bool> enabled =
+      GetParameterEnabling(id.GetFirstId(), DataOf(node), IsForeignRenderEngineActive(node->GetDocument()));
+  if (enabled) return *enabled;
+  return ObjectData::GetDEnabling(node, id, value, flags, itemdesc);
+}
+
+void SparvoObject::GetDimension(BaseObject* /*op*/, Vector* mp, Vector* rad) {
+  const Vector centre = box_.valid ? box_.GetCentre() : Vector();
+  const Vector halfSize = box_.valid ? box_.GetHalfSize() : Vector();
+  if (mp) *mp = centre;
+  if (rad) *rad = halfSize;
+}
+
+Bool RegisterSparvoObject() {
+  if (!BuildVertexAttributes()) return false;
+  return RegisterObjectPlugin(kSparvoObjectId, "Sparvo Object", kObjectInfo, SparvoObject::Alloc,
+                              "Oquellmark", AutoBitmap("Sparvo.tif", 1.0), kObjectDiskLevel);
+}

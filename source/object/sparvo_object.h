@@ -1,0 +1,47 @@
+// The point-cloud object (object plug-in 1039909). It holds no points: they live in a record of the
+// document's point store, found through the object's data key (mirrored in parameter 1039909).
+#pragma once
+
+#include <array>
+
+#include "c4d.h"
+#include "geometry/bounding_box.h"
+#include "object/color_transformers.h"
+#include "viewport/manage_gl_strings.h"
+
+inline constexpr Int32 kSparvoObjectId = 1039909;
+inline constexpr Int32 kNoDataKey = -1;
+
+class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTransformers {
+ public:
+  static NodeData* Alloc();
+
+  Bool Init(GeListNode* node) override;
+  void Free(GeListNode* node) override;
+  Bool Read(GeListNode* node, HyperFile* hf, Int32 level) override;
+  Bool Write(GeListNode* node, HyperFile* hf) override;
+  Bool CopyTo(NodeData* dest, GeListNode* snode, GeListNode* dnode, COPYFLAGS flags,
+              AliasTrans* trans) override;
+  Bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) override;
+  Bool GetDParameter(GeListNode* node, const DescID& id, GeData& value, DESCFLAGS_GET& flags) override;
+  Bool SetDParameter(GeListNode* node, const DescID& id, const GeData& value, DESCFLAGS_SET& flags) override;
+  Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& value, DESCFLAGS_ENABLE flags,
+                    const BaseContainer* itemdesc) override;
+  void GetDimension(BaseObject* op, Vector* mp, Vector* rad) override;
+
+  Int32 GetDataKey() const { return dataKey_; }
+
+ private:
+  friend void SetDataKey(SparvoObject& object, GeListNode* node, Int32 key);
+
+  Int32 bitmapButtonRefresh_ = -1;  // handed to the host with the clip-frame pick buttons
+  Int32 glIdentity_ = -1;           // identifies the object to the host's vertex buffers
+  Int32 activeHandle_ = 0;          // clip-frame point waiting to be picked (1271-1273), 0 for none
+  std::array<Float64, 16> pickProjection_{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  Bool hitValid_ = false;    // a clip-frame pick found a surface point
+  Vector hitObjectSpace_{};  // that point in the object's frame
+  Int32 dataKey_ = kNoDataKey;
+  // The render state (the 32 vertex buckets and their dirty flag) joins here with the vertex build.
+  BoundingBox box_;         // bounds of the built vertices
+  Bool keepCache_ = false;  // the last parameter change touched display parameters only
+};

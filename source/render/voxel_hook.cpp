@@ -1,0 +1,14 @@
+#include "render/voxel_hook.h"
+
+#include "module/registration.h"
+
+NodeData* VoxelHook::Alloc() {
+  return NewObjClear<VoxelHook>();
+}
+
+Bool RegisterVoxelHook() {
+  constexpr Int32 kPriority = 0;
+  constexpr Int32 kDiskLevel = 0;
+  return RegisterSceneHookPlugin(kVoxelHookId, "Sparvo Renderer", PLUGINFLAG_HIDE, VoxelHook::Alloc,
+                                 kPriority, kDiskLevel);
+}

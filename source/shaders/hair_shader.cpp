@@ -1,0 +1,5 @@
+#include "shaders/hair_shader.h"
+
+NodeData* SpvHairShader::Alloc() {
+  return NewObjClear<SpvHairShader>();
+}

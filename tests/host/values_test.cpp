@@ -1,0 +1,274 @@
+// Values of the stand-in host: parameter values, containers, text, file names, random numbers,
+// colour transforms and the host allocator.
+#include <gtest/gtest.h>
+
+#include "c4d.h"
+#include "host/hostctl.h"
+
+namespace {
+
+TEST(GeData, KeepsItsStoredKind) {
+  struct Case {
+    GeData value;
+    Int32 kind;
+  };
+  const Case cases[] = {
+      {GeData(), DA_NIL},
+      {GeData(Int32(2)), DA_LONG},
+      {GeData(Int64(2)), DA_LLONG},
+      {GeData(2.0), DA_REAL},
+      {GeData(true), DA_BOOL},
+      {GeData(Vector(1, 2, 3)), DA_VECTOR},
+      {GeData(Matrix()), DA_MATRIX},
+      {GeData(String("x")), DA_STRING},
+      {GeData(Filename("a/b")), DA_FILENAME},
+      {GeData(BaseContainer(7)), DA_CONTAINER},
+      {GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(1.0, DOCUMENT_UNIT::M)), CUSTOMDATATYPE_UNITSCALE},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.value.GetType(), c.kind);
+}
+
+TEST(GeData, ConvertsBetweenNumericKindsLikeTheHost) {
+  EXPECT_TRUE(GeData(Int32(5)).GetBool());
+  EXPECT_FALSE(GeData(Int32(0)).GetBool());
+  EXPECT_DOUBLE_EQ(GeData(true).GetFloat(), 1.0);
+  EXPECT_EQ(GeData(2.9).GetInt32(), 2);
+  EXPECT_EQ(GeData(true).GetInt32(), 1);
+  // Kinds that are not numbers read as zero, and a number reads as no vector.
+  EXPECT_EQ(GeData(String("7")).GetInt32(), 0);
+  EXPECT_EQ(GeData(Int32(3)).GetVector(), Vector());
+}
+
+TEST(GeData, CustomDataIsCopiedNotShared) {
+  Gradient* gradient = Gradient::Alloc();
+  ASSERT_NE(gradient, nullptr);
+  gradient->InsertKnot(GradientKnot{Vector(1, 0, 0), 1.0, 0.0, 0.5, 0, INTERPOLATION_LINEAR});
+  GeData a(CUSTOMDATATYPE_GRADIENT, *gradient);
+  Gradient::Free(gradient);
+  GeData b = a;
+  b.GetCustomData<Gradient>(CUSTOMDATATYPE_GRADIENT)->InsertKnot(GradientKnot{});
+  EXPECT_EQ(a.GetCustomData<Gradient>(CUSTOMDATATYPE_GRADIENT)->GetKnotCount(), 1);
+  EXPECT_EQ(b.GetCustomData<Gradient>(CUSTOMDATATYPE_GRADIENT)->GetKnotCount(), 2);
+  EXPECT_FALSE(a == b);
+  EXPECT_EQ(a.GetCustomDataType(CUSTOMDATATYPE_SPLINE), nullptr);
+}
+
+TEST(BaseContainer, TypedGettersAnswerPresetsForMissingOrForeignEntries) {
+  BaseContainer bc;
+  bc.SetInt32(1, 4);
+  bc.SetString(2, "text");
+  EXPECT_EQ(bc.GetInt32(1), 4);
+  EXPECT_EQ(bc.GetInt32(99, -3), -3);
+  EXPECT_DOUBLE_EQ(bc.GetFloat(1), 4.0);
+  EXPECT_EQ(bc.GetVector(1, Vector(9, 9, 9)), Vector(9, 9, 9));
+  EXPECT_EQ(bc.GetString(1, "preset"), String("preset"));
+  EXPECT_EQ(bc.GetType(2), DA_STRING);
+  EXPECT_EQ(bc.GetType(3), DA_NIL);
+}
+
+TEST(BaseContainer, KeepsFirstSetOrderAndOverwritesInPlace) {
+  BaseContainer bc;
+  bc.SetInt32(30, 1);
+  bc.SetFloat(10, 2.0);
+  bc.SetInt32(30, 3);
+  ASSERT_EQ(bc.GetCount(), 2);
+  EXPECT_EQ(bc.GetIndexId(0), 30);
+  EXPECT_EQ(bc.GetIndexId(1), 10);
+  EXPECT_EQ(bc.GetIndexId(2), NOTOK);
+  EXPECT_EQ(bc.GetInt32(30), 3);
+  EXPECT_TRUE(bc.RemoveData(30));
+  EXPECT_FALSE(bc.RemoveData(30));
+  EXPECT_EQ(bc.GetIndexId(0), 10);
+}
+
+TEST(BaseContainer, SubContainersAreDeepCopiesAndReachableInPlace) {
+  BaseContainer inner(5);
+  inner.SetInt32(1, 1);
+  BaseContainer outer;
+  outer.SetContainer(100, inner);
+  outer.GetContainerInstance(100)->SetInt32(1, 2);
+  EXPECT_EQ(inner.GetInt32(1), 1);
+  EXPECT_EQ(outer.GetContainer(100).GetInt32(1), 2);
+  EXPECT_EQ(outer.GetContainer(100).GetId(), 5);
+  EXPECT_EQ(outer.GetContainerInstance(101), nullptr);
+
+  BaseContainer copy = outer;
+  copy.GetContainerInstance(100)->SetInt32(1, 3);
+  EXPECT_EQ(outer.GetContainer(100).GetInt32(1), 2);
+}
+
+TEST(BaseContainer, CopyToSetsEveryEntryAndKeepsTheOthers) {
+  BaseContainer source;
+  source.SetInt32(1, 10);
+  source.SetVector(2, Vector(1, 2, 3));
+  BaseContainer dest;
+  dest.SetInt32(2000, 1040);
+  dest.SetInt32(1, -1);
+  source.CopyTo(&dest, COPYFLAGS::NO_BRANCHES, nullptr);
+  EXPECT_EQ(dest.GetInt32(2000), 1040);
+  EXPECT_EQ(dest.GetInt32(1), 10);
+  EXPECT_EQ(dest.GetVector(2), Vector(1, 2, 3));
+}
+
+TEST(String, FloatToStringDigitArguments) {
+  struct Case {
+    Float value;
+    Int intDigits, fracDigits;
+    const char* text;
+  };
+  const Case cases[] = {
+      {111319.490793, -1, 8, "111319.49079300"},
+      {12.5, -1, -3, "12.5"},
+      {12.0, -1, -3, "12"},
+      {0.0004, -1, -3, "0"},
+      {-1.23456, -1, 2, "-1.23"},
+      {3.0, 4, 1, "   3.0"},
+      {2.25, -1, -1, "2.25"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(String::FloatToString(c.value, c.intDigits, c.fracDigits).GetStdString(), c.text) << c.value;
+}
+
+TEST(String, IntegerParsing) {
+  struct Case {
+    const char* text;
+    Int32 value;
+    Bool error;
+  };
+  const Case cases[] = {{"6326", 6326, false}, {" -12 ", -12, false}, {"+7", 7, false},        {"", 0, true},
+                        {"12a", 0, true},      {"1.5", 0, true},      {"99999999999", 0, true}};
+  for (const Case& c : cases) {
+    Bool error = !c.error;
+    EXPECT_EQ(String(c.text).ToInt32(&error), c.value) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+  EXPECT_EQ(String::IntToString(-42), String("-42"));
+}
+
+TEST(String, CStringCopyLivesInHostMemory) {
+  const Int64 before = hostctl::LiveAllocationCount();
+  Char* copy = String("path/\xC3\xA9t\xC3\xA9.las").GetCStringCopy(STRINGENCODING::XBIT);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy, "path/\xE9t\xE9.las");
+  EXPECT_EQ(hostctl::LiveAllocationCount(), before + 1);
+  DeleteMem(copy);
+  EXPECT_EQ(copy, nullptr);
+  EXPECT_EQ(hostctl::LiveAllocationCount(), before);
+}
+
+TEST(Filename, SuffixFileDirectoryAndJoin) {
+  const Filename f("/data/scans/site.a.LAZ");
+  EXPECT_EQ(f.GetSuffix(), String("LAZ"));
+  EXPECT_EQ(f.GetFile().GetString(), String("site.a.LAZ"));
+  EXPECT_EQ(f.GetDirectory().GetString(), String("/data/scans"));
+  EXPECT_EQ(Filename("/data/.hidden").GetSuffix(), String());
+  EXPECT_EQ(Filename("dir.d/file").GetSuffix(), String());
+  Filename g("scan.las");
+  g.SetSuffix("laz");
+  EXPECT_EQ(g.GetString(), String("scan.laz"));
+  EXPECT_EQ((Filename("/a/") + Filename("/b")).GetString(), String("/a/b"));
+  EXPECT_EQ((Filename("a") + Filename("b")).GetString(), String("a/b"));
+}
+
+TEST(Random, SameSeedSameSequenceAndValuesInRange) {
+  Random a, b;
+  a.Init(333);
+  b.Init(333);
+  for (int i = 0; i < 1000; ++i) {
+    const Float u = a.Get01();
+    EXPECT_EQ(u, b.Get01());
+    EXPECT_GE(u, 0.0);
+    EXPECT_LT(u, 1.0);
+    const Float g = a.GetG01();
+    b.GetG01();
+    EXPECT_GE(g, 0.0);
+    EXPECT_LE(g, 1.0);
+    const Float s = a.Get11();
+    b.Get11();
+    EXPECT_GE(s, -1.0);
+    EXPECT_LT(s, 1.0);
+  }
+  Random c;
+  c.Init(334);
+  a.Init(333);
+  EXPECT_NE(a.Get01(), c.Get01());
+}
+
+TEST(TransformColor, StandardSrgbTransferFunctions) {
+  const Vector linear(0.0, 0.002, 0.21404114);
+  const Vector srgb = TransformColor(linear, COLORSPACETRANSFORMATION::LINEAR_TO_SRGB);
+  EXPECT_DOUBLE_EQ(srgb.x, 0.0);
+  EXPECT_NEAR(srgb.y, 0.02584, 1e-6);
+  EXPECT_NEAR(srgb.z, 0.5, 1e-6);
+  const Vector back = TransformColor(srgb, COLORSPACETRANSFORMATION::SRGB_TO_LINEAR);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(back[i], linear[i], 1e-12);
+  const Vector white = TransformColor(Vector(1, 1, 1), COLORSPACETRANSFORMATION::LINEAR_TO_SRGB);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(white[i], 1.0, 1e-12);
+}
+
+TEST(Matrix, InverseUndoesTheTransform) {
+  const Matrix m(Vector(10, -2, 3), Vector(0, 2, 0), Vector(-1, 0, 0), Vector(0, 0, 0.5));
+  const Vector p(1.5, -7, 4);
+  const Vector q = ~m * (m * p);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(q[i], p[i], 1e-12);
+  EXPECT_EQ(~Matrix(Vector(), Vector(), Vector(), Vector()), Matrix());
+}
+
+class AllocatorTest : public ::testing::Test {
+ protected:
+  void TearDown() override { hostctl::ClearAllocationFailures(); }
+};
+
+TEST_F(AllocatorTest, ChosenAllocationsFail) {
+  hostctl::FailAllocations(1, 2);
+  Int32* first = NewMem<Int32>(4);
+  Int32* second = NewMemClear<Int32>(4);
+  Int32* third = NewMem<Int32>(4);
+  Int32* fourth = NewMem<Int32>(4);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(third, nullptr);
+  EXPECT_NE(fourth, nullptr);
+  DeleteMem(first);
+  DeleteMem(fourth);
+}
+
+TEST_F(AllocatorTest, ReallocKeepsTheOldBlockOnFailure) {
+  Int32* block = NewMemClear<Int32>(2);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block[1], 0);
+  block[1] = 42;
+  hostctl::FailAllocations(0, 1);
+  EXPECT_EQ(ReallocMem(block, 1000), nullptr);
+  EXPECT_EQ(block[1], 42);
+  Int32* grown = ReallocMem(block, 1000);
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(grown[1], 42);
+  DeleteMem(grown);
+  EXPECT_EQ(NewMem<Vector>(-1), nullptr);
+  EXPECT_EQ(NewMem<Vector>(INT64_MAX / 8), nullptr);
+}
+
+TEST_F(AllocatorTest, BaseArrayReportsGrowthFailureAndKeepsItsElements) {
+  maxon::BaseArray<String> array;
+  for (int i = 0; i < 8; ++i)
+    ASSERT_NE(array.Append(String::IntToString(i)), nullptr);
+  hostctl::FailAllocations(0, 1);
+  EXPECT_EQ(array.Append(String("x")), nullptr);
+  EXPECT_EQ(array.GetCount(), 8);
+  EXPECT_EQ(array[7], String("7"));
+  ASSERT_NE(array.Insert(0, String("first")), nullptr);
+  EXPECT_TRUE(array.Erase(1, 2));
+  EXPECT_EQ(array.GetCount(), 7);
+  EXPECT_EQ(array[0], String("first"));
+  EXPECT_EQ(array[1], String("2"));
+  EXPECT_TRUE(array.Resize(2));
+  EXPECT_EQ(array[1], String("2"));
+  EXPECT_FALSE(array.Erase(1, 5));
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// Loading the plug-in modules into the stand-in host, with the host reset around every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "c4d.h"
+#include "host/hostctl.h"
+
+namespace testmodule {
+
+// Puts the host back to its start state: no failing allocations, documents, plug-ins, console
+// output or refused registrations.
+void ResetHost();
+
+class ModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetHost(); }
+  void TearDown() override;
+
+  // Loads "sparvo" or "sparvo2" (open, init, resources, start) and keeps it until the test ends.
+  // Adds a test failure and answers nullptr when the module does not load.
+  hostctl::Module* LoadModule(const std::string& name, Int32 apiVersion);
+  // Keeps a module that the test opened itself until the test ends.
+  hostctl::Module* Keep(std::unique_ptr<hostctl::Module> module);
+
+  std::unique_ptr<hostctl::Module> module_;
+};
+
+// The host API version each module is built for.
+Int32 ApiVersionOf(const std::string& moduleName);
+
+}  // namespace testmodule
