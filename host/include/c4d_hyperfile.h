@@ -122,6 +122,7 @@ class HyperFile {
   std::vector<Int64> blockEnds_;    // while reading: the end of each open block
   std::vector<Int64> blockStarts_;  // while writing: where each open block's length is patched in
   FILEERROR error_ = FILEERROR::NONE;
+  Int32 readNesting_ = 0;  // values being read inside one another
   BaseDocument* document_ = nullptr;
 };
 

@@ -57,16 +57,15 @@ constexpr Int32 kMaxNesting = 100;
 
 class NestingScope {
  public:
-  NestingScope() { ++depth_; }
+  explicit NestingScope(Int32& depth) : depth_(depth) { ++depth_; }
   ~NestingScope() { --depth_; }
   NestingScope(const NestingScope&) = delete;
   NestingScope& operator=(const NestingScope&) = delete;
   Bool TooDeep() const { return depth_ > kMaxNesting; }
 
  private:
-  static thread_local Int32 depth_;
+  Int32& depth_;
 };
-thread_local Int32 NestingScope::depth_ = 0;
 
 Int32 NaturalElementSize(HYPERFILEARRAY type) {
   switch (type) {
@@ -574,7 +573,7 @@ Bool HyperFile::WriteGeData(const GeData& v) {
 }
 
 Bool HyperFile::ReadGeData(GeData* v) {
-  const NestingScope nesting;
+  const NestingScope nesting(readNesting_);
   if (nesting.TooDeep()) return Fail(FILEERROR::WRONG_VALUE);
   Int32 type = 0;
   if (!ReadTag(kTagGeData) || !ReadRaw(&type, sizeof(type))) return false;
