@@ -110,6 +110,18 @@ class HyperFile {
   Bool ReadTag(UChar tag);
   Bool WriteRaw(const void* data, Int size);
   Bool ReadRaw(void* data, Int size);
+  // A value stored as its bytes behind its tag.
+  template <typename T>
+  Bool WritePlain(UChar tag, const T& v) {
+    return WriteTag(tag) && WriteRaw(&v, sizeof(v));
+  }
+  template <typename T>
+  Bool ReadPlain(UChar tag, T* v) {
+    T value{};
+    if (!ReadTag(tag) || !ReadRaw(&value, sizeof(value))) return false;
+    if (v) *v = value;
+    return true;
+  }
   Bool Fail(FILEERROR error);
 
   // The whole stream: read at Open, written at Close (unless it lives in memory only).

@@ -278,31 +278,31 @@ Bool HyperFile::ReadTag(UChar tag) {
 // ---- plain values ----
 
 Bool HyperFile::WriteInt16(Int16 v) {
-  return WriteTag(kTagInt16) && WriteRaw(&v, sizeof(v));
+  return WritePlain(kTagInt16, v);
 }
 Bool HyperFile::WriteUInt16(UInt16 v) {
-  return WriteTag(kTagUInt16) && WriteRaw(&v, sizeof(v));
+  return WritePlain(kTagUInt16, v);
 }
 Bool HyperFile::WriteInt32(Int32 v) {
-  return WriteTag(kTagInt32) && WriteRaw(&v, sizeof(v));
+  return WritePlain(kTagInt32, v);
 }
 Bool HyperFile::WriteUInt32(UInt32 v) {
-  return WriteTag(kTagUInt32) && WriteRaw(&v, sizeof(v));
+  return WritePlain(kTagUInt32, v);
 }
 Bool HyperFile::WriteInt64(Int64 v) {
-  return WriteTag(kTagInt64) && WriteRaw(&v, sizeof(v));
+  return WritePlain(kTagInt64, v);
 }
 Bool HyperFile::WriteFloat(Float v) {
-  return WriteTag(kTagFloat) && WriteRaw(&v, sizeof(v));
+  return WritePlain(kTagFloat, v);
 }
 Bool HyperFile::WriteFloat32(Float32 v) {
-  return WriteTag(kTagFloat32) && WriteRaw(&v, sizeof(v));
+  return WritePlain(kTagFloat32, v);
 }
 Bool HyperFile::WriteChar(Char v) {
-  return WriteTag(kTagChar) && WriteRaw(&v, sizeof(v));
+  return WritePlain(kTagChar, v);
 }
 Bool HyperFile::WriteUChar(UChar v) {
-  return WriteTag(kTagUChar) && WriteRaw(&v, sizeof(v));
+  return WritePlain(kTagUChar, v);
 }
 
 Bool HyperFile::WriteBool(Bool v) {
@@ -356,52 +356,31 @@ Bool HyperFile::WriteArray(const void* data, HYPERFILEARRAY type, Int32 elementS
 }
 
 Bool HyperFile::ReadInt16(Int16* v) {
-  Int16 value = 0;
-  if (!ReadTag(kTagInt16) || !ReadRaw(&value, sizeof(value))) return false;
-  if (v) *v = value;
-  return true;
+  return ReadPlain(kTagInt16, v);
 }
 
 Bool HyperFile::ReadUInt16(UInt16* v) {
-  UInt16 value = 0;
-  if (!ReadTag(kTagUInt16) || !ReadRaw(&value, sizeof(value))) return false;
-  if (v) *v = value;
-  return true;
+  return ReadPlain(kTagUInt16, v);
 }
 
 Bool HyperFile::ReadInt32(Int32* v) {
-  Int32 value = 0;
-  if (!ReadTag(kTagInt32) || !ReadRaw(&value, sizeof(value))) return false;
-  if (v) *v = value;
-  return true;
+  return ReadPlain(kTagInt32, v);
 }
 
 Bool HyperFile::ReadUInt32(UInt32* v) {
-  UInt32 value = 0;
-  if (!ReadTag(kTagUInt32) || !ReadRaw(&value, sizeof(value))) return false;
-  if (v) *v = value;
-  return true;
+  return ReadPlain(kTagUInt32, v);
 }
 
 Bool HyperFile::ReadInt64(Int64* v) {
-  Int64 value = 0;
-  if (!ReadTag(kTagInt64) || !ReadRaw(&value, sizeof(value))) return false;
-  if (v) *v = value;
-  return true;
+  return ReadPlain(kTagInt64, v);
 }
 
 Bool HyperFile::ReadFloat(Float* v) {
-  Float value = 0.0;
-  if (!ReadTag(kTagFloat) || !ReadRaw(&value, sizeof(value))) return false;
-  if (v) *v = value;
-  return true;
+  return ReadPlain(kTagFloat, v);
 }
 
 Bool HyperFile::ReadFloat32(Float32* v) {
-  Float32 value = 0.0f;
-  if (!ReadTag(kTagFloat32) || !ReadRaw(&value, sizeof(value))) return false;
-  if (v) *v = value;
-  return true;
+  return ReadPlain(kTagFloat32, v);
 }
 
 Bool HyperFile::ReadBool(Bool* v) {
@@ -413,17 +392,11 @@ Bool HyperFile::ReadBool(Bool* v) {
 }
 
 Bool HyperFile::ReadChar(Char* v) {
-  Char value = 0;
-  if (!ReadTag(kTagChar) || !ReadRaw(&value, sizeof(value))) return false;
-  if (v) *v = value;
-  return true;
+  return ReadPlain(kTagChar, v);
 }
 
 Bool HyperFile::ReadUChar(UChar* v) {
-  UChar value = 0;
-  if (!ReadTag(kTagUChar) || !ReadRaw(&value, sizeof(value))) return false;
-  if (v) *v = value;
-  return true;
+  return ReadPlain(kTagUChar, v);
 }
 
 Bool HyperFile::ReadVector(Vector* v) {
