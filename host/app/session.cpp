@@ -25,6 +25,30 @@ BaseObject* FindPointCloud(BaseObject* op) {
   return nullptr;
 }
 
+std::string PluginKindText(PLUGINTYPE type) {
+  switch (type) {
+    case PLUGINTYPE::OBJECT:
+      return "object";
+    case PLUGINTYPE::SCENEHOOK:
+      return "scene-hook";
+    case PLUGINTYPE::VIDEOPOST:
+      return "video-post";
+    case PLUGINTYPE::COREMESSAGE:
+      return "message";
+    case PLUGINTYPE::SCENELOADER:
+      return "scene-loader";
+    case PLUGINTYPE::SNAP:
+      return "snap-mode";
+    case PLUGINTYPE::SHADER:
+      return "shader";
+    case PLUGINTYPE::PREFS:
+      return "preferences";
+    case PLUGINTYPE::ANY:
+      break;
+  }
+  return "plug-in";
+}
+
 bool ParseId(const std::string& text, Int32* id) {
   Bool error = false;
   *id = String(text).ToInt32(&error);
@@ -35,6 +59,7 @@ bool ParseId(const std::string& text, Int32* id) {
 
 const std::vector<ActionHelp>& ActionHelpTable() {
   static const std::vector<ActionHelp> table{
+      {"plugins", "list the plug-ins the module registered, in their order"},
       {"new", "open a new document holding a point-cloud object"},
       {"set ID=VALUE", "set a parameter of the point-cloud object as the user does"},
       {"get ID", "print a parameter of the point-cloud object as ID=value"},
@@ -55,6 +80,7 @@ bool Session::RunAction(const std::vector<std::string>& words, size_t* index) {
   const std::string& action = words[*index];
   const bool hasArgument = *index + 1 < words.size();
   if (action == "new") return NewDocument();
+  if (action == "plugins") return ListPlugins();
   if (action == "set" || action == "get" || action == "save" || action == "load") {
     if (!hasArgument) return Fail(action + " needs an argument (see --help)");
     const std::string& argument = words[++*index];
@@ -64,6 +90,16 @@ bool Session::RunAction(const std::vector<std::string>& words, size_t* index) {
     return Load(argument);
   }
   return Fail("unknown action " + action + " (see --help)");
+}
+
+bool Session::ListPlugins() {
+  for (const hostctl::RegistrationCall& call : hostctl::RegistrationCalls()) {
+    const BasePlugin* plugin = call.accepted ? FindPlugin(call.id, call.type) : nullptr;
+    std::cout << call.id << " " << PluginKindText(call.type) << " "
+              << (plugin ? "\"" + plugin->GetName().GetStdString() + "\"" : std::string("(refused)"))
+              << std::endl;
+  }
+  return true;
 }
 
 BaseObject* Session::CurrentObject() {
@@ -133,13 +169,14 @@ bool Session::Load(const std::string& path) {
 
 bool Session::RunDemo() {
   const std::filesystem::path scene = std::filesystem::temp_directory_path() / "sparvo-demo.scn";
-  std::cout << "== a new document with a point-cloud object" << std::endl;
-  if (!Run({"new", "get", "1039909", "get", "1023", "get", "1006", "get", "5100"})) return false;
+  std::cout << "== the plug-ins the module registered, in order" << std::endl;
+  if (!Run({"plugins"})) return false;
+  std::cout << "== a new document with a point-cloud object: some of its defaults" << std::endl;
+  if (!Run({"new", "get", "1023", "get", "1006", "get", "1185", "get", "5100"})) return false;
   std::cout << "== set like the user: point size 2.5, export format ASCII" << std::endl;
   if (!Run({"set", "1006=2.5", "set", "1023=10", "get", "1006", "get", "1023"})) return false;
-  std::cout << "== save, load again: the parameters and the data key come back" << std::endl;
-  if (!Run({"save", scene.string(), "load", scene.string(), "get", "1039909", "get", "1006", "get", "1023"}))
-    return false;
+  std::cout << "== save and load again: the parameters come back" << std::endl;
+  if (!Run({"save", scene.string(), "load", scene.string(), "get", "1006", "get", "1023"})) return false;
   std::filesystem::remove(scene);
   return true;
 }

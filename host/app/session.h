@@ -21,6 +21,7 @@ class Session {
 
  private:
   bool RunAction(const std::vector<std::string>& words, size_t* index);
+  bool ListPlugins();
   bool NewDocument();
   bool SetParameter(const std::string& assignment);
   bool GetParameter(const std::string& idText);
