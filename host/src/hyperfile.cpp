@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -124,11 +125,27 @@ Bool ReadWholeFile(const Filename& name, std::vector<UChar>& bytes) {
   return static_cast<bool>(in);
 }
 
+// Writes beside the file and then replaces it, so that a failed write never leaves a damaged file.
 Bool WriteWholeFile(const Filename& name, const std::vector<UChar>& bytes) {
-  std::ofstream out(name.GetString().GetStdString(), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
+  const std::filesystem::path target(name.GetString().GetStdString());
+  std::filesystem::path temporary = target;
+  temporary += ".writing";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, target, ec);
+  if (!ec) return true;
+  std::error_code ignored;
+  std::filesystem::remove(temporary, ignored);
+  return false;
 }
 
 // The index of a link's target among the document's objects (depth-first pre-order), or -1.

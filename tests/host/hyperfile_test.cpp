@@ -605,4 +605,18 @@ TEST_F(HyperFileOnDiskTest, AFailedWriteStreamLeavesTheFileAsItWas) {
   EXPECT_EQ(ReadBytes(file), "previous contents");
 }
 
+TEST_F(HyperFileOnDiskTest, AFileThatCannotBeReplacedFailsAtCloseAndLeavesNothingBehind) {
+  // A folder cannot be replaced by a file: the write fails when the stream closes.
+  const std::filesystem::path folder = scratch_ / "taken";
+  std::filesystem::create_directories(folder / "inside");
+  HyperFile writer;
+  ASSERT_TRUE(writer.Open(kIdent, Filename(String(folder.string())), FILEOPEN::WRITE));
+  ASSERT_TRUE(writer.WriteInt32(1));
+  EXPECT_FALSE(writer.Close());
+  EXPECT_EQ(writer.GetError(), FILEERROR::CLOSE);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
+  const auto entries = std::distance(std::filesystem::directory_iterator(scratch_.Path()), {});
+  EXPECT_EQ(entries, 1);
+}
+
 }  // namespace
