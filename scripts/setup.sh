@@ -16,7 +16,7 @@ fi
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
     libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev libembree-dev
-    libcurl4-openssl-dev libpng-dev libegl-dev libopengl-dev libgl-dev
+    libcurl4-openssl-dev libssl-dev libpng-dev libegl-dev libopengl-dev libgl-dev
     libgl1-mesa-dri libegl-mesa0 openssl python3
     liblaszip-dev
 )

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/hostctl.h"
+#include "preferences_file.h"
 #include "session.h"
 
 namespace {
@@ -32,7 +33,13 @@ void PrintUsage() {
                "  --module NAME       the module to load (default sparvo)\n"
                "  --api VERSION       the host API version handed to the module (default: the\n"
                "                      release the module is built for: 21000 or 20017)\n"
-               "  --module-root DIR   where the modules lie (default: ../modules beside the program)\n";
+               "  --module-root DIR   where the modules lie (default: ../modules beside the program)\n"
+               "  --connect-to HOST:PORT:ADDRESS:PORT\n"
+               "                      HTTP requests for HOST:PORT connect to ADDRESS:PORT instead (an\n"
+               "                      empty HOST or PORT matches any; may be given more than once)\n"
+               "  --ca-file FILE      trust the certificate authorities of this PEM file too\n"
+               "\nThe preferences are kept in $XDG_CONFIG_HOME/sparvo-host/preferences\n"
+               "(~/.config/sparvo-host/preferences without it).\n";
 }
 
 std::filesystem::path DefaultModuleRoot() {
@@ -68,12 +75,31 @@ void InstallConsoleSink() {
   });
 }
 
+// Dialogs and opened addresses are printed as they happen.
+void InstallDialogSinks() {
+  hostctl::SetDialogSink([](const hostctl::DialogRecord& dialog) {
+    const char* kind = dialog.kind == hostctl::DialogRecord::Kind::Question ? "question" : "message";
+    std::cout << kind << " dialog: " << dialog.text << std::endl;
+  });
+  hostctl::SetOpenedUrlSink(
+      [](const std::string& url) { std::cout << "open in browser: " << url << std::endl; });
+}
+
 struct Options {
   std::string module = "sparvo";
   std::optional<Int32> api;
   std::filesystem::path moduleRoot = DefaultModuleRoot();
+  hostctl::HttpSettings http;
   std::vector<std::string> actions;
 };
+
+// HOST:PORT:ADDRESS:PORT, where ADDRESS may be a bracketed IPv6 address.
+bool IsConnectToEntry(const std::string& entry) {
+  const size_t first = entry.find(':');
+  const size_t second = first == std::string::npos ? first : entry.find(':', first + 1);
+  const size_t last = entry.rfind(':');
+  return second != std::string::npos && last > second + 1;
+}
 
 // Parses the command line; answers false (after printing why) on a usage error.
 bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
@@ -94,6 +120,19 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
       }
     } else if (arg == "--module-root" && hasValue) {
       options->moduleRoot = argv[++i];
+    } else if (arg == "--connect-to" && hasValue) {
+      options->http.connectTo.push_back(argv[++i]);
+      if (!IsConnectToEntry(options->http.connectTo.back())) {
+        std::cerr << "sparvo-host: --connect-to needs HOST:PORT:ADDRESS:PORT\n";
+        return false;
+      }
+    } else if (arg == "--ca-file" && hasValue) {
+      options->http.extraCaFile = argv[++i];
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(options->http.extraCaFile, ec)) {
+        std::cerr << "sparvo-host: --ca-file names no file: " << options->http.extraCaFile << "\n";
+        return false;
+      }
     } else if (arg.starts_with("--")) {
       std::cerr << "sparvo-host: unknown option " << arg << " (see --help)\n";
       return false;
@@ -119,6 +158,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   InstallConsoleSink();
+  InstallDialogSinks();
+  hostctl::SetHttpSettings(options.http);
+  const PreferencesFile preferences;
   const Int32 api =
       options.api.value_or(options.module == "sparvo" ? hostctl::kApiRelease21 : hostctl::kApiRelease20);
   const std::filesystem::path moduleFile = options.moduleRoot / options.module / (options.module + ".so");
@@ -131,6 +173,7 @@ int main(int argc, char** argv) {
   Session session;
   const bool ok = options.actions.empty() ? session.RunDemo() : session.Run(options.actions);
   module.reset();
+  const bool saved = preferences.Save();
   hostctl::SetConsoleSink(nullptr);
-  return ok ? 0 : 1;
+  return ok && saved ? 0 : 1;
 }

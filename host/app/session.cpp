@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "host/hostctl.h"
+#include "prefs_actions.h"
 #include "value_text.h"
 
 namespace {
@@ -65,6 +66,9 @@ const std::vector<ActionHelp>& ActionHelpTable() {
       {"get ID", "print a parameter of the point-cloud object as ID=value"},
       {"save PATH", "save the active document as a scene file"},
       {"load PATH", "open a scene file as the active document"},
+      {"prefs", "print the preference pages as the dialog shows them"},
+      {"prefs-set ID=VALUE", "set a field of a preference page as the user does"},
+      {"prefs-press ID", "press a button of a preference page"},
   };
   return table;
 }
@@ -88,6 +92,12 @@ bool Session::RunAction(const std::vector<std::string>& words, size_t* index) {
     if (action == "get") return GetParameter(argument);
     if (action == "save") return Save(argument);
     return Load(argument);
+  }
+  if (action == "prefs") return PrintPreferencePages();
+  if (action == "prefs-set" || action == "prefs-press") {
+    if (!hasArgument) return Fail(action + " needs an argument (see --help)");
+    const std::string& argument = words[++*index];
+    return action == "prefs-set" ? SetPreference(argument) : PressPreferenceButton(argument);
   }
   return Fail("unknown action " + action + " (see --help)");
 }

@@ -10,9 +10,22 @@ enum : Int32 {
   DESC_NAME = 1,
   DESC_SHORT_NAME = 2,
   DESC_HIDE = 15,
+  DESC_DEFAULT = 16,
   DESC_PARENTGROUP = 18,
   DESC_DTYPE = 19,
-  DESC_DEFAULT = 20,
+  DESC_CUSTOMGUI = 21,
+  DESC_COLUMNS = 22,
+  DESC_SCALEH = 30,
+};
+
+// Layout hints of elements and groups that the host's dialog keeps but does not act on.
+enum : Int32 {
+  DESC_LAYOUTGROUP = 23,
+  DESC_GUIOPEN = 25,
+  DESC_EDITABLE = 26,
+  DESC_GROUPSCALEV = 29,
+  DESC_ALIGNLEFT = 32,
+  DESC_FITH = 33,
 };
 
 // Element kinds besides the value kinds (DA_LONG, DA_REAL, ... and custom data ids).
@@ -23,10 +36,13 @@ enum : Int32 {
   DTYPE_SEPARATOR = 13,
 };
 
+// The element properties the host starts an element of this kind with (an empty name).
+BaseContainer GetCustomDataTypeDefault(Int32 type);
+
 class Description {
  public:
-  // Loads the description resource registered for a node type (plug-in id); false when the type has
-  // none or the resource was not loaded.
+  // Loads the description resource registered for a node type (plug-in id), or one of the host's own
+  // descriptions by its id; false when there is none or the resource was not loaded.
   Bool LoadDescription(Int32 type);
   Bool LoadDescription(const String& resourceName);
 

@@ -50,7 +50,20 @@ class VideoPostData : public NodeData {};
 
 class ShaderData : public NodeData {};
 
-class PrefsDialogObject : public NodeData {};
+// A page of the host's preferences dialog. Its values live in the world preference container.
+class PrefsDialogObject : public NodeData {
+ public:
+  // Sets the page's defaults: with a description, the default of the element `id`; without one, the
+  // missing values in the preference container. The host's default sets nothing.
+  virtual Bool InitValues(const DescID& id, Description* description = nullptr);
+
+ protected:
+  // With a description: the element descId gets value as its default (DESC_DEFAULT). Without one:
+  // prefs[key] becomes value unless it already holds a value of the same kind. False when there is
+  // neither the element nor a container to write to.
+  static Bool InitPrefsValue(Int32 key, const GeData& value, Description* description, const DescID& descId,
+                             BaseContainer* prefs);
+};
 
 class SceneLoaderData : public NodeData {
  public:

@@ -37,6 +37,9 @@ class String {
 
   // A zero-terminated copy in host memory; the caller frees it with DeleteMem. nullptr without memory.
   Char* GetCStringCopy(STRINGENCODING encoding = STRINGENCODING::UTF8) const;
+  // Replaces the text with count bytes of cstr (count < 0: up to its terminating zero), read in the
+  // given encoding (XBIT: one byte a character, Latin-1).
+  void SetCString(const Char* cstr, Int count = -1, STRINGENCODING encoding = STRINGENCODING::XBIT);
 
   String ToLower() const;
   Bool StartsWith(const String& prefix) const { return text_.starts_with(prefix.text_); }

@@ -51,6 +51,8 @@ std::vector<const BasePlugin*> PluginsOfType(PLUGINTYPE type);
 
 // Description resources loaded by modules, by resource name.
 const Description* FindDescriptionResource(const String& name);
+// The descriptions the host carries itself, by id; nullptr for other ids.
+const Description* FindHostDescription(Int32 id);
 
 // Tells resource loading which module's code runs (empty: none).
 void SetCurrentModuleDirectory(const std::string& directory);

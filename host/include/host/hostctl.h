@@ -107,4 +107,87 @@ std::string CurrentModuleDirectory();
 inline constexpr Int32 kApiRelease21 = 21000;
 inline constexpr Int32 kApiRelease20 = 20017;
 
+// ---- world preferences ----
+// Empties the world preference container.
+void ClearWorldPreferences();
+// While set, GetWorldContainerInstance answers nullptr (a host without preferences).
+void SetWorldPreferencesMissing(Bool missing);
+// The preferences file of the host application: read at its start, written when it ends.
+Bool LoadWorldPreferences(const std::string& path, std::string* error);
+Bool SaveWorldPreferences(const std::string& path, std::string* error);
+
+// ---- preferences dialog ----
+// The registered preference pages in the dialog's order: each page before the pages below it,
+// pages of one parent by sort id. A page whose parent is not registered stands at the top.
+struct PreferencePageEntry {
+  const BasePlugin* plugin;
+  Int32 depth;
+};
+std::vector<PreferencePageEntry> PreferencePagesInOrder();
+// The node of a registered preference page, made and initialised the first time the dialog needs
+// it; nullptr when there is no such page or its plug-in data cannot be made.
+BaseList2D* OpenPreferencePage(Int32 id);
+// Frees every page node (before the module whose code they run goes).
+void ClosePreferencePages();
+// One element as the dialog shows it.
+struct ShownElement {
+  DescID id;
+  Int32 depth = 0;  // 0: directly on the page, 1: in a group, ...
+  Int32 dtype = 0;  // DTYPE_GROUP, DTYPE_BUTTON, DTYPE_STATICTEXT or a value kind
+  std::string label;
+  GeData value;  // nil for groups and buttons
+  Bool enabled = true;
+};
+// Builds a page the way the dialog shows it: the elements of its description that are not hidden,
+// each group followed by its contents; the enabling of each element is asked before its value is
+// read. False when the page gives no description.
+Bool ShowPreferencePage(BaseList2D* page, std::vector<ShownElement>* elements);
+
+// ---- memory statistics ----
+struct MemoryFigures {
+  Int32 totalKb = 0;
+  Int32 usedKb = 0;
+};
+// Fixed figures instead of the operating system's; nullopt: the operating system's again.
+void SetMemoryFigures(std::optional<MemoryFigures> figures);
+// While set, QueryMemoryStat answers false.
+void FailMemoryStatistics(Bool fail);
+
+// ---- dialogs, browser, interface ----
+struct DialogRecord {
+  enum class Kind { Question, Message };
+  Kind kind;
+  std::string text;
+  Bool answer = false;  // questions only
+};
+// The answer to the next question; a question without a scripted answer is answered no.
+void AnswerNextQuestion(Bool yes);
+const std::vector<DialogRecord>& Dialogs();
+void ClearDialogs();
+// Called for every dialog as it opens.
+void SetDialogSink(std::function<void(const DialogRecord&)> sink);
+// Every address GeOpenHTML was asked to open (nothing is opened).
+const std::vector<std::string>& OpenedUrls();
+void ClearOpenedUrls();
+void SetOpenedUrlSink(std::function<void(const std::string&)> sink);
+// How often the interface was asked to redraw.
+Int64 InterfaceUpdateCount();
+
+// ---- HTTP kit ----
+struct HttpSettings {
+  // curl's connect-to entries "HOST:PORT:ADDRESS:PORT": requests for HOST:PORT connect to
+  // ADDRESS:PORT instead (an empty HOST or PORT matches any); names and certificates stay those of
+  // the URL.
+  std::vector<std::string> connectTo;
+  // A PEM file of certificate authorities to trust besides the system's.
+  std::string extraCaFile;
+  Int32 connectTimeoutMs = 5000;
+  Int32 totalTimeoutMs = 30000;
+};
+HttpSettings GetHttpSettings();
+void SetHttpSettings(const HttpSettings& settings);
+void ResetHttpSettings();
+// Clients of the kit that exist now.
+Int64 LiveHttpClients();
+
 }  // namespace hostctl

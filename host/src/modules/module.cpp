@@ -87,6 +87,7 @@ void Module::End() {
   if (!started_) return;
   // Everything that holds the module's code must go before the module does.
   CloseAllDocuments();
+  ClosePreferencePages();
   Call(MODULE_ACTION_END, nullptr, nullptr);
   ClearRegistry();
   started_ = false;

@@ -130,6 +130,10 @@ BaseBitmap* ParseBitmap(const fs::path& file) {
 // ---- Description ----
 
 Bool Description::LoadDescription(Int32 type) {
+  if (const Description* own = hostinternal::FindHostDescription(type)) {
+    elements_ = own->elements_;
+    return true;
+  }
   const BasePlugin* plugin = FindPlugin(type, PLUGINTYPE::ANY);
   return plugin && plugin->description.IsPopulated() && LoadDescription(plugin->description);
 }
