@@ -7,9 +7,17 @@ namespace testmodule {
 void ResetHost() {
   hostctl::ClearAllocationFailures();
   hostctl::CloseAllDocuments();
+  hostctl::ClosePreferencePages();
   hostctl::ClearRegistry();
   hostctl::ClearConsole();
   hostctl::ClearRefusedRegistrations();
+  hostctl::ClearWorldPreferences();
+  hostctl::SetWorldPreferencesMissing(false);
+  hostctl::SetMemoryFigures(std::nullopt);
+  hostctl::FailMemoryStatistics(false);
+  hostctl::ClearDialogs();
+  hostctl::ClearOpenedUrls();
+  hostctl::ResetHttpSettings();
 }
 
 void ModuleTest::TearDown() {

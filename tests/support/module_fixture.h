@@ -12,7 +12,7 @@
 namespace testmodule {
 
 // Puts the host back to its start state: no failing allocations, documents, plug-ins, console
-// output or refused registrations.
+// output, refused registrations, preference pages, world preferences, dialogs or HTTP settings.
 void ResetHost();
 
 class ModuleTest : public ::testing::Test {
