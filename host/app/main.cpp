@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "host/hostctl.h"
+#include "http_options.h"
 #include "preferences_file.h"
+#include "prefs_actions.h"
 #include "session.h"
 
 namespace {
@@ -34,11 +36,8 @@ void PrintUsage() {
                "  --api VERSION       the host API version handed to the module (default: the\n"
                "                      release the module is built for: 21000 or 20017)\n"
                "  --module-root DIR   where the modules lie (default: ../modules beside the program)\n"
-               "  --connect-to HOST:PORT:ADDRESS:PORT\n"
-               "                      HTTP requests for HOST:PORT connect to ADDRESS:PORT instead (an\n"
-               "                      empty HOST or PORT matches any; may be given more than once)\n"
-               "  --ca-file FILE      trust the certificate authorities of this PEM file too\n"
-               "\nThe preferences are kept in $XDG_CONFIG_HOME/sparvo-host/preferences\n"
+            << HttpOptionsHelp()
+            << "\nThe preferences are kept in $XDG_CONFIG_HOME/sparvo-host/preferences\n"
                "(~/.config/sparvo-host/preferences without it).\n";
 }
 
@@ -75,16 +74,6 @@ void InstallConsoleSink() {
   });
 }
 
-// Dialogs and opened addresses are printed as they happen.
-void InstallDialogSinks() {
-  hostctl::SetDialogSink([](const hostctl::DialogRecord& dialog) {
-    const char* kind = dialog.kind == hostctl::DialogRecord::Kind::Question ? "question" : "message";
-    std::cout << kind << " dialog: " << dialog.text << std::endl;
-  });
-  hostctl::SetOpenedUrlSink(
-      [](const std::string& url) { std::cout << "open in browser: " << url << std::endl; });
-}
-
 struct Options {
   std::string module = "sparvo";
   std::optional<Int32> api;
@@ -92,14 +81,6 @@ struct Options {
   hostctl::HttpSettings http;
   std::vector<std::string> actions;
 };
-
-// HOST:PORT:ADDRESS:PORT, where ADDRESS may be a bracketed IPv6 address.
-bool IsConnectToEntry(const std::string& entry) {
-  const size_t first = entry.find(':');
-  const size_t second = first == std::string::npos ? first : entry.find(':', first + 1);
-  const size_t last = entry.rfind(':');
-  return second != std::string::npos && last > second + 1;
-}
 
 // Parses the command line; answers false (after printing why) on a usage error.
 bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
@@ -120,19 +101,10 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
       }
     } else if (arg == "--module-root" && hasValue) {
       options->moduleRoot = argv[++i];
-    } else if (arg == "--connect-to" && hasValue) {
-      options->http.connectTo.push_back(argv[++i]);
-      if (!IsConnectToEntry(options->http.connectTo.back())) {
-        std::cerr << "sparvo-host: --connect-to needs HOST:PORT:ADDRESS:PORT\n";
-        return false;
-      }
-    } else if (arg == "--ca-file" && hasValue) {
-      options->http.extraCaFile = argv[++i];
-      std::error_code ec;
-      if (!std::filesystem::is_regular_file(options->http.extraCaFile, ec)) {
-        std::cerr << "sparvo-host: --ca-file names no file: " << options->http.extraCaFile << "\n";
-        return false;
-      }
+    } else if (const OptionUse use = TakeHttpOption(arg, hasValue ? argv[i + 1] : nullptr, &options->http);
+               use != OptionUse::NotMine) {
+      if (use == OptionUse::Wrong) return false;
+      ++i;
     } else if (arg.starts_with("--")) {
       std::cerr << "sparvo-host: unknown option " << arg << " (see --help)\n";
       return false;
@@ -158,7 +130,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   InstallConsoleSink();
-  InstallDialogSinks();
+  PrintDialogsAndOpenedAddresses();
   hostctl::SetHttpSettings(options.http);
   const PreferencesFile preferences;
   const Int32 api =

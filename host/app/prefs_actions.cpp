@@ -92,6 +92,15 @@ void PrintElement(const hostctl::ShownElement& element, const std::string& inden
 
 }  // namespace
 
+void PrintDialogsAndOpenedAddresses() {
+  hostctl::SetDialogSink([](const hostctl::DialogRecord& dialog) {
+    const char* kind = dialog.kind == hostctl::DialogRecord::Kind::Question ? "question" : "message";
+    std::cout << kind << " dialog: " << dialog.text << std::endl;
+  });
+  hostctl::SetOpenedUrlSink(
+      [](const std::string& url) { std::cout << "open in browser: " << url << std::endl; });
+}
+
 bool PrintPreferencePages() {
   for (const PageView& view : ShowAllPages()) {
     const std::string indent(static_cast<size_t>(2 * view.entry.depth), ' ');

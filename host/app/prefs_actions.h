@@ -3,6 +3,8 @@
 
 #include <string>
 
+// From now on prints every dialog and every opened address as it happens.
+void PrintDialogsAndOpenedAddresses();
 // Prints every preference page as the dialog shows it.
 bool PrintPreferencePages();
 // Sets a shown field of a preference page as the user does: ID=VALUE.
