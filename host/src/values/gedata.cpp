@@ -34,6 +34,18 @@ struct Overloaded : Fs... {
 template <typename... Fs>
 Overloaded(Fs...) -> Overloaded<Fs...>;
 
+// A Float as T: integer kinds by the host's clamping rule.
+template <typename T>
+T FloatAs(Float v) {
+  if constexpr (std::is_same_v<T, Float>) {
+    return v;
+  } else if constexpr (std::is_same_v<T, Bool>) {
+    return v != 0.0;
+  } else {
+    return hostinternal::ClampToInteger<T>(v);
+  }
+}
+
 // Reads a numeric value of any numeric kind as T, the way the host converts between them.
 template <typename T, typename Variant>
 T NumericAs(const Variant& value) {
@@ -44,11 +56,13 @@ T NumericAs(const Variant& value) {
                       std::is_same_v<V, Bool>) {
           if constexpr (std::is_same_v<T, Bool>) {
             return v != V{};
+          } else if constexpr (std::is_same_v<V, Float>) {
+            return FloatAs<T>(v);
           } else {
             return static_cast<T>(v);
           }
         } else if constexpr (std::is_same_v<V, BaseTime>) {
-          return static_cast<T>(v.Get());
+          return FloatAs<T>(v.Get());
         } else {
           return T{};
         }
