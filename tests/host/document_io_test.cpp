@@ -2,6 +2,7 @@
 // scene-hook data, and loads of truncated or damaged files.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -242,6 +243,35 @@ class DocumentIoTest : public ::testing::Test {
     return file;
   }
 
+  // A scene file whose document container holds a nil entry for each of ids, in that order: the file
+  // of an empty document with the entries spliced into its (empty) document container.
+  Filename SceneWithDocumentEntries(const std::vector<Int32>& ids) {
+    BaseDocument* doc = BaseDocument::Alloc();
+    EXPECT_NE(doc, nullptr);
+    doc->GetDataInstance()->FlushAll();
+    const Filename file = File("entries.scn");
+    EXPECT_TRUE(SaveDocument(doc, file));
+    BaseDocument::Free(doc);
+
+    std::vector<UChar> bytes = ReadBytes(file);
+    // Stream header and layout version, then the container's tag, id and count.
+    constexpr size_t kContainerAt = 12 + 5;
+    constexpr UChar kContainerTag = 19;
+    constexpr UChar kGeDataTag = 20;
+    EXPECT_EQ(bytes.at(kContainerAt), kContainerTag);
+    const auto count = static_cast<Int32>(ids.size());
+    std::memcpy(bytes.data() + kContainerAt + 5, &count, sizeof(count));
+    std::vector<UChar> entries;
+    for (const Int32 id : ids) {
+      const auto* idBytes = reinterpret_cast<const UChar*>(&id);
+      entries.insert(entries.end(), idBytes, idBytes + sizeof(id));
+      entries.insert(entries.end(), {kGeDataTag, 0, 0, 0, 0});
+    }
+    bytes.insert(bytes.begin() + kContainerAt + 9, entries.begin(), entries.end());
+    WriteBytes(file, bytes, bytes.size());
+    return file;
+  }
+
   // The open documents are exactly the ones SaveScene opened.
   void ExpectOpenDocumentsUnchanged() const {
     ASSERT_EQ(GetFirstDocument(), saved_);
@@ -409,6 +439,30 @@ TEST_F(DocumentIoTest, AFailedSaveReportsWhyAndLeavesTheFileAlone) {
   const Filename unwritable = File("no-such-folder/scene.scn");
   EXPECT_FALSE(SaveDocument(saved_, unwritable, &error));
   EXPECT_EQ(error.GetStdString(), "cannot write " + unwritable.GetString().GetStdString());
+}
+
+TEST_F(DocumentIoTest, AContainerWithManyEntriesLoadsInItsOrder) {
+  constexpr Int32 kEntries = 200000;
+  std::vector<Int32> ids;
+  for (Int32 i = 0; i < kEntries; ++i)
+    ids.push_back(static_cast<Int32>((Int64(i) * 7919) % 1000003));
+  String error;
+  const LoadedDocument doc = Load(SceneWithDocumentEntries(ids), &error);
+  ASSERT_NE(doc, nullptr) << error.GetStdString();
+  const BaseContainer& data = *doc->GetDataInstance();
+  ASSERT_EQ(data.GetCount(), kEntries);
+  for (Int32 i = 0; i < kEntries; ++i) {
+    ASSERT_EQ(data.GetIndexId(i), ids[static_cast<size_t>(i)]) << i;
+    ASSERT_NE(data.GetDataPointer(ids[static_cast<size_t>(i)]), nullptr) << i;
+  }
+}
+
+TEST_F(DocumentIoTest, AContainerThatRepeatsAnIdIsRefused) {
+  String error;
+  EXPECT_EQ(Load(SceneWithDocumentEntries({5, 9, 5}), &error), nullptr);
+  EXPECT_EQ(error.GetStdString(), "scene file is damaged");
+  // The same entries without the repetition load.
+  EXPECT_NE(Load(SceneWithDocumentEntries({5, 9, 6}), &error), nullptr) << error.GetStdString();
 }
 
 TEST_F(DocumentIoTest, FilesThatAreNoSceneFilesAreRefused) {

@@ -469,6 +469,22 @@ TEST_F(HyperFileTest, ReadContainerWithoutFlushMergesIntoTheTarget) {
   EXPECT_EQ(target.GetInt32(2), 2);
 }
 
+TEST_F(HyperFileTest, AContainerThatRepeatsAnIdIsRefused) {
+  BaseContainer stored;
+  for (Int32 id = 1; id <= 3; ++id)
+    stored.SetData(id, GeData());
+  Bytes bytes = Written([&](HyperFile& hf) { EXPECT_TRUE(hf.WriteContainer(stored)); });
+  // Stream header, container tag, id and count, then nil entries of id, GeData tag and kind.
+  constexpr Int64 kFirstEntry = 12 + 1 + 4 + 4;
+  constexpr Int64 kEntryBytes = 4 + 1 + 4;
+  ASSERT_EQ(Peek<Int32>(bytes, kFirstEntry + 2 * kEntryBytes), 3);
+  Patch<Int32>(bytes, kFirstEntry + 2 * kEntryBytes, 1);
+  Read(bytes);
+  BaseContainer read;
+  EXPECT_FALSE(reader_.ReadContainer(&read));
+  EXPECT_EQ(reader_.GetError(), FILEERROR::WRONG_VALUE);
+}
+
 TEST_F(HyperFileTest, ACustomDataKindTheHostDoesNotKnowCannotBeRead) {
   const Bytes bytes =
       Written([](HyperFile& hf) { EXPECT_TRUE(hf.WriteGeData(GeData(1999050, UnknownCustomData()))); });

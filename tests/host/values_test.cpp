@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "c4d.h"
 #include "host/hostctl.h"
@@ -117,6 +119,41 @@ TEST(BaseContainer, KeepsFirstSetOrderAndOverwritesInPlace) {
   EXPECT_TRUE(bc.RemoveData(30));
   EXPECT_FALSE(bc.RemoveData(30));
   EXPECT_EQ(bc.GetIndexId(0), 10);
+}
+
+TEST(BaseContainer, ManyEntriesKeepTheirOrderThroughRemovalAndOverwrite) {
+  constexpr Int32 kCount = 1000;
+  // Ids in an order that is neither ascending nor descending.
+  const auto idAt = [](Int32 i) { return (i * 7919) % 10007; };
+  BaseContainer bc;
+  for (Int32 i = 0; i < kCount; ++i)
+    bc.SetInt32(idAt(i), i);
+  for (Int32 i = 0; i < kCount; i += 3)
+    EXPECT_TRUE(bc.RemoveData(idAt(i)));
+  EXPECT_FALSE(bc.RemoveData(idAt(0)));
+  bc.SetInt32(idAt(1), -1);
+  bc.SetInt32(idAt(0), -2);
+
+  std::vector<std::pair<Int32, Int32>> expected;
+  for (Int32 i = 0; i < kCount; ++i) {
+    if (i % 3 != 0) expected.emplace_back(idAt(i), i == 1 ? -1 : i);
+  }
+  expected.emplace_back(idAt(0), -2);
+  ASSERT_EQ(bc.GetCount(), static_cast<Int32>(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(bc.GetIndexId(static_cast<Int32>(i)), expected[i].first) << i;
+    ASSERT_EQ(bc.GetInt32(expected[i].first, 99), expected[i].second) << i;
+  }
+  EXPECT_EQ(bc.GetType(idAt(3)), DA_NIL);
+
+  const BaseContainer copy = bc;
+  EXPECT_EQ(copy, bc);
+  EXPECT_EQ(copy.GetInt32(idAt(2)), 2);
+  bc.FlushAll();
+  EXPECT_EQ(bc.GetCount(), 0);
+  EXPECT_EQ(bc.GetDataPointer(idAt(2)), nullptr);
+  bc.SetInt32(idAt(2), 5);
+  EXPECT_EQ(bc.GetInt32(idAt(2)), 5);
 }
 
 TEST(BaseContainer, SubContainersAreDeepCopiesAndReachableInPlace) {

@@ -292,10 +292,14 @@ Bool HyperFile::ReadContainer(BaseContainer* v, Bool flush) {
   if (count < 0) return Fail(FILEERROR::WRONG_VALUE);
   if (count > GetRemaining() / kMinContainerEntryBytes) return Fail(ShortageError(!blockEnds_.empty()));
   BaseContainer read(id);
+  // The count is bounded by what the stream still holds.
+  read.Reserve(static_cast<size_t>(count));
   for (Int32 i = 0; i < count; ++i) {
     Int32 entryId = 0;
     GeData value;
     if (!ReadRaw(&entryId, sizeof(entryId)) || !ReadGeData(&value)) return false;
+    // Every id is stored once; a repeated one would silently drop the earlier value.
+    if (read.GetDataPointer(entryId)) return Fail(FILEERROR::WRONG_VALUE);
     read.SetData(entryId, std::move(value));
   }
   if (!v) return true;
