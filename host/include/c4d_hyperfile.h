@@ -104,6 +104,10 @@ class HyperFile {
   // whatever the block still holds.
   Bool BeginReadBlock(Int32* id, Int32* level);
   Bool EndReadBlock();
+  // Host side: how many read blocks are open, and ending every block opened beyond depth (innermost
+  // first), so a reader continues after the outermost of them. False when fewer are open.
+  Int32 GetReadBlockDepth() const { return static_cast<Int32>(blockEnds_.size()); }
+  Bool EndReadBlocksTo(Int32 depth);
 
  private:
   Bool WriteTag(UChar tag);

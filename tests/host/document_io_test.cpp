@@ -96,6 +96,22 @@ class GreedyHook : public SceneHookData {
   Bool readCalled = false;
 };
 
+// A scene hook that keeps its data in nested blocks of its own and refuses it inside the inner one.
+class NestingHook : public SceneHookData {
+ public:
+  static NodeData* Alloc() { return NewObjClear<NestingHook>(); }
+  Bool Write(GeListNode*, HyperFile* hf) override {
+    return hf->BeginWriteBlock(1, 0) && hf->WriteInt32(1) && hf->BeginWriteBlock(2, 0) && hf->WriteInt32(2) &&
+           hf->EndWriteBlock() && hf->WriteInt32(3) && hf->EndWriteBlock();
+  }
+  Bool Read(GeListNode*, HyperFile* hf, Int32) override {
+    readCalled = true;
+    return hf->BeginReadBlock(nullptr, nullptr) && hf->ReadInt32(nullptr) &&
+           hf->BeginReadBlock(nullptr, nullptr) && false;
+  }
+  Bool readCalled = false;
+};
+
 struct DocumentFree {
   void operator()(BaseDocument* doc) const { BaseDocument::Free(doc); }
 };
@@ -377,6 +393,24 @@ TEST_F(DocumentIoTest, HooksReadAfterTheObjectsAndAGreedyHookDoesNotStopTheLoad)
   EXPECT_EQ(store->frame, MatrixMove(Vector(0, 0, 9)));
   EXPECT_EQ(store->readLevel, kHookLevel);
   EXPECT_TRUE(store->objectsPresentAtRead);
+}
+
+TEST_F(DocumentIoTest, AHookThatRefusesInsideANestedBlockDoesNotStopTheLoad) {
+  constexpr Int32 kNestingHook = 1999004;
+  // The highest priority: its data comes first, before the greedy and the store hook's.
+  ASSERT_TRUE(RegisterSceneHookPlugin(kNestingHook, "Nesting", 0, NestingHook::Alloc, 20, 1));
+  const Filename file = SaveScene();
+  String error;
+  const LoadedDocument doc = Load(file, &error);
+  ASSERT_NE(doc, nullptr) << error.GetStdString();
+
+  EXPECT_TRUE(DataOf<NestingHook>(doc->FindSceneHook(kNestingHook))->readCalled);
+  EXPECT_TRUE(DataOf<GreedyHook>(doc->FindSceneHook(kGreedyHook))->readCalled);
+  const StoreHook* store = DataOf<StoreHook>(doc->FindSceneHook(kStoreHook));
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->values, (std::vector<Float>{1.5, -2.0, 1e10}));
+  EXPECT_EQ(store->frame, MatrixMove(Vector(0, 0, 9)));
+  EXPECT_EQ(Outline(doc.get()).size(), 5u);
 }
 
 TEST_F(DocumentIoTest, TheLoadedDocumentIsNamedAfterTheFileAndNotOpened) {

@@ -320,8 +320,9 @@ class SceneReader {
     BaseContainer data;
     Int32 blockId = 0;
     Int32 level = 0;
-    if (!hf_.ReadInt32(&id) || !hf_.ReadContainer(&data) || !hf_.BeginReadBlock(&blockId, &level))
-      return StreamFailed();
+    if (!hf_.ReadInt32(&id) || !hf_.ReadContainer(&data)) return StreamFailed();
+    const Int32 outside = hf_.GetReadBlockDepth();
+    if (!hf_.BeginReadBlock(&blockId, &level)) return StreamFailed();
     if (blockId != id) return Damaged();
     // The data of a hook that is not registered any more is skipped.
     if (BaseSceneHook* hook = doc_->FindSceneHook(id)) {
@@ -330,12 +331,14 @@ class SceneReader {
       if (NodeData* hookData = hook->GetNodeData()) {
         // A hook answers false when it has nothing to read, and whatever it read lies within its block
         // (checked against the file above), so neither its answer nor a stream error it caused stops
-        // the load.
+        // the load. It may answer with blocks of its own still open: the load goes on after its block.
         hookData->Read(hook, &hf_, level);
         hf_.SetError(FILEERROR::NONE);
+        if (hf_.GetReadBlockDepth() <= outside)
+          return Failed("scene hook " + String::IntToString(id) + " ended a block it did not begin");
       }
     }
-    if (!hf_.EndReadBlock()) return StreamFailed();
+    if (!hf_.EndReadBlocksTo(outside)) return StreamFailed();
     return true;
   }
 

@@ -244,3 +244,11 @@ Bool HyperFile::EndReadBlock() {
   blockEnds_.pop_back();
   return true;
 }
+
+Bool HyperFile::EndReadBlocksTo(Int32 depth) {
+  if (depth < 0 || GetReadBlockDepth() < depth) return Fail(FILEERROR::READ);
+  while (GetReadBlockDepth() > depth) {
+    if (!EndReadBlock()) return false;
+  }
+  return true;
+}
