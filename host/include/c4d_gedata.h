@@ -14,6 +14,7 @@
 class BaseContainer;
 class BaseDocument;
 class BaseList2D;
+class GeData;
 class HyperFile;
 
 // Value kinds that GeData::GetType and BaseContainer::GetType answer.
@@ -55,6 +56,8 @@ class CustomDataType {
   virtual Bool IsEqual(const CustomDataType& other) const = 0;
   virtual Bool WriteData(HyperFile& hf) const = 0;
   virtual Bool ReadData(HyperFile& hf) = 0;
+  // The links the value holds, which the host resolves when it reads a scene file (none by default).
+  virtual std::vector<GeData*> GetLinks() { return {}; }
 };
 
 // Makes an empty value of a custom kind (used when a scene file is read); nullptr for unknown kinds.

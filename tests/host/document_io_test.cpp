@@ -226,6 +226,8 @@ class DocumentIoTest : public ::testing::Test {
     BaseContainer nested;
     nested.SetLink(1, grandchild);
     cloudData->SetContainer(2000, nested);
+    cloudData->SetData(3000,
+                       GeData(CUSTOMDATATYPE_BITMAPBUTTON, BitmapButtonStruct(marker, DescID(3000), 4)));
     marker->GetDataInstance()->SetLink(1, cloud);
     marker->GetDataInstance()->SetLink(2, stranger);
 
@@ -347,6 +349,12 @@ TEST_F(DocumentIoTest, LinksPointAtTheLoadedObjects) {
   EXPECT_EQ(cloud->GetDataInstance()->GetLink(1005, doc.get()), marker);
   EXPECT_EQ(cloud->GetDataInstance()->GetContainer(2000).GetLink(1, doc.get()), grandchild);
   EXPECT_EQ(marker->GetDataInstance()->GetLink(1, doc.get()), cloud);
+  // Links inside custom data: the bitmap button's node.
+  const auto* button = static_cast<const BitmapButtonStruct*>(
+      cloud->GetDataInstance()->GetCustomDataType(3000, CUSTOMDATATYPE_BITMAPBUTTON));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetNode(), marker);
+  EXPECT_EQ(button->GetRefresh(), 4);
   // A link to an object of another document cannot be kept; it loads as an empty link.
   EXPECT_EQ(marker->GetDataInstance()->GetType(2), DA_ALIASLINK);
   EXPECT_EQ(marker->GetDataInstance()->GetLink(2), nullptr);

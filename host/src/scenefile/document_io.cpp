@@ -354,17 +354,26 @@ class SceneReader {
 
   // Turns the object indices that links were read as into links to the objects read.
   void ResolveLinks(BaseContainer& bc) const {
-    for (auto& [id, value] : bc) {
-      if (BaseContainer* sub = value.GetContainer()) {
-        ResolveLinks(*sub);
-        continue;
-      }
-      const LinkValue* link = value.GetLinkValue();
-      if (!link || link->pendingIndex < 0) continue;
-      const auto index = static_cast<size_t>(link->pendingIndex);
-      const UInt64 serial = index < objects_.size() ? objects_[index]->GetLinkSerial() : 0;
-      value.SetLinkValue(LinkValue{serial, -1});
+    for (auto& [id, value] : bc)
+      ResolveLinks(value);
+  }
+
+  // A value's own link, or the links within its sub-container or its custom data.
+  void ResolveLinks(GeData& value) const {
+    if (BaseContainer* sub = value.GetContainer()) {
+      ResolveLinks(*sub);
+      return;
     }
+    if (CustomDataType* custom = value.GetCustomDataType(value.GetType())) {
+      for (GeData* link : custom->GetLinks())
+        ResolveLinks(*link);
+      return;
+    }
+    const LinkValue* link = value.GetLinkValue();
+    if (!link || link->pendingIndex < 0) return;
+    const auto index = static_cast<size_t>(link->pendingIndex);
+    const UInt64 serial = index < objects_.size() ? objects_[index]->GetLinkSerial() : 0;
+    value.SetLinkValue(LinkValue{serial, -1});
   }
 
   static String CannotCreateText(Int32 type) {
