@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -505,6 +507,54 @@ TEST_F(DocumentIoTest, AContainerThatRepeatsAnIdIsRefused) {
   EXPECT_EQ(error.GetStdString(), "scene file is damaged");
   // The same entries without the repetition load.
   EXPECT_NE(Load(SceneWithDocumentEntries({5, 9, 6}), &error), nullptr) << error.GetStdString();
+}
+
+TEST_F(DocumentIoTest, HostValuesThatAreNotFiniteOrOutOfRangeAreRefused) {
+  constexpr Float kNaN = std::numeric_limits<Float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::function<void(BaseDocument*)> damage;
+    std::string expected;
+  };
+  const auto object = [](BaseDocument* doc, const char* name) {
+    return FindObject(doc->GetFirstObject(), name);
+  };
+  const Case cases[] = {
+      {"frame rate -5", [](BaseDocument* doc) { doc->SetFps(-5); },
+       "scene file holds an invalid frame rate (-5)"},
+      {"frame rate 0", [](BaseDocument* doc) { doc->SetFps(0); },
+       "scene file holds an invalid frame rate (0)"},
+      {"NaN time", [](BaseDocument* doc) { doc->SetTime(BaseTime(kNaN)); },
+       "scene file holds an invalid document time"},
+      {"infinite time",
+       [](BaseDocument* doc) { doc->SetTime(BaseTime(std::numeric_limits<Float>::infinity())); },
+       "scene file holds an invalid document time"},
+      {"NaN matrix", [&](BaseDocument* doc) { object(doc, "Child")->SetMl(MatrixMove(Vector(0, kNaN, 0))); },
+       "object \"Child\" (type 5140) holds an invalid matrix"},
+      {"infinite axis",
+       [&](BaseDocument* doc) {
+         Matrix m;
+         m.v3.z = std::numeric_limits<Float>::infinity();
+         object(doc, "Grandchild")->SetMl(m);
+       },
+       "object \"Grandchild\" (type 1999001) holds an invalid matrix"},
+      {"editor mode 7", [&](BaseDocument* doc) { object(doc, "Marker")->SetEditorMode(7); },
+       "object \"Marker\" (type 5140) holds an invalid editor mode (7)"},
+      {"render mode -1", [&](BaseDocument* doc) { object(doc, "Cloud")->SetRenderMode(-1); },
+       "object \"Cloud\" (type 1999001) holds an invalid render mode (-1)"},
+  };
+  const Filename file = File("damaged.scn");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hostctl::CloseAllDocuments();
+    SaveScene();
+    c.damage(saved_);
+    String error;
+    ASSERT_TRUE(SaveDocument(saved_, file, &error)) << error.GetStdString();
+    EXPECT_EQ(Load(file, &error), nullptr);
+    EXPECT_EQ(error.GetStdString(), c.expected);
+    ExpectOpenDocumentsUnchanged();
+  }
 }
 
 TEST_F(DocumentIoTest, FilesThatAreNoSceneFilesAreRefused) {

@@ -6,6 +6,7 @@
 // index, type, name, local matrix, deform/editor/render mode, container and a block with its plug-in
 // data), and last the scene hooks (count, then per hook: plug-in id, container and a block with its
 // plug-in data). Links inside containers are stored as object indices in that pre-order.
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -66,6 +67,18 @@ String OpenErrorText(FILEERROR error, const Filename& name) {
     default:
       return "not a scene file";
   }
+}
+
+Bool IsFinite(const Vector& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+Bool IsFinite(const Matrix& m) {
+  return IsFinite(m.off) && IsFinite(m.v1) && IsFinite(m.v2) && IsFinite(m.v3);
+}
+
+Bool IsMode(Int32 mode) {
+  return mode == MODE_ON || mode == MODE_OFF || mode == MODE_UNDEF;
 }
 
 // ---- writing ----
@@ -202,6 +215,8 @@ class SceneReader {
     Int32 fps = 0;
     BaseTime time;
     if (!hf_.ReadContainer(&data) || !hf_.ReadInt32(&fps) || !hf_.ReadTime(&time)) return StreamFailed();
+    if (fps < 1) return Failed("scene file holds an invalid frame rate (" + String::IntToString(fps) + ")");
+    if (!std::isfinite(time.Get())) return Failed("scene file holds an invalid document time");
     *doc_->GetDataInstance() = std::move(data);
     doc_->SetFps(fps);
     doc_->SetTime(time);
@@ -275,6 +290,12 @@ class SceneReader {
         !hf_.ReadInt32(&editorMode) || !hf_.ReadInt32(&renderMode) || !hf_.ReadContainer(&data))
       return StreamFailed();
     op->SetName(name);
+    if (!IsFinite(ml)) return Failed(ObjectDescription(*op) + " holds an invalid matrix");
+    for (const auto& [which, mode] : {std::pair{"editor", editorMode}, std::pair{"render", renderMode}}) {
+      if (!IsMode(mode))
+        return Failed(ObjectDescription(*op) + " holds an invalid " + which + " mode (" +
+                      String::IntToString(mode) + ")");
+    }
     op->SetMl(ml);
     op->SetDeformMode(deformMode);
     op->SetEditorMode(editorMode);
