@@ -1,14 +1,13 @@
-// The scene-file stream's bytes: opening and closing a file or memory stream, raw reads and writes,
-// positions and blocks.
+// The scene-file stream's bytes: opening and closing a file or memory stream, its header, raw reads
+// and writes, positions and blocks.
 #include "c4d_hyperfile.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
 
+#include "byte_stream.h"
 #include "c4d_memory.h"
 #include "stream_tags.h"
 
@@ -27,7 +26,9 @@ constexpr Int64 kHeaderSize = sizeof(kMagic) + sizeof(UInt32) + sizeof(Int32);
 // Block head after the tag: body length, id, level.
 constexpr Int64 kBlockHeadBytes = sizeof(Int64) + 2 * sizeof(Int32);
 
-void AppendHeader(std::vector<UChar>& bytes, Int32 ident) {
+// The header as it is written: magic, format version and ident.
+std::vector<UChar> Header(Int32 ident) {
+  std::vector<UChar> bytes;
   const auto append = [&bytes](const void* data, size_t size) {
     const auto* first = static_cast<const UChar*>(data);
     bytes.insert(bytes.end(), first, first + size);
@@ -35,54 +36,22 @@ void AppendHeader(std::vector<UChar>& bytes, Int32 ident) {
   append(kMagic, sizeof(kMagic));
   append(&kFormatVersion, sizeof(kFormatVersion));
   append(&ident, sizeof(ident));
+  return bytes;
 }
 
-FILEERROR CheckHeader(const std::vector<UChar>& bytes, Int32 ident) {
-  const size_t magicBytes = std::min(bytes.size(), sizeof(kMagic));
-  if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(magicBytes), kMagic))
-    return FILEERROR::WRONG_VALUE;
-  if (static_cast<Int64>(bytes.size()) < kHeaderSize) return FILEERROR::READ;
+// Checks the first bytes of a stream (as many as it holds, up to the header's size).
+FILEERROR CheckHeader(const UChar* bytes, Int64 size, Int32 ident) {
+  const auto magicBytes = static_cast<size_t>(std::min<Int64>(size, sizeof(kMagic)));
+  if (!std::equal(bytes, bytes + magicBytes, kMagic)) return FILEERROR::WRONG_VALUE;
+  if (size < kHeaderSize) return FILEERROR::READ;
   UInt32 version = 0;
   Int32 storedIdent = 0;
-  std::memcpy(&version, bytes.data() + sizeof(kMagic), sizeof(version));
-  std::memcpy(&storedIdent, bytes.data() + sizeof(kMagic) + sizeof(version), sizeof(storedIdent));
+  std::memcpy(&version, bytes + sizeof(kMagic), sizeof(version));
+  std::memcpy(&storedIdent, bytes + sizeof(kMagic) + sizeof(version), sizeof(storedIdent));
   if (version != kFormatVersion || storedIdent != ident) return FILEERROR::WRONG_VALUE;
   return FILEERROR::NONE;
 }
 
-Bool ReadWholeFile(const Filename& name, std::vector<UChar>& bytes) {
-  std::ifstream in(name.GetString().GetStdString(), std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  bytes.resize(static_cast<size_t>(size));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  return static_cast<bool>(in);
-}
-
-// Writes beside the file and then replaces it, so that a failed write never leaves a damaged file.
-Bool WriteWholeFile(const Filename& name, const std::vector<UChar>& bytes) {
-  const std::filesystem::path target(name.GetString().GetStdString());
-  std::filesystem::path temporary = target;
-  temporary += ".writing";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, target, ec);
-  if (!ec) return true;
-  std::error_code ignored;
-  std::filesystem::remove(temporary, ignored);
-  return false;
-}
 }  // namespace
 
 HyperFile::HyperFile() = default;
@@ -101,46 +70,51 @@ void HyperFile::Free(HyperFile*& hf) {
 
 // ---- opening and closing ----
 
-Bool HyperFile::Open(Int32 ident, const Filename& name, FILEOPEN mode) {
+void HyperFile::Reset(FILEOPEN mode, Bool inMemory) {
   if (open_) Close();
-  memory_.clear();
+  inMemory_ = inMemory;
+  bytes_ = std::make_unique<hostinternal::ByteStream>();
   blockEnds_.clear();
   blockStarts_.clear();
   error_ = FILEERROR::NONE;
-  fileName_ = name;
-  inMemory_ = false;
   mode_ = mode;
+}
+
+Bool HyperFile::Open(Int32 ident, const Filename& name, FILEOPEN mode) {
+  Reset(mode, false);
+  const std::string path = name.GetString().GetStdString();
   if (mode == FILEOPEN::WRITE) {
-    AppendHeader(memory_, ident);
-  } else {
-    if (!ReadWholeFile(name, memory_)) return Fail(FILEERROR::OPEN);
-    if (const FILEERROR headerError = CheckHeader(memory_, ident); headerError != FILEERROR::NONE) {
-      memory_.clear();
-      return Fail(headerError);
-    }
+    if (!bytes_->CreateFileForWriting(path)) return Fail(FILEERROR::OPEN);
+    return Begin(ident);
   }
-  position_ = kHeaderSize;
+  if (!bytes_->OpenFileForReading(path)) return Fail(FILEERROR::OPEN);
+  UChar header[kHeaderSize] = {};
+  const Int64 headerBytes = std::min(bytes_->GetSize(), kHeaderSize);
+  if (!bytes_->Read(header, headerBytes)) return Fail(FILEERROR::READ);
+  if (const FILEERROR headerError = CheckHeader(header, headerBytes, ident); headerError != FILEERROR::NONE)
+    return Fail(headerError);
   open_ = true;
   return true;
 }
 
 Bool HyperFile::OpenMemory(Int32 ident, const std::vector<UChar>* bytes) {
-  if (open_) Close();
-  memory_.clear();
-  blockEnds_.clear();
-  blockStarts_.clear();
-  error_ = FILEERROR::NONE;
-  fileName_ = Filename();
-  inMemory_ = true;
-  mode_ = bytes ? FILEOPEN::READ : FILEOPEN::WRITE;
+  Reset(bytes ? FILEOPEN::READ : FILEOPEN::WRITE, true);
   if (!bytes) {
-    AppendHeader(memory_, ident);
-  } else {
-    if (const FILEERROR headerError = CheckHeader(*bytes, ident); headerError != FILEERROR::NONE)
-      return Fail(headerError);
-    memory_ = *bytes;
+    bytes_->OpenMemoryForWriting();
+    return Begin(ident);
   }
-  position_ = kHeaderSize;
+  const auto size = static_cast<Int64>(bytes->size());
+  if (const FILEERROR headerError = CheckHeader(bytes->data(), size, ident); headerError != FILEERROR::NONE)
+    return Fail(headerError);
+  bytes_->OpenMemoryForReading(*bytes);
+  bytes_->Seek(kHeaderSize);
+  open_ = true;
+  return true;
+}
+
+Bool HyperFile::Begin(Int32 ident) {
+  const std::vector<UChar> header = Header(ident);
+  if (!bytes_->Write(header.data(), static_cast<Int64>(header.size()))) return Fail(FILEERROR::WRITE);
   open_ = true;
   return true;
 }
@@ -151,27 +125,34 @@ Bool HyperFile::Close() {
   if (mode_ == FILEOPEN::WRITE) {
     // A block left open would leave its length unpatched.
     if (!blockStarts_.empty()) Fail(FILEERROR::WRITE);
-    // A stream that failed is not written at all, so no half-written file replaces a good one.
-    if (!inMemory_ && error_ == FILEERROR::NONE && !WriteWholeFile(fileName_, memory_))
-      Fail(FILEERROR::CLOSE);
+    // A file is written beside its target and moved over it only when everything went well, so a
+    // failed stream never replaces a good file.
+    if (!inMemory_ && error_ == FILEERROR::NONE && !bytes_->Commit()) Fail(FILEERROR::CLOSE);
   }
-  if (mode_ == FILEOPEN::READ || !inMemory_) {
-    memory_.clear();
-    memory_.shrink_to_fit();
-  }
+  // A memory stream keeps what was written to it; everything else is let go.
+  if (mode_ == FILEOPEN::READ || !inMemory_) bytes_.reset();
   blockEnds_.clear();
   blockStarts_.clear();
   return error_ == FILEERROR::NONE;
+}
+
+const std::vector<UChar>& HyperFile::GetMemory() const {
+  static const std::vector<UChar> kNone;
+  return bytes_ ? bytes_->GetMemory() : kNone;
 }
 
 void HyperFile::SetError(FILEERROR error) {
   error_ = error;
 }
 
+Int64 HyperFile::GetPosition() const {
+  return bytes_ ? bytes_->GetPosition() : 0;
+}
+
 Int64 HyperFile::GetRemaining() const {
   if (!open_ || mode_ != FILEOPEN::READ) return 0;
-  const Int64 end = blockEnds_.empty() ? static_cast<Int64>(memory_.size()) : blockEnds_.back();
-  return end - position_;
+  const Int64 end = blockEnds_.empty() ? bytes_->GetSize() : blockEnds_.back();
+  return end - bytes_->GetPosition();
 }
 
 // ---- raw access ----
@@ -184,9 +165,7 @@ Bool HyperFile::Fail(FILEERROR error) {
 Bool HyperFile::WriteRaw(const void* data, Int size) {
   if (error_ != FILEERROR::NONE) return false;
   if (!open_ || mode_ != FILEOPEN::WRITE || size < 0 || (size > 0 && !data)) return Fail(FILEERROR::WRITE);
-  const auto* first = static_cast<const UChar*>(data);
-  memory_.insert(memory_.end(), first, first + size);
-  position_ = static_cast<Int64>(memory_.size());
+  if (size > 0 && !bytes_->Write(data, size)) return Fail(FILEERROR::WRITE);
   return true;
 }
 
@@ -194,8 +173,8 @@ Bool HyperFile::ReadRaw(void* data, Int size) {
   if (error_ != FILEERROR::NONE) return false;
   if (!open_ || mode_ != FILEOPEN::READ || size < 0 || (size > 0 && !data)) return Fail(FILEERROR::READ);
   if (size > GetRemaining()) return Fail(ShortageError(!blockEnds_.empty()));
-  if (size > 0) std::memcpy(data, memory_.data() + position_, static_cast<size_t>(size));
-  position_ += size;
+  // The file may have changed since it was opened.
+  if (size > 0 && !bytes_->Read(data, size)) return Fail(FILEERROR::READ);
   return true;
 }
 
@@ -203,7 +182,7 @@ Bool HyperFile::ReadRaw(void* data, Int size) {
 
 Bool HyperFile::BeginWriteBlock(Int32 id, Int32 level) {
   if (!WriteTag(kTagBlock)) return false;
-  const Int64 lengthAt = position_;
+  const Int64 lengthAt = GetPosition();
   const Int64 unknownLength = 0;
   if (!WriteRaw(&unknownLength, sizeof(unknownLength)) || !WriteRaw(&id, sizeof(id)) ||
       !WriteRaw(&level, sizeof(level)))
@@ -217,8 +196,8 @@ Bool HyperFile::EndWriteBlock() {
   if (blockStarts_.empty()) return Fail(FILEERROR::WRITE);
   const Int64 lengthAt = blockStarts_.back();
   blockStarts_.pop_back();
-  const Int64 bodyLength = position_ - (lengthAt + kBlockHeadBytes);
-  std::memcpy(memory_.data() + lengthAt, &bodyLength, sizeof(bodyLength));
+  const Int64 bodyLength = GetPosition() - (lengthAt + kBlockHeadBytes);
+  if (!bytes_->Patch(lengthAt, &bodyLength, sizeof(bodyLength))) return Fail(FILEERROR::WRITE);
   return true;
 }
 
@@ -231,7 +210,7 @@ Bool HyperFile::BeginReadBlock(Int32* id, Int32* level) {
     return false;
   if (bodyLength < 0) return Fail(FILEERROR::WRONG_VALUE);
   if (bodyLength > GetRemaining()) return Fail(ShortageError(!blockEnds_.empty()));
-  blockEnds_.push_back(position_ + bodyLength);
+  blockEnds_.push_back(GetPosition() + bodyLength);
   if (id) *id = storedId;
   if (level) *level = storedLevel;
   return true;
@@ -240,7 +219,7 @@ Bool HyperFile::BeginReadBlock(Int32* id, Int32* level) {
 Bool HyperFile::EndReadBlock() {
   if (error_ != FILEERROR::NONE) return false;
   if (!open_ || mode_ != FILEOPEN::READ || blockEnds_.empty()) return Fail(FILEERROR::READ);
-  position_ = blockEnds_.back();
+  bytes_->Seek(blockEnds_.back());
   blockEnds_.pop_back();
   return true;
 }
