@@ -15,6 +15,9 @@ namespace {
 // Smallest stored container entry: its id, the value's tag and its kind.
 constexpr Int64 kMinContainerEntryBytes = sizeof(Int32) + 1 + sizeof(Int32);
 
+// Containers get room for at most this many entries before their entries are read.
+constexpr Int32 kMaxReservedEntries = 1 << 20;
+
 // Values nest (containers in containers, links in custom data); a damaged file must not nest them
 // deep enough to exhaust the stack.
 constexpr Int32 kMaxNesting = 100;
@@ -292,8 +295,9 @@ Bool HyperFile::ReadContainer(BaseContainer* v, Bool flush) {
   if (count < 0) return Fail(FILEERROR::WRONG_VALUE);
   if (count > GetRemaining() / kMinContainerEntryBytes) return Fail(ShortageError(!blockEnds_.empty()));
   BaseContainer read(id);
-  // The count is bounded by what the stream still holds.
-  read.Reserve(static_cast<size_t>(count));
+  // Room for the entries up front, as far as a damaged count cannot make that a burden: the count is
+  // bounded by what the stream still holds, and the room by kMaxReservedEntries.
+  read.Reserve(static_cast<size_t>(std::min(count, kMaxReservedEntries)));
   for (Int32 i = 0; i < count; ++i) {
     Int32 entryId = 0;
     GeData value;
