@@ -50,6 +50,15 @@ std::string PluginKindText(PLUGINTYPE type) {
   return "plug-in";
 }
 
+// The kind the node's description gives a parameter; the stored kind for a parameter it does not
+// describe.
+Int32 DescribedKind(BaseList2D* node, Int32 id, Int32 storedKind) {
+  Description description;
+  if (!node->GetDescription(&description, DESCFLAGS_DESC::NONE)) return storedKind;
+  const BaseContainer* element = description.GetParameter(DescID(id));
+  return element ? element->GetInt32(DESC_DTYPE, storedKind) : storedKind;
+}
+
 bool ParseId(const std::string& text, Int32* id) {
   Bool error = false;
   *id = String(text).ToInt32(&error);
@@ -140,7 +149,7 @@ bool Session::SetParameter(const std::string& assignment) {
   GeData current;
   op->GetParameter(DescID(id), current, DESCFLAGS_GET::NONE);
   GeData value;
-  if (!ParseValueText(assignment.substr(equals + 1), current.GetType(), &value))
+  if (!ParseValueText(assignment.substr(equals + 1), DescribedKind(op, id, current.GetType()), &value))
     return Fail("cannot read " + assignment.substr(equals + 1) + " as a value of parameter " +
                 std::to_string(id));
   if (!hostctl::SetParameterLikeUser(op, DescID(id), value))

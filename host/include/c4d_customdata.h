@@ -111,6 +111,7 @@ class BitmapButtonStruct : public CustomDataType {
   Bool IsEqual(const CustomDataType& other) const override;
   Bool WriteData(HyperFile& hf) const override;
   Bool ReadData(HyperFile& hf) override;
+  std::vector<GeData*> GetLinks() override { return {&node_}; }
 
  private:
   GeData node_;

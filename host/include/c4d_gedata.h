@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -13,6 +14,7 @@
 class BaseContainer;
 class BaseDocument;
 class BaseList2D;
+class GeData;
 class HyperFile;
 
 // Value kinds that GeData::GetType and BaseContainer::GetType answer.
@@ -54,6 +56,8 @@ class CustomDataType {
   virtual Bool IsEqual(const CustomDataType& other) const = 0;
   virtual Bool WriteData(HyperFile& hf) const = 0;
   virtual Bool ReadData(HyperFile& hf) = 0;
+  // The links the value holds, which the host resolves when it reads a scene file (none by default).
+  virtual std::vector<GeData*> GetLinks() { return {}; }
 };
 
 // Makes an empty value of a custom kind (used when a scene file is read); nullptr for unknown kinds.
@@ -244,7 +248,10 @@ class BaseContainer {
   void SetContainer(Int32 id, const BaseContainer& v) { SetData(id, GeData(v)); }
 
   Bool RemoveData(Int32 id);
-  void FlushAll() { entries_.clear(); }
+  void FlushAll() {
+    entries_.clear();
+    index_.clear();
+  }
 
   Int32 GetCount() const { return static_cast<Int32>(entries_.size()); }
   // The id of the i-th entry, or NOTOK (-1) past the end.
@@ -256,14 +263,29 @@ class BaseContainer {
 
   bool operator==(const BaseContainer& other) const;
 
+  // The entries in order. Values may be changed through the iteration, ids must not.
   auto begin() const { return entries_.begin(); }
   auto end() const { return entries_.end(); }
   auto begin() { return entries_.begin(); }
   auto end() { return entries_.end(); }
 
  private:
+  // Containers up to this size are searched entry by entry; larger ones keep an index by id.
+  static constexpr size_t kIndexedFrom = 16;
+
+  static constexpr size_t kMissing = ~size_t{0};
+
+  // Makes room for count entries (a scene stream reading a container knows its size).
+  friend class HyperFile;
+  void Reserve(size_t count);
+
+  // The position of the entry in entries_, or kMissing.
+  size_t Find(Int32 id) const;
+  void Reindex();
+
   Int32 id_ = 0;
   std::vector<std::pair<Int32, GeData>> entries_;
+  std::unordered_map<Int32, size_t> index_;  // empty while the container is small
 };
 
 inline constexpr Int32 NOTOK = -1;

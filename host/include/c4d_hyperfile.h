@@ -8,6 +8,9 @@
 #include "c4d_gedata.h"
 
 class BaseDocument;
+namespace hostinternal {
+class ByteStream;
+}
 
 enum class FILEERROR : Int32 {
   NONE = 0,
@@ -42,13 +45,13 @@ class HyperFile {
   Bool OpenMemory(Int32 ident, const std::vector<UChar>* bytes);
   Bool Close();
   // The bytes written to an in-memory stream.
-  const std::vector<UChar>& GetMemory() const { return memory_; }
+  const std::vector<UChar>& GetMemory() const;
 
   BaseDocument* GetDocument() const { return document_; }
   void SetDocument(BaseDocument* doc) { document_ = doc; }
   FILEERROR GetError() const { return error_; }
   void SetError(FILEERROR error);
-  Int64 GetPosition() const { return position_; }
+  Int64 GetPosition() const;
   // Bytes left before the end of the stream, or of the block being read.
   Int64 GetRemaining() const;
 
@@ -104,6 +107,10 @@ class HyperFile {
   // whatever the block still holds.
   Bool BeginReadBlock(Int32* id, Int32* level);
   Bool EndReadBlock();
+  // Host side: how many read blocks are open, and ending every block opened beyond depth (innermost
+  // first), so a reader continues after the outermost of them. False when fewer are open.
+  Int32 GetReadBlockDepth() const { return static_cast<Int32>(blockEnds_.size()); }
+  Bool EndReadBlocksTo(Int32 depth);
 
  private:
   Bool WriteTag(UChar tag);
@@ -123,14 +130,17 @@ class HyperFile {
     return true;
   }
   Bool Fail(FILEERROR error);
+  // Closes what is open and starts over with fresh bytes.
+  void Reset(FILEOPEN mode, Bool inMemory);
+  // Writes the header of a new stream.
+  Bool Begin(Int32 ident);
 
-  // The whole stream: read at Open, written at Close (unless it lives in memory only).
-  std::vector<UChar> memory_;
-  Filename fileName_;
+  // A file streamed through a buffer (a written one lies beside its target until Close moves it
+  // there), or a stream in memory.
+  std::unique_ptr<hostinternal::ByteStream> bytes_;
   Bool inMemory_ = false;
   FILEOPEN mode_ = FILEOPEN::READ;
   Bool open_ = false;
-  Int64 position_ = 0;
   std::vector<Int64> blockEnds_;    // while reading: the end of each open block
   std::vector<Int64> blockStarts_;  // while writing: where each open block's length is patched in
   FILEERROR error_ = FILEERROR::NONE;

@@ -43,7 +43,8 @@ class BaseTime {
   constexpr explicit BaseTime(Float seconds) : seconds_(seconds) {}
   constexpr BaseTime(Float frame, Float fps) : seconds_(fps != 0.0 ? frame / fps : 0.0) {}
   constexpr Float Get() const { return seconds_; }
-  Int32 GetFrame(Float fps) const { return static_cast<Int32>(std::floor(seconds_ * fps + 1e-9)); }
+  // The frame at this time; clamped to the Int32 range (0 for a time that is not a number).
+  Int32 GetFrame(Float fps) const;
   constexpr bool operator==(const BaseTime&) const = default;
 
  private:

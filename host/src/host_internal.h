@@ -1,6 +1,9 @@
 // Declarations shared by the host's own sources (not part of the SDK surface).
 #pragma once
 
+#include <cmath>
+#include <concepts>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,20 @@ struct HostNodeAccess {
 };
 
 namespace hostinternal {
+
+// Converts a Float to an integer kind by a defined rule: cut toward zero, clamped to the kind's range,
+// NaN as 0.
+template <std::integral T>
+T ClampToInteger(Float v) {
+  if (std::isnan(v)) return 0;
+  constexpr T lowest = std::numeric_limits<T>::min();
+  constexpr T highest = std::numeric_limits<T>::max();
+  // Both limits are powers of two (less one), so they convert to the nearest Float exactly or round
+  // up to the next power; comparing with >= keeps every value that passes within range.
+  if (v <= static_cast<Float>(lowest)) return lowest;
+  if (v >= static_cast<Float>(highest)) return highest;
+  return static_cast<T>(v);
+}
 
 // The node with this link serial, while it exists.
 BaseList2D* ResolveLink(UInt64 serial);

@@ -2,8 +2,11 @@
 // scene-hook data, and loads of truncated or damaged files.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -91,6 +94,22 @@ class GreedyHook : public SceneHookData {
   Bool Read(GeListNode*, HyperFile* hf, Int32) override {
     readCalled = true;
     return hf->ReadInt32(nullptr) && hf->ReadInt32(nullptr);
+  }
+  Bool readCalled = false;
+};
+
+// A scene hook that keeps its data in nested blocks of its own and refuses it inside the inner one.
+class NestingHook : public SceneHookData {
+ public:
+  static NodeData* Alloc() { return NewObjClear<NestingHook>(); }
+  Bool Write(GeListNode*, HyperFile* hf) override {
+    return hf->BeginWriteBlock(1, 0) && hf->WriteInt32(1) && hf->BeginWriteBlock(2, 0) && hf->WriteInt32(2) &&
+           hf->EndWriteBlock() && hf->WriteInt32(3) && hf->EndWriteBlock();
+  }
+  Bool Read(GeListNode*, HyperFile* hf, Int32) override {
+    readCalled = true;
+    return hf->BeginReadBlock(nullptr, nullptr) && hf->ReadInt32(nullptr) &&
+           hf->BeginReadBlock(nullptr, nullptr) && false;
   }
   Bool readCalled = false;
 };
@@ -209,6 +228,8 @@ class DocumentIoTest : public ::testing::Test {
     BaseContainer nested;
     nested.SetLink(1, grandchild);
     cloudData->SetContainer(2000, nested);
+    cloudData->SetData(3000,
+                       GeData(CUSTOMDATATYPE_BITMAPBUTTON, BitmapButtonStruct(marker, DescID(3000), 4)));
     marker->GetDataInstance()->SetLink(1, cloud);
     marker->GetDataInstance()->SetLink(2, stranger);
 
@@ -239,6 +260,35 @@ class DocumentIoTest : public ::testing::Test {
     String error;
     EXPECT_TRUE(SaveDocument(saved_, file, &error)) << error.GetStdString();
     EXPECT_EQ(store->documentAtWrite, saved_);
+    return file;
+  }
+
+  // A scene file whose document container holds a nil entry for each of ids, in that order: the file
+  // of an empty document with the entries spliced into its (empty) document container.
+  Filename SceneWithDocumentEntries(const std::vector<Int32>& ids) {
+    BaseDocument* doc = BaseDocument::Alloc();
+    EXPECT_NE(doc, nullptr);
+    doc->GetDataInstance()->FlushAll();
+    const Filename file = File("entries.scn");
+    EXPECT_TRUE(SaveDocument(doc, file));
+    BaseDocument::Free(doc);
+
+    std::vector<UChar> bytes = ReadBytes(file);
+    // Stream header and layout version, then the container's tag, id and count.
+    constexpr size_t kContainerAt = 12 + 5;
+    constexpr UChar kContainerTag = 19;
+    constexpr UChar kGeDataTag = 20;
+    EXPECT_EQ(bytes.at(kContainerAt), kContainerTag);
+    const auto count = static_cast<Int32>(ids.size());
+    std::memcpy(bytes.data() + kContainerAt + 5, &count, sizeof(count));
+    std::vector<UChar> entries;
+    for (const Int32 id : ids) {
+      const auto* idBytes = reinterpret_cast<const UChar*>(&id);
+      entries.insert(entries.end(), idBytes, idBytes + sizeof(id));
+      entries.insert(entries.end(), {kGeDataTag, 0, 0, 0, 0});
+    }
+    bytes.insert(bytes.begin() + kContainerAt + 9, entries.begin(), entries.end());
+    WriteBytes(file, bytes, bytes.size());
     return file;
   }
 
@@ -301,6 +351,12 @@ TEST_F(DocumentIoTest, LinksPointAtTheLoadedObjects) {
   EXPECT_EQ(cloud->GetDataInstance()->GetLink(1005, doc.get()), marker);
   EXPECT_EQ(cloud->GetDataInstance()->GetContainer(2000).GetLink(1, doc.get()), grandchild);
   EXPECT_EQ(marker->GetDataInstance()->GetLink(1, doc.get()), cloud);
+  // Links inside custom data: the bitmap button's node.
+  const auto* button = static_cast<const BitmapButtonStruct*>(
+      cloud->GetDataInstance()->GetCustomDataType(3000, CUSTOMDATATYPE_BITMAPBUTTON));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetNode(), marker);
+  EXPECT_EQ(button->GetRefresh(), 4);
   // A link to an object of another document cannot be kept; it loads as an empty link.
   EXPECT_EQ(marker->GetDataInstance()->GetType(2), DA_ALIASLINK);
   EXPECT_EQ(marker->GetDataInstance()->GetLink(2), nullptr);
@@ -347,6 +403,24 @@ TEST_F(DocumentIoTest, HooksReadAfterTheObjectsAndAGreedyHookDoesNotStopTheLoad)
   EXPECT_EQ(store->frame, MatrixMove(Vector(0, 0, 9)));
   EXPECT_EQ(store->readLevel, kHookLevel);
   EXPECT_TRUE(store->objectsPresentAtRead);
+}
+
+TEST_F(DocumentIoTest, AHookThatRefusesInsideANestedBlockDoesNotStopTheLoad) {
+  constexpr Int32 kNestingHook = 1999004;
+  // The highest priority: its data comes first, before the greedy and the store hook's.
+  ASSERT_TRUE(RegisterSceneHookPlugin(kNestingHook, "Nesting", 0, NestingHook::Alloc, 20, 1));
+  const Filename file = SaveScene();
+  String error;
+  const LoadedDocument doc = Load(file, &error);
+  ASSERT_NE(doc, nullptr) << error.GetStdString();
+
+  EXPECT_TRUE(DataOf<NestingHook>(doc->FindSceneHook(kNestingHook))->readCalled);
+  EXPECT_TRUE(DataOf<GreedyHook>(doc->FindSceneHook(kGreedyHook))->readCalled);
+  const StoreHook* store = DataOf<StoreHook>(doc->FindSceneHook(kStoreHook));
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->values, (std::vector<Float>{1.5, -2.0, 1e10}));
+  EXPECT_EQ(store->frame, MatrixMove(Vector(0, 0, 9)));
+  EXPECT_EQ(Outline(doc.get()).size(), 5u);
 }
 
 TEST_F(DocumentIoTest, TheLoadedDocumentIsNamedAfterTheFileAndNotOpened) {
@@ -409,6 +483,78 @@ TEST_F(DocumentIoTest, AFailedSaveReportsWhyAndLeavesTheFileAlone) {
   const Filename unwritable = File("no-such-folder/scene.scn");
   EXPECT_FALSE(SaveDocument(saved_, unwritable, &error));
   EXPECT_EQ(error.GetStdString(), "cannot write " + unwritable.GetString().GetStdString());
+}
+
+TEST_F(DocumentIoTest, AContainerWithManyEntriesLoadsInItsOrder) {
+  constexpr Int32 kEntries = 200000;
+  std::vector<Int32> ids;
+  for (Int32 i = 0; i < kEntries; ++i)
+    ids.push_back(static_cast<Int32>((Int64(i) * 7919) % 1000003));
+  String error;
+  const LoadedDocument doc = Load(SceneWithDocumentEntries(ids), &error);
+  ASSERT_NE(doc, nullptr) << error.GetStdString();
+  const BaseContainer& data = *doc->GetDataInstance();
+  ASSERT_EQ(data.GetCount(), kEntries);
+  for (Int32 i = 0; i < kEntries; ++i) {
+    ASSERT_EQ(data.GetIndexId(i), ids[static_cast<size_t>(i)]) << i;
+    ASSERT_NE(data.GetDataPointer(ids[static_cast<size_t>(i)]), nullptr) << i;
+  }
+}
+
+TEST_F(DocumentIoTest, AContainerThatRepeatsAnIdIsRefused) {
+  String error;
+  EXPECT_EQ(Load(SceneWithDocumentEntries({5, 9, 5}), &error), nullptr);
+  EXPECT_EQ(error.GetStdString(), "scene file is damaged");
+  // The same entries without the repetition load.
+  EXPECT_NE(Load(SceneWithDocumentEntries({5, 9, 6}), &error), nullptr) << error.GetStdString();
+}
+
+TEST_F(DocumentIoTest, HostValuesThatAreNotFiniteOrOutOfRangeAreRefused) {
+  constexpr Float kNaN = std::numeric_limits<Float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::function<void(BaseDocument*)> damage;
+    std::string expected;
+  };
+  const auto object = [](BaseDocument* doc, const char* name) {
+    return FindObject(doc->GetFirstObject(), name);
+  };
+  const Case cases[] = {
+      {"frame rate -5", [](BaseDocument* doc) { doc->SetFps(-5); },
+       "scene file holds an invalid frame rate (-5)"},
+      {"frame rate 0", [](BaseDocument* doc) { doc->SetFps(0); },
+       "scene file holds an invalid frame rate (0)"},
+      {"NaN time", [](BaseDocument* doc) { doc->SetTime(BaseTime(kNaN)); },
+       "scene file holds an invalid document time"},
+      {"infinite time",
+       [](BaseDocument* doc) { doc->SetTime(BaseTime(std::numeric_limits<Float>::infinity())); },
+       "scene file holds an invalid document time"},
+      {"NaN matrix", [&](BaseDocument* doc) { object(doc, "Child")->SetMl(MatrixMove(Vector(0, kNaN, 0))); },
+       "object \"Child\" (type 5140) holds an invalid matrix"},
+      {"infinite axis",
+       [&](BaseDocument* doc) {
+         Matrix m;
+         m.v3.z = std::numeric_limits<Float>::infinity();
+         object(doc, "Grandchild")->SetMl(m);
+       },
+       "object \"Grandchild\" (type 1999001) holds an invalid matrix"},
+      {"editor mode 7", [&](BaseDocument* doc) { object(doc, "Marker")->SetEditorMode(7); },
+       "object \"Marker\" (type 5140) holds an invalid editor mode (7)"},
+      {"render mode -1", [&](BaseDocument* doc) { object(doc, "Cloud")->SetRenderMode(-1); },
+       "object \"Cloud\" (type 1999001) holds an invalid render mode (-1)"},
+  };
+  const Filename file = File("damaged.scn");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hostctl::CloseAllDocuments();
+    SaveScene();
+    c.damage(saved_);
+    String error;
+    ASSERT_TRUE(SaveDocument(saved_, file, &error)) << error.GetStdString();
+    EXPECT_EQ(Load(file, &error), nullptr);
+    EXPECT_EQ(error.GetStdString(), c.expected);
+    ExpectOpenDocumentsUnchanged();
+  }
 }
 
 TEST_F(DocumentIoTest, FilesThatAreNoSceneFilesAreRefused) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -469,6 +470,22 @@ TEST_F(HyperFileTest, ReadContainerWithoutFlushMergesIntoTheTarget) {
   EXPECT_EQ(target.GetInt32(2), 2);
 }
 
+TEST_F(HyperFileTest, AContainerThatRepeatsAnIdIsRefused) {
+  BaseContainer stored;
+  for (Int32 id = 1; id <= 3; ++id)
+    stored.SetData(id, GeData());
+  Bytes bytes = Written([&](HyperFile& hf) { EXPECT_TRUE(hf.WriteContainer(stored)); });
+  // Stream header, container tag, id and count, then nil entries of id, GeData tag and kind.
+  constexpr Int64 kFirstEntry = 12 + 1 + 4 + 4;
+  constexpr Int64 kEntryBytes = 4 + 1 + 4;
+  ASSERT_EQ(Peek<Int32>(bytes, kFirstEntry + 2 * kEntryBytes), 3);
+  Patch<Int32>(bytes, kFirstEntry + 2 * kEntryBytes, 1);
+  Read(bytes);
+  BaseContainer read;
+  EXPECT_FALSE(reader_.ReadContainer(&read));
+  EXPECT_EQ(reader_.GetError(), FILEERROR::WRONG_VALUE);
+}
+
 TEST_F(HyperFileTest, ACustomDataKindTheHostDoesNotKnowCannotBeRead) {
   const Bytes bytes =
       Written([](HyperFile& hf) { EXPECT_TRUE(hf.WriteGeData(GeData(1999050, UnknownCustomData()))); });
@@ -617,6 +634,104 @@ TEST_F(HyperFileOnDiskTest, AFileThatCannotBeReplacedFailsAtCloseAndLeavesNothin
   EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
   const auto entries = std::distance(std::filesystem::directory_iterator(scratch_.Path()), {});
   EXPECT_EQ(entries, 1);
+}
+
+// The file is streamed: bytes go to disk while the stream is written, and come from disk as a reader
+// reaches them, so neither side holds a second copy of the data.
+TEST_F(HyperFileOnDiskTest, WrittenBytesReachTheFileBesideTheTargetBeforeClose) {
+  const Filename file = File("streamed.bin");
+  const std::filesystem::path beside = scratch_ / "streamed.bin.writing";
+  const std::vector<Float> values(1 << 20, 0.5);  // 8 MB
+  HyperFile writer;
+  ASSERT_TRUE(writer.Open(kIdent, file, FILEOPEN::WRITE));
+  ASSERT_TRUE(writer.WriteArray(values.data(), HYPERFILEARRAY::REAL, 8, static_cast<Int32>(values.size())));
+  ASSERT_TRUE(std::filesystem::exists(beside));
+  EXPECT_GE(std::filesystem::file_size(beside), values.size() * sizeof(Float));
+  EXPECT_FALSE(std::filesystem::exists(scratch_ / "streamed.bin"));
+  ASSERT_TRUE(writer.Close());
+  EXPECT_FALSE(std::filesystem::exists(beside));
+  EXPECT_GT(std::filesystem::file_size(scratch_ / "streamed.bin"), values.size() * sizeof(Float));
+}
+
+TEST_F(HyperFileOnDiskTest, BytesAreReadFromTheFileAsTheReaderReachesThem) {
+  const Filename file = File("late.bin");
+  const std::vector<Float> filler(1 << 19, 1.0);  // 4 MB, beyond any read-ahead
+  {
+    HyperFile writer;
+    ASSERT_TRUE(writer.Open(kIdent, file, FILEOPEN::WRITE));
+    ASSERT_TRUE(writer.WriteArray(filler.data(), HYPERFILEARRAY::REAL, 8, static_cast<Int32>(filler.size())));
+    ASSERT_TRUE(writer.WriteInt32(1) && writer.Close());
+  }
+  HyperFile reader;
+  ASSERT_TRUE(reader.Open(kIdent, file, FILEOPEN::READ));
+  // Changed on disk after Open: the reader sees the new value.
+  {
+    std::fstream patch(file.GetString().GetStdString(), std::ios::binary | std::ios::in | std::ios::out);
+    patch.seekp(-4, std::ios::end);
+    const Int32 changed = 2;
+    patch.write(reinterpret_cast<const char*>(&changed), sizeof(changed));
+  }
+  std::vector<Float> back(filler.size());
+  ASSERT_TRUE(reader.ReadArray(back.data(), HYPERFILEARRAY::REAL, 8, static_cast<Int32>(back.size())));
+  Int32 value = 0;
+  ASSERT_TRUE(reader.ReadInt32(&value));
+  EXPECT_EQ(value, 2);
+}
+
+// Blocks whose lengths are patched after the buffer went to disk, values on both sides of every
+// buffer boundary, and arrays larger than the buffer round-trip through a file.
+TEST_F(HyperFileOnDiskTest, BlocksAndValuesAcrossBufferBoundariesRoundTrip) {
+  const Filename file = File("blocks.bin");
+  constexpr Int32 kBlocks = 40;
+  const std::vector<Float> large(300000, 0.25);  // about 2.4 MB
+  const auto smallCount = [](Int32 block) { return 1000 + block * 997; };
+  {
+    HyperFile writer;
+    ASSERT_TRUE(writer.Open(kIdent, file, FILEOPEN::WRITE));
+    ASSERT_TRUE(writer.BeginWriteBlock(-1, 0));
+    for (Int32 block = 0; block < kBlocks; ++block) {
+      ASSERT_TRUE(writer.BeginWriteBlock(block, block));
+      for (Int32 i = 0; i < smallCount(block); ++i)
+        ASSERT_TRUE(writer.WriteInt32(block * 100000 + i));
+      if (block % 7 == 3) {
+        ASSERT_TRUE(
+            writer.WriteArray(large.data(), HYPERFILEARRAY::REAL, 8, static_cast<Int32>(large.size())));
+      }
+      ASSERT_TRUE(writer.EndWriteBlock());
+    }
+    ASSERT_TRUE(writer.EndWriteBlock() && writer.WriteString("end") && writer.Close());
+  }
+  HyperFile reader;
+  ASSERT_TRUE(reader.Open(kIdent, file, FILEOPEN::READ));
+  Int32 id = 0;
+  Int32 level = 0;
+  ASSERT_TRUE(reader.BeginReadBlock(&id, &level));
+  EXPECT_EQ(id, -1);
+  std::vector<Float> back(large.size());
+  for (Int32 block = 0; block < kBlocks; ++block) {
+    SCOPED_TRACE(block);
+    ASSERT_TRUE(reader.BeginReadBlock(&id, &level));
+    ASSERT_EQ(id, block);
+    ASSERT_EQ(level, block);
+    // Every other block is read only in part: EndReadBlock skips the rest.
+    const Int32 readCount = block % 2 ? smallCount(block) : smallCount(block) / 3;
+    for (Int32 i = 0; i < readCount; ++i) {
+      Int32 value = 0;
+      ASSERT_TRUE(reader.ReadInt32(&value));
+      ASSERT_EQ(value, block * 100000 + i);
+    }
+    if (block % 7 == 3 && block % 2) {
+      ASSERT_TRUE(reader.ReadArray(back.data(), HYPERFILEARRAY::REAL, 8, static_cast<Int32>(back.size())));
+      EXPECT_EQ(back, large);
+    }
+    ASSERT_TRUE(reader.EndReadBlock());
+  }
+  ASSERT_TRUE(reader.EndReadBlock());
+  String text;
+  ASSERT_TRUE(reader.ReadString(&text));
+  EXPECT_EQ(text, String("end"));
+  EXPECT_EQ(reader.GetRemaining(), 0);
+  EXPECT_TRUE(reader.Close());
 }
 
 }  // namespace

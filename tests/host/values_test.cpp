@@ -2,6 +2,10 @@
 // colour transforms and the host allocator.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+#include <vector>
+
 #include "c4d.h"
 #include "host/hostctl.h"
 
@@ -38,6 +42,41 @@ TEST(GeData, ConvertsBetweenNumericKindsLikeTheHost) {
   // Kinds that are not numbers read as zero, and a number reads as no vector.
   EXPECT_EQ(GeData(String("7")).GetInt32(), 0);
   EXPECT_EQ(GeData(Int32(3)).GetVector(), Vector());
+}
+
+// A Float read as an integer kind is clamped to the kind's range, and NaN reads as zero (a scene file
+// may store any Float where an Int32 is expected).
+TEST(GeData, FloatsBeyondAnIntegerKindAreClampedAndNaNIsZero) {
+  constexpr Float kNaN = std::numeric_limits<Float>::quiet_NaN();
+  constexpr Float kInf = std::numeric_limits<Float>::infinity();
+  struct Case {
+    Float stored;
+    Int32 asInt32;
+    Int64 asInt64;
+  };
+  const Case cases[] = {
+      {1e300, std::numeric_limits<Int32>::max(), std::numeric_limits<Int64>::max()},
+      {-1e300, std::numeric_limits<Int32>::min(), std::numeric_limits<Int64>::min()},
+      {kInf, std::numeric_limits<Int32>::max(), std::numeric_limits<Int64>::max()},
+      {-kInf, std::numeric_limits<Int32>::min(), std::numeric_limits<Int64>::min()},
+      {kNaN, 0, 0},
+      {2147483647.5, std::numeric_limits<Int32>::max(), 2147483647},
+      {-2147483648.9, std::numeric_limits<Int32>::min(), -2147483648},
+      {9.3e18, std::numeric_limits<Int32>::max(), std::numeric_limits<Int64>::max()},
+      {-2.5, -2, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    BaseContainer bc;
+    bc.SetFloat(1100, c.stored);
+    EXPECT_EQ(bc.GetInt32(1100), c.asInt32);
+    EXPECT_EQ(bc.GetInt64(1100), c.asInt64);
+    EXPECT_EQ(GeData(BaseTime(c.stored)).GetInt32(), c.asInt32);
+  }
+  EXPECT_EQ(BaseTime(1e300).GetFrame(30.0), std::numeric_limits<Int32>::max());
+  EXPECT_EQ(BaseTime(kNaN).GetFrame(30.0), 0);
+  EXPECT_EQ(BaseTime(-1e300).GetFrame(30.0), std::numeric_limits<Int32>::min());
+  EXPECT_EQ(BaseTime(2.0).GetFrame(25.0), 50);
 }
 
 TEST(GeData, CustomDataIsCopiedNotShared) {
@@ -80,6 +119,41 @@ TEST(BaseContainer, KeepsFirstSetOrderAndOverwritesInPlace) {
   EXPECT_TRUE(bc.RemoveData(30));
   EXPECT_FALSE(bc.RemoveData(30));
   EXPECT_EQ(bc.GetIndexId(0), 10);
+}
+
+TEST(BaseContainer, ManyEntriesKeepTheirOrderThroughRemovalAndOverwrite) {
+  constexpr Int32 kCount = 1000;
+  // Ids in an order that is neither ascending nor descending.
+  const auto idAt = [](Int32 i) { return (i * 7919) % 10007; };
+  BaseContainer bc;
+  for (Int32 i = 0; i < kCount; ++i)
+    bc.SetInt32(idAt(i), i);
+  for (Int32 i = 0; i < kCount; i += 3)
+    EXPECT_TRUE(bc.RemoveData(idAt(i)));
+  EXPECT_FALSE(bc.RemoveData(idAt(0)));
+  bc.SetInt32(idAt(1), -1);
+  bc.SetInt32(idAt(0), -2);
+
+  std::vector<std::pair<Int32, Int32>> expected;
+  for (Int32 i = 0; i < kCount; ++i) {
+    if (i % 3 != 0) expected.emplace_back(idAt(i), i == 1 ? -1 : i);
+  }
+  expected.emplace_back(idAt(0), -2);
+  ASSERT_EQ(bc.GetCount(), static_cast<Int32>(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(bc.GetIndexId(static_cast<Int32>(i)), expected[i].first) << i;
+    ASSERT_EQ(bc.GetInt32(expected[i].first, 99), expected[i].second) << i;
+  }
+  EXPECT_EQ(bc.GetType(idAt(3)), DA_NIL);
+
+  const BaseContainer copy = bc;
+  EXPECT_EQ(copy, bc);
+  EXPECT_EQ(copy.GetInt32(idAt(2)), 2);
+  bc.FlushAll();
+  EXPECT_EQ(bc.GetCount(), 0);
+  EXPECT_EQ(bc.GetDataPointer(idAt(2)), nullptr);
+  bc.SetInt32(idAt(2), 5);
+  EXPECT_EQ(bc.GetInt32(idAt(2)), 5);
 }
 
 TEST(BaseContainer, SubContainersAreDeepCopiesAndReachableInPlace) {

@@ -6,6 +6,7 @@
 // index, type, name, local matrix, deform/editor/render mode, container and a block with its plug-in
 // data), and last the scene hooks (count, then per hook: plug-in id, container and a block with its
 // plug-in data). Links inside containers are stored as object indices in that pre-order.
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -66,6 +67,18 @@ String OpenErrorText(FILEERROR error, const Filename& name) {
     default:
       return "not a scene file";
   }
+}
+
+Bool IsFinite(const Vector& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+Bool IsFinite(const Matrix& m) {
+  return IsFinite(m.off) && IsFinite(m.v1) && IsFinite(m.v2) && IsFinite(m.v3);
+}
+
+Bool IsMode(Int32 mode) {
+  return mode == MODE_ON || mode == MODE_OFF || mode == MODE_UNDEF;
 }
 
 // ---- writing ----
@@ -202,6 +215,8 @@ class SceneReader {
     Int32 fps = 0;
     BaseTime time;
     if (!hf_.ReadContainer(&data) || !hf_.ReadInt32(&fps) || !hf_.ReadTime(&time)) return StreamFailed();
+    if (fps < 1) return Failed("scene file holds an invalid frame rate (" + String::IntToString(fps) + ")");
+    if (!std::isfinite(time.Get())) return Failed("scene file holds an invalid document time");
     *doc_->GetDataInstance() = std::move(data);
     doc_->SetFps(fps);
     doc_->SetTime(time);
@@ -275,6 +290,12 @@ class SceneReader {
         !hf_.ReadInt32(&editorMode) || !hf_.ReadInt32(&renderMode) || !hf_.ReadContainer(&data))
       return StreamFailed();
     op->SetName(name);
+    if (!IsFinite(ml)) return Failed(ObjectDescription(*op) + " holds an invalid matrix");
+    for (const auto& [which, mode] : {std::pair{"editor", editorMode}, std::pair{"render", renderMode}}) {
+      if (!IsMode(mode))
+        return Failed(ObjectDescription(*op) + " holds an invalid " + which + " mode (" +
+                      String::IntToString(mode) + ")");
+    }
     op->SetMl(ml);
     op->SetDeformMode(deformMode);
     op->SetEditorMode(editorMode);
@@ -320,8 +341,9 @@ class SceneReader {
     BaseContainer data;
     Int32 blockId = 0;
     Int32 level = 0;
-    if (!hf_.ReadInt32(&id) || !hf_.ReadContainer(&data) || !hf_.BeginReadBlock(&blockId, &level))
-      return StreamFailed();
+    if (!hf_.ReadInt32(&id) || !hf_.ReadContainer(&data)) return StreamFailed();
+    const Int32 outside = hf_.GetReadBlockDepth();
+    if (!hf_.BeginReadBlock(&blockId, &level)) return StreamFailed();
     if (blockId != id) return Damaged();
     // The data of a hook that is not registered any more is skipped.
     if (BaseSceneHook* hook = doc_->FindSceneHook(id)) {
@@ -330,12 +352,14 @@ class SceneReader {
       if (NodeData* hookData = hook->GetNodeData()) {
         // A hook answers false when it has nothing to read, and whatever it read lies within its block
         // (checked against the file above), so neither its answer nor a stream error it caused stops
-        // the load.
+        // the load. It may answer with blocks of its own still open: the load goes on after its block.
         hookData->Read(hook, &hf_, level);
         hf_.SetError(FILEERROR::NONE);
+        if (hf_.GetReadBlockDepth() <= outside)
+          return Failed("scene hook " + String::IntToString(id) + " ended a block it did not begin");
       }
     }
-    if (!hf_.EndReadBlock()) return StreamFailed();
+    if (!hf_.EndReadBlocksTo(outside)) return StreamFailed();
     return true;
   }
 
@@ -351,17 +375,26 @@ class SceneReader {
 
   // Turns the object indices that links were read as into links to the objects read.
   void ResolveLinks(BaseContainer& bc) const {
-    for (auto& [id, value] : bc) {
-      if (BaseContainer* sub = value.GetContainer()) {
-        ResolveLinks(*sub);
-        continue;
-      }
-      const LinkValue* link = value.GetLinkValue();
-      if (!link || link->pendingIndex < 0) continue;
-      const auto index = static_cast<size_t>(link->pendingIndex);
-      const UInt64 serial = index < objects_.size() ? objects_[index]->GetLinkSerial() : 0;
-      value.SetLinkValue(LinkValue{serial, -1});
+    for (auto& [id, value] : bc)
+      ResolveLinks(value);
+  }
+
+  // A value's own link, or the links within its sub-container or its custom data.
+  void ResolveLinks(GeData& value) const {
+    if (BaseContainer* sub = value.GetContainer()) {
+      ResolveLinks(*sub);
+      return;
     }
+    if (CustomDataType* custom = value.GetCustomDataType(value.GetType())) {
+      for (GeData* link : custom->GetLinks())
+        ResolveLinks(*link);
+      return;
+    }
+    const LinkValue* link = value.GetLinkValue();
+    if (!link || link->pendingIndex < 0) return;
+    const auto index = static_cast<size_t>(link->pendingIndex);
+    const UInt64 serial = index < objects_.size() ? objects_[index]->GetLinkSerial() : 0;
+    value.SetLinkValue(LinkValue{serial, -1});
   }
 
   static String CannotCreateText(Int32 type) {

@@ -34,6 +34,18 @@ struct Overloaded : Fs... {
 template <typename... Fs>
 Overloaded(Fs...) -> Overloaded<Fs...>;
 
+// A Float as T: integer kinds by the host's clamping rule.
+template <typename T>
+T FloatAs(Float v) {
+  if constexpr (std::is_same_v<T, Float>) {
+    return v;
+  } else if constexpr (std::is_same_v<T, Bool>) {
+    return v != 0.0;
+  } else {
+    return hostinternal::ClampToInteger<T>(v);
+  }
+}
+
 // Reads a numeric value of any numeric kind as T, the way the host converts between them.
 template <typename T, typename Variant>
 T NumericAs(const Variant& value) {
@@ -44,11 +56,13 @@ T NumericAs(const Variant& value) {
                       std::is_same_v<V, Bool>) {
           if constexpr (std::is_same_v<T, Bool>) {
             return v != V{};
+          } else if constexpr (std::is_same_v<V, Float>) {
+            return FloatAs<T>(v);
           } else {
             return static_cast<T>(v);
           }
         } else if constexpr (std::is_same_v<V, BaseTime>) {
-          return static_cast<T>(v.Get());
+          return FloatAs<T>(v.Get());
         } else {
           return T{};
         }
@@ -178,16 +192,37 @@ Int32 BaseContainer::GetType(Int32 id) const {
   return d ? d->GetType() : DA_NIL;
 }
 
+size_t BaseContainer::Find(Int32 id) const {
+  if (!index_.empty()) {
+    const auto it = index_.find(id);
+    return it == index_.end() ? kMissing : it->second;
+  }
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].first == id) return i;
+  return kMissing;
+}
+
+void BaseContainer::Reindex() {
+  index_.clear();
+  if (entries_.size() < kIndexedFrom) return;
+  index_.reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i)
+    index_.emplace(entries_[i].first, i);
+}
+
+void BaseContainer::Reserve(size_t count) {
+  entries_.reserve(count);
+  if (count >= kIndexedFrom) index_.reserve(count);
+}
+
 const GeData* BaseContainer::GetDataPointer(Int32 id) const {
-  for (const auto& [entryId, data] : entries_)
-    if (entryId == id) return &data;
-  return nullptr;
+  const size_t at = Find(id);
+  return at == kMissing ? nullptr : &entries_[at].second;
 }
 
 GeData* BaseContainer::GetDataPointer(Int32 id) {
-  for (auto& [entryId, data] : entries_)
-    if (entryId == id) return &data;
-  return nullptr;
+  const size_t at = Find(id);
+  return at == kMissing ? nullptr : &entries_[at].second;
 }
 
 const GeData& BaseContainer::GetData(Int32 id) const {
@@ -263,8 +298,13 @@ void BaseContainer::SetData(Int32 id, const GeData& value) {
 void BaseContainer::SetData(Int32 id, GeData&& value) {
   if (GeData* d = GetDataPointer(id)) {
     *d = std::move(value);
-  } else {
-    entries_.emplace_back(id, std::move(value));
+    return;
+  }
+  entries_.emplace_back(id, std::move(value));
+  if (!index_.empty()) {
+    index_.emplace(id, entries_.size() - 1);
+  } else if (entries_.size() >= kIndexedFrom) {
+    Reindex();
   }
 }
 
@@ -275,13 +315,12 @@ void BaseContainer::SetLink(Int32 id, const BaseList2D* node) {
 }
 
 Bool BaseContainer::RemoveData(Int32 id) {
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->first == id) {
-      entries_.erase(it);
-      return true;
-    }
-  }
-  return false;
+  const size_t at = Find(id);
+  if (at == kMissing) return false;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+  // The entries after it moved up by one.
+  Reindex();
+  return true;
 }
 
 Int32 BaseContainer::GetIndexId(Int32 index) const {

@@ -5,6 +5,11 @@
 
 #include "c4d_misc.h"
 #include "host/hostctl.h"
+#include "host_internal.h"
+
+Int32 BaseTime::GetFrame(Float fps) const {
+  return hostinternal::ClampToInteger<Int32>(std::floor(seconds_ * fps + 1e-9));
+}
 
 // The generator is SplitMix64: small, fast and the same on every machine.
 void Random::Init(UInt32 seed) {
