@@ -69,6 +69,15 @@ Bool PressButton(BaseList2D* node, Int32 id);
 // Frees every open document.
 void CloseAllDocuments();
 
+// ---- walking the object tree ----
+// The node after node in depth-first pre-order (parents before their children), staying below root;
+// with root nullptr the walk goes on through the siblings of node's top level. Walking this way needs
+// no stack, however deep the tree is.
+GeListNode* NextInPreOrder(const GeListNode* node, const GeListNode* root);
+inline BaseObject* NextInPreOrder(const BaseObject* op, const BaseObject* root) {
+  return static_cast<BaseObject*>(NextInPreOrder(static_cast<const GeListNode*>(op), root));
+}
+
 // ---- modules ----
 class Module {
  public:

@@ -1,6 +1,7 @@
 // Messages, parameters, enabling and descriptions of a node, routed to its plug-in data.
 #include "c4d_description.h"
 #include "c4d_nodedata.h"
+#include "host/hostctl.h"
 #include "host_internal.h"
 
 Bool C4DAtom::Message(Int32 type, void* data) {
@@ -12,10 +13,8 @@ Bool C4DAtom::Message(Int32 type, void* data) {
 namespace {
 
 void CollectSubtree(GeListNode* node, std::vector<GeListNode*>& out) {
-  for (GeListNode* child = node->GetDown(); child; child = child->GetNext()) {
-    out.push_back(child);
-    CollectSubtree(child, out);
-  }
+  for (GeListNode* below = node->GetDown(); below; below = hostctl::NextInPreOrder(below, node))
+    out.push_back(below);
 }
 
 // The receivers of a routed message, in delivery order. They are gathered first so that a receiver

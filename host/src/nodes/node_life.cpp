@@ -4,11 +4,28 @@
 
 void HostNodeAccess::DestroyNode(C4DAtom* node) {
   if (!node) return;
+  auto* root = dynamic_cast<GeListNode*>(node);
+  if (!root) {
+    DestroyChildless(node);
+    return;
+  }
+  // Children go before their parent, first child first. Going down to a childless node and back up
+  // to its parent instead of recursing keeps the stack flat however deep the tree is.
+  GeListNode* current = root;
+  for (;;) {
+    while (current->down_)
+      current = current->down_;
+    if (current == root) break;
+    GeListNode* parent = current->up_;
+    current->Remove();
+    DestroyChildless(current);
+    current = parent;
+  }
+  DestroyChildless(root);
+}
+
+void HostNodeAccess::DestroyChildless(C4DAtom* node) {
   if (auto* listNode = dynamic_cast<GeListNode*>(node)) {
-    while (GeListNode* child = listNode->down_) {
-      child->Remove();
-      DestroyNode(child);
-    }
     if (NodeData* data = listNode->nodeData_) {
       data->Free(listNode);
       listNode->nodeData_ = nullptr;

@@ -1,22 +1,16 @@
 // Objects: allocation, matrices, dimensions, cloning, and the objects of a document in tree order.
 #include "c4d_nodedata.h"
 #include "c4d_plugins.h"
+#include "host/hostctl.h"
 #include "host_internal.h"
 
 namespace hostinternal {
 
-namespace {
-void CollectBelow(BaseObject* op, std::vector<BaseObject*>& out) {
-  for (; op; op = op->GetNext()) {
-    out.push_back(op);
-    CollectBelow(op->GetDown(), out);
-  }
-}
-}  // namespace
-
 std::vector<BaseObject*> CollectObjects(BaseDocument* doc) {
   std::vector<BaseObject*> objects;
-  if (doc) CollectBelow(doc->GetFirstObject(), objects);
+  if (!doc) return objects;
+  for (BaseObject* op = doc->GetFirstObject(); op; op = hostctl::NextInPreOrder(op, nullptr))
+    objects.push_back(op);
   return objects;
 }
 
@@ -62,8 +56,13 @@ void BaseObject::SetMl(const Matrix& m) {
 }
 
 Matrix BaseObject::GetUpMg() const {
-  const BaseObject* up = GetUp();
-  return up ? up->GetMg() : Matrix();
+  std::vector<const BaseObject*> parents;  // nearest first
+  for (const BaseObject* up = GetUp(); up; up = up->GetUp())
+    parents.push_back(up);
+  Matrix mg;
+  for (auto parent = parents.rbegin(); parent != parents.rend(); ++parent)
+    mg = mg * (*parent)->ml_;
+  return mg;
 }
 
 Matrix BaseObject::GetMg() const {
@@ -94,21 +93,40 @@ Vector BaseObject::GetRad() const {
   return rad;
 }
 
-BaseObject* BaseObject::GetClone(COPYFLAGS flags, AliasTrans* trans) const {
-  BaseObject* copy = Alloc(type_);
+namespace {
+// A copy of op without its children; nullptr on failure.
+BaseObject* CloneWithoutChildren(const BaseObject& op, COPYFLAGS flags, AliasTrans* trans) {
+  BaseObject* copy = BaseObject::Alloc(op.GetType());
   if (!copy) return nullptr;
-  if (!C4DAtom::CopyTo(copy, flags, trans)) {
-    Free(copy);
-    return nullptr;
-  }
-  if (HasFlag(flags, COPYFLAGS::NO_HIERARCHY)) return copy;
-  for (const BaseObject* child = GetDown(); child; child = child->GetNext()) {
-    BaseObject* childCopy = child->GetClone(flags, trans);
-    if (!childCopy) {
+  if (!op.CopyTo(copy, flags, trans)) BaseObject::Free(copy);
+  return copy;
+}
+}  // namespace
+
+BaseObject* BaseObject::GetClone(COPYFLAGS flags, AliasTrans* trans) const {
+  BaseObject* copy = CloneWithoutChildren(*this, flags, trans);
+  if (!copy || HasFlag(flags, COPYFLAGS::NO_HIERARCHY)) return copy;
+  // The objects below are copied in pre-order without recursion; copyParent is always the copy of
+  // the parent of source.
+  BaseObject* copyParent = copy;
+  const BaseObject* source = GetDown();
+  while (source) {
+    BaseObject* sourceCopy = CloneWithoutChildren(*source, flags, trans);
+    if (!sourceCopy) {
       Free(copy);
       return nullptr;
     }
-    childCopy->InsertUnderLast(copy);
+    sourceCopy->InsertUnderLast(copyParent);
+    if (source->GetDown()) {
+      copyParent = sourceCopy;
+      source = source->GetDown();
+      continue;
+    }
+    while (source != this && !source->GetNext()) {
+      source = source->GetUp();
+      copyParent = copyParent->GetUp();
+    }
+    source = source == this ? nullptr : source->GetNext();
   }
   return copy;
 }

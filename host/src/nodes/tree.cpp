@@ -1,13 +1,12 @@
 // The node tree: insertion, removal and the top-level lists.
+#include "host/hostctl.h"
 #include "host_internal.h"
 
 GeListNode::~GeListNode() = default;
 
-GeListNode* GeListNode::GetDownLast() const {
-  GeListNode* last = down_;
-  while (last && last->next_)
-    last = last->next_;
-  return last;
+GeListNode** GeListNode::ListTail() {
+  if (up_) return &up_->downLast_;
+  return head_ ? &head_->last : nullptr;
 }
 
 void GeListNode::InsertBefore(GeListNode* next) {
@@ -32,7 +31,11 @@ void GeListNode::InsertAfter(GeListNode* pred) {
   head_ = pred->head_;
   pred_ = pred;
   next_ = pred->next_;
-  if (next_) next_->pred_ = this;
+  if (next_) {
+    next_->pred_ = this;
+  } else if (GeListNode** tail = ListTail()) {
+    *tail = this;
+  }
   pred->next_ = this;
 }
 
@@ -40,7 +43,11 @@ void GeListNode::InsertUnder(GeListNode* parent) {
   if (!parent || parent == this || IsInserted()) return;
   up_ = parent;
   next_ = parent->down_;
-  if (next_) next_->pred_ = this;
+  if (next_) {
+    next_->pred_ = this;
+  } else {
+    parent->downLast_ = this;
+  }
   parent->down_ = this;
 }
 
@@ -61,7 +68,11 @@ void GeListNode::Remove() {
   } else if (head_ && head_->first == this) {
     head_->first = next_;
   }
-  if (next_) next_->pred_ = pred_;
+  if (next_) {
+    next_->pred_ = pred_;
+  } else if (GeListNode** tail = ListTail(); tail && *tail == this) {
+    *tail = pred_;
+  }
   up_ = next_ = pred_ = nullptr;
   head_ = nullptr;
 }
@@ -80,24 +91,17 @@ void GeListHead::InsertFirst(GeListNode* node) {
     node->InsertBefore(first);
   } else {
     node->head_ = this;
-    first = node;
+    first = last = node;
   }
 }
 
 void GeListHead::InsertLast(GeListNode* node) {
   if (!node) return;
-  if (GeListNode* last = GetLast()) {
+  if (last) {
     node->InsertAfter(last);
   } else {
     InsertFirst(node);
   }
-}
-
-GeListNode* GeListHead::GetLast() const {
-  GeListNode* last = first;
-  while (last && last->GetNext())
-    last = last->GetNext();
-  return last;
 }
 
 void GeListHead::FreeAll() {
@@ -106,3 +110,15 @@ void GeListHead::FreeAll() {
     HostNodeAccess::DestroyNode(node);
   }
 }
+
+namespace hostctl {
+
+GeListNode* NextInPreOrder(const GeListNode* node, const GeListNode* root) {
+  if (GeListNode* down = node->GetDown()) return down;
+  for (; node && node != root; node = node->GetUp()) {
+    if (GeListNode* next = node->GetNext()) return next;
+  }
+  return nullptr;
+}
+
+}  // namespace hostctl
