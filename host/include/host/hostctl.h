@@ -20,7 +20,8 @@ struct ConsoleEvent {
   std::string text;
   Int32 value = 0;
 };
-const std::vector<ConsoleEvent>& Events();
+// The events so far (a copy: other threads may go on writing).
+std::vector<ConsoleEvent> Events();
 std::vector<std::string> ConsoleLines();
 void ClearConsole();
 // Called for every event as it happens (the host application prints them).
