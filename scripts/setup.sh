@@ -2,16 +2,12 @@
 # Installs the Debian packages needed to build and test Sparvo on Debian 12
 # (bookworm). liblaszip-dev exists only from Debian 13 (trixie) on, so a trixie
 # source derived from this machine's own apt source is added, pinned low enough
-# that nothing else is taken from it.
+# that nothing else is taken from it. It checks first and asks for root (through
+# sudo) only when something is missing.
 set -euo pipefail
 
 die() { echo "setup.sh: error: $*" >&2; exit 1; }
 log() { echo "setup.sh: $*"; }
-
-if [[ $EUID -ne 0 ]]; then
-    command -v sudo >/dev/null 2>&1 || die "must run as root (sudo is not available)"
-    exec sudo -- bash "$0" "$@"
-fi
 
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
@@ -42,6 +38,11 @@ if [[ ${#missing[@]} -eq 0 ]]; then
     exit 0
 fi
 log "to install: ${missing[*]}"
+
+if [[ $EUID -ne 0 ]]; then
+    command -v sudo >/dev/null 2>&1 || die "installing needs root (sudo is not available)"
+    exec sudo -- bash "$0" "$@"
+fi
 
 # shellcheck source=/dev/null
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")

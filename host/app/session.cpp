@@ -18,10 +18,9 @@ bool Fail(const std::string& why) {
 }
 
 // The first point-cloud object of a document (depth first), else its first object.
-BaseObject* FindPointCloud(BaseObject* op) {
-  for (; op; op = op->GetNext()) {
+BaseObject* FindPointCloud(BaseObject* first) {
+  for (BaseObject* op = first; op; op = hostctl::NextInPreOrder(op, nullptr)) {
     if (op->GetType() == kPointCloudObject) return op;
-    if (BaseObject* below = FindPointCloud(op->GetDown())) return below;
   }
   return nullptr;
 }

@@ -103,9 +103,10 @@ class GeListNode : public C4DAtom {
   GeListNode* GetPred() const { return pred_; }
   GeListNode* GetUp() const { return up_; }
   GeListNode* GetDown() const { return down_; }
-  GeListNode* GetDownLast() const;
+  GeListNode* GetDownLast() const { return downLast_; }
 
-  // Insertion: the node must not lie in a list yet. The list then owns it.
+  // Insertion: the node must not lie in a list yet. The list then owns it. Every insertion and
+  // removal takes constant time.
   void InsertBefore(GeListNode* next);
   void InsertAfter(GeListNode* pred);
   void InsertUnder(GeListNode* parent);
@@ -130,19 +131,25 @@ class GeListNode : public C4DAtom {
 
   GeListNode* up_ = nullptr;
   GeListNode* down_ = nullptr;
+  GeListNode* downLast_ = nullptr;  // the last child, so that appending a child takes constant time
   GeListNode* next_ = nullptr;
   GeListNode* pred_ = nullptr;
   GeListHead* head_ = nullptr;  // the top-level list the node lies in, when it has no parent
   NodeData* nodeData_ = nullptr;
+
+ private:
+  // Where the last node of the list this node lies in is kept (nullptr for a list without owner).
+  GeListNode** ListTail();
 };
 
 // A top-level list of nodes (a document's objects, its render settings, the open documents).
 struct GeListHead {
   GeListNode* first = nullptr;
+  GeListNode* last = nullptr;
   BaseDocument* document = nullptr;
   void InsertFirst(GeListNode* node);
   void InsertLast(GeListNode* node);
-  GeListNode* GetLast() const;
+  GeListNode* GetLast() const { return last; }
   // Frees every node of the list.
   void FreeAll();
 };

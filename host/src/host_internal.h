@@ -20,6 +20,8 @@ struct HostNodeAccess {
   }
   // Frees a node that lies in no list: its plug-in data, its children, itself.
   static void DestroyNode(C4DAtom* node);
+  // Frees a node without children that lies in no list: its plug-in data, itself.
+  static void DestroyChildless(C4DAtom* node);
 
   static BaseObject* NewObject(Int32 type) { return NewNode<BaseObject>(type); }
   static BaseSceneHook* NewSceneHook(Int32 type) { return NewNode<BaseSceneHook>(type); }

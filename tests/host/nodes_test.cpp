@@ -185,6 +185,130 @@ TEST_F(HostFixture, CloneCopiesStateChildrenAndPluginData) {
   BaseObject::Free(op);
 }
 
+// The names below root in pre-order, each with its depth below root.
+std::vector<std::pair<std::string, int>> Outline(const BaseObject* root) {
+  std::vector<std::pair<std::string, int>> out;
+  for (const BaseObject* op = root; op; op = hostctl::NextInPreOrder(op, root)) {
+    int depth = 0;
+    for (const BaseObject* up = op; up != root; up = up->GetUp())
+      ++depth;
+    out.emplace_back(op->GetName().GetStdString(), depth);
+  }
+  return out;
+}
+
+TEST_F(HostFixture, CloneKeepsTheShapeOfTheTree) {
+  BaseObject* a = Probe("a");
+  BaseObject* a1 = Probe("a1");
+  BaseObject* a2 = Probe("a2");
+  a1->InsertUnderLast(a);
+  a2->InsertUnderLast(a);
+  Probe("a11")->InsertUnderLast(a1);
+  Probe("a12")->InsertUnderLast(a1);
+  Probe("a121")->InsertUnderLast(a1->GetDownLast());
+  Probe("a21")->InsertUnderLast(a2);
+  BaseObject* copy = a->GetClone(COPYFLAGS::NONE, nullptr);
+  ASSERT_NE(copy, nullptr);
+  const std::vector<std::pair<std::string, int>> expected{{"a", 0},    {"a1", 1}, {"a11", 2}, {"a12", 2},
+                                                          {"a121", 3}, {"a2", 1}, {"a21", 2}};
+  EXPECT_EQ(Outline(a), expected);
+  EXPECT_EQ(Outline(copy), expected);
+  BaseObject::Free(copy);
+  BaseObject::Free(a);
+}
+
+// The last node of a list is kept as nodes come and go, so that appending never walks the list.
+TEST_F(HostFixture, AppendingFollowsInsertionsAndRemovals) {
+  BaseObject* parent = Probe("parent");
+  std::vector<BaseObject*> made;
+  const auto child = [&made](const char* name) { return made.emplace_back(Probe(name)); };
+  const auto names = [parent] {
+    std::string text;
+    for (const BaseObject* op = parent->GetDown(); op; op = op->GetNext())
+      text += op->GetName().GetStdString();
+    const auto* last = static_cast<const BaseObject*>(parent->GetDownLast());
+    return text + "|" + (last ? last->GetName().GetStdString() : "");
+  };
+  child("a")->InsertUnder(parent);
+  EXPECT_EQ(names(), "a|a");
+  child("b")->InsertUnderLast(parent);
+  child("c")->InsertUnder(parent);
+  EXPECT_EQ(names(), "cab|b");
+  child("d")->InsertAfter(made[1]);
+  EXPECT_EQ(names(), "cabd|d");
+  child("e")->InsertBefore(made[3]);
+  EXPECT_EQ(names(), "cabed|d");
+  made[3]->Remove();
+  EXPECT_EQ(names(), "cabe|e");
+  made[2]->Remove();
+  EXPECT_EQ(names(), "abe|e");
+  child("f")->InsertUnderLast(parent);
+  EXPECT_EQ(names(), "abef|f");
+  for (const size_t i : {0, 1, 4, 5})
+    made[i]->Remove();
+  EXPECT_EQ(names(), "|");
+  child("g")->InsertUnderLast(parent);
+  EXPECT_EQ(names(), "g|g");
+  for (BaseObject* op : made) {
+    op->Remove();
+    BaseObject::Free(op);
+  }
+  BaseObject::Free(parent);
+
+  // The same for a top-level list: the render settings of a document.
+  BaseDocument* doc = BaseDocument::Alloc();
+  RenderData* first = doc->GetFirstRenderData();
+  RenderData* second = RenderData::Alloc();
+  doc->InsertRenderData(second, nullptr);
+  RenderData::Free(second);
+  RenderData* third = RenderData::Alloc();
+  doc->InsertRenderData(third, nullptr);
+  EXPECT_EQ(first->GetNext(), third);
+  EXPECT_EQ(third->GetNext(), nullptr);
+  BaseDocument::Free(doc);
+}
+
+// Freeing, message routing, cloning and the global matrix walk the tree without recursion, so a
+// chain of objects far deeper than the stack allows still works.
+TEST_F(HostFixture, ADeepChainIsWalkedWithoutRecursion) {
+  constexpr int kDepth = 300000;
+  BaseDocument* doc = BaseDocument::Alloc();
+  BaseObject* top = Probe("top");
+  doc->InsertObject(top, nullptr, nullptr);
+  BaseObject* deepest = top;
+  for (int i = 1; i < kDepth; ++i) {
+    BaseObject* op = BaseObject::Alloc(kProbeObject);
+    ASSERT_NE(op, nullptr);
+    op->InsertUnder(deepest);
+    op->SetMl(MatrixMove(Vector(1, 0, 0)));
+    deepest = op;
+  }
+  EXPECT_EQ(deepest->GetMg().off, Vector(kDepth - 1, 0, 0));
+  deepest->SetMg(Matrix());
+  EXPECT_EQ(deepest->GetMl().off, Vector(-(kDepth - 2), 0, 0));
+  EXPECT_EQ(deepest->GetDocument(), doc);
+
+  std::vector<std::pair<const GeListNode*, Int32>> log;
+  ProbeObject::log = &log;
+  doc->MultiMessage(MULTIMSG_ROUTE::BROADCAST, 4711, nullptr);
+  top->MultiMessage(MULTIMSG_ROUTE::DOWN, 4712, nullptr);
+  deepest->MultiMessage(MULTIMSG_ROUTE::UP, 4713, nullptr);
+  ProbeObject::log = nullptr;
+  ASSERT_EQ(log.size(), 3u * kDepth - 2);
+  EXPECT_EQ(log.front(), std::make_pair(static_cast<const GeListNode*>(top), 4711));
+  EXPECT_EQ(log[kDepth - 1], std::make_pair(static_cast<const GeListNode*>(deepest), 4711));
+  EXPECT_EQ(log.back(), std::make_pair(static_cast<const GeListNode*>(top), 4713));
+
+  BaseObject* copy = top->GetClone(COPYFLAGS::NONE, nullptr);
+  ASSERT_NE(copy, nullptr);
+  int copyDepth = 0;
+  for (const BaseObject* op = copy; op; op = op->GetDown())
+    ++copyDepth;
+  EXPECT_EQ(copyDepth, kDepth);
+  BaseObject::Free(copy);
+  BaseDocument::Free(doc);
+}
+
 TEST_F(HostFixture, AllocationAnswersNullForUnknownTypesAndWithoutMemory) {
   EXPECT_EQ(BaseObject::Alloc(1999999), nullptr);
   hostctl::FailAllocations(0, 1);

@@ -221,11 +221,17 @@ class AttributeAllocationTest : public ModuleTest, public ::testing::WithParamIn
 
 TEST_P(AttributeAllocationTest, FailureLeavesTheObjectUnregisteredAndEndHarmless) {
   std::string error;
+  // A first start leaves the module's icons in the host's cache for good; counted after it, the live
+  // host blocks show only what the module itself holds.
+  ASSERT_NE(hostctl::Module::Load(testpaths::ModuleFile("sparvo"), hostctl::kApiRelease21, &error), nullptr)
+      << error;
+  hostctl::ClearConsole();
   hostctl::Module* module = Keep(hostctl::Module::Open(testpaths::ModuleFile("sparvo"), &error));
   ASSERT_NE(module, nullptr) << error;
   ASSERT_TRUE(module->Init(hostctl::kApiRelease21));
   ASSERT_TRUE(module->SendMessage(MODULE_MESSAGE_INIT_RESOURCES));
 
+  const Int64 liveBeforeStart = hostctl::LiveAllocationCount();
   hostctl::FailAllocations(GetParam(), 1);
   EXPECT_TRUE(module->Start());
   hostctl::ClearAllocationFailures();
@@ -237,7 +243,11 @@ TEST_P(AttributeAllocationTest, FailureLeavesTheObjectUnregisteredAndEndHarmless
   EXPECT_TRUE(WasAccepted(1039908));
   EXPECT_EQ(hostctl::ConsoleLines(), std::vector<std::string>{kVersionLine21});
 
+  // The end frees what the start allocated and nothing else (the attribute array that was made
+  // before the failure included), and says nothing.
   module->End();
+  EXPECT_EQ(hostctl::LiveAllocationCount(), liveBeforeStart);
+  EXPECT_EQ(hostctl::ConsoleLines(), std::vector<std::string>{kVersionLine21});
 }
 
 INSTANTIATE_TEST_SUITE_P(BufferOrProgramArray, AttributeAllocationTest, ::testing::Values(0, 1));

@@ -94,6 +94,26 @@ TEST_P(AttributeAllocationFailureTest, ObjectIsNotRegisteredAndNothingStaysAlloc
   EXPECT_EQ(hostctl::LiveAllocationCount(), before);
 }
 
+// The end after a failed build frees nothing the build did not allocate, and still empties the store.
+TEST_P(AttributeAllocationFailureTest, PluginEndStillEmptiesTheRecordedHits) {
+  const Int64 before = hostctl::LiveAllocationCount();
+  hostctl::FailAllocations(GetParam(), 1);
+  EXPECT_FALSE(BuildVertexAttributes());
+  hostctl::ClearAllocationFailures();
+  ASSERT_NE(g_recordedHits.positions.Append(Vector(1, 2, 3)), nullptr);
+  ASSERT_NE(g_recordedHits.colours.Append(Vector32(1, 1, 1)), nullptr);
+  g_recordedHits.box.Grow(Vector(1, 2, 3));
+
+  PluginEnd();
+
+  EXPECT_EQ(g_recordedHits.positions.GetCapacity(), 0);
+  EXPECT_EQ(g_recordedHits.colours.GetCapacity(), 0);
+  EXPECT_FALSE(g_recordedHits.box.valid);
+  EXPECT_TRUE(GetVertexAttributes().bufferAttributes.empty());
+  EXPECT_TRUE(GetVertexAttributes().programInputs.empty());
+  EXPECT_EQ(hostctl::LiveAllocationCount(), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(BufferOrProgramArray, AttributeAllocationFailureTest, ::testing::Values(0, 1));
 
 TEST_F(VertexAttributesTest, PluginEndFreesTheDescriptionsAndEmptiesTheRecordedHits) {

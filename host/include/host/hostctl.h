@@ -20,7 +20,8 @@ struct ConsoleEvent {
   std::string text;
   Int32 value = 0;
 };
-const std::vector<ConsoleEvent>& Events();
+// The events so far (a copy: other threads may go on writing).
+std::vector<ConsoleEvent> Events();
 std::vector<std::string> ConsoleLines();
 void ClearConsole();
 // Called for every event as it happens (the host application prints them).
@@ -68,6 +69,15 @@ Bool PressButton(BaseList2D* node, Int32 id);
 // ---- documents ----
 // Frees every open document.
 void CloseAllDocuments();
+
+// ---- walking the object tree ----
+// The node after node in depth-first pre-order (parents before their children), staying below root;
+// with root nullptr the walk goes on through the siblings of node's top level. Walking this way needs
+// no stack, however deep the tree is.
+GeListNode* NextInPreOrder(const GeListNode* node, const GeListNode* root);
+inline BaseObject* NextInPreOrder(const BaseObject* op, const BaseObject* root) {
+  return static_cast<BaseObject*>(NextInPreOrder(static_cast<const GeListNode*>(op), root));
+}
 
 // ---- modules ----
 class Module {

@@ -35,7 +35,8 @@ void StatusClear() {
 
 namespace hostctl {
 
-const std::vector<ConsoleEvent>& Events() {
+std::vector<ConsoleEvent> Events() {
+  const std::scoped_lock lock(g_consoleMutex);
   return g_events;
 }
 

@@ -1,0 +1,62 @@
+// Node life: destroying nodes with their children and plug-in data, attaching plug-in data.
+#include "c4d_nodedata.h"
+#include "host_internal.h"
+
+void HostNodeAccess::DestroyNode(C4DAtom* node) {
+  if (!node) return;
+  auto* root = dynamic_cast<GeListNode*>(node);
+  if (!root) {
+    DestroyChildless(node);
+    return;
+  }
+  // Children go before their parent, first child first. Going down to a childless node and back up
+  // to its parent instead of recursing keeps the stack flat however deep the tree is.
+  GeListNode* current = root;
+  for (;;) {
+    while (current->down_)
+      current = current->down_;
+    if (current == root) break;
+    GeListNode* parent = current->up_;
+    current->Remove();
+    DestroyChildless(current);
+    current = parent;
+  }
+  DestroyChildless(root);
+}
+
+void HostNodeAccess::DestroyChildless(C4DAtom* node) {
+  if (auto* listNode = dynamic_cast<GeListNode*>(node)) {
+    if (NodeData* data = listNode->nodeData_) {
+      data->Free(listNode);
+      listNode->nodeData_ = nullptr;
+      DeleteObj(data);
+    }
+  }
+  void* start = dynamic_cast<void*>(node);
+  node->~C4DAtom();
+  hostmem::Release(start);
+}
+
+void HostNodeAccess::SetNodeData(GeListNode* node, NodeData* data) {
+  node->nodeData_ = data;
+  if (data) data->node_ = node;
+}
+
+Bool HostNodeAccess::AttachNodeData(GeListNode* node, DataAllocator* allocator) {
+  NodeData* data = allocator ? allocator() : nullptr;
+  if (!data) return false;
+  SetNodeData(node, data);
+  if (data->Init(node)) return true;
+  node->nodeData_ = nullptr;
+  DeleteObj(data);
+  return false;
+}
+
+void HostNodeAccess::CopyObjectState(const BaseObject* from, BaseObject* to) {
+  to->name_ = from->name_;
+  to->data_ = from->data_;
+  to->ml_ = from->ml_;
+  to->deformMode_ = from->deformMode_;
+  to->editorMode_ = from->editorMode_;
+  to->renderMode_ = from->renderMode_;
+}

@@ -1,0 +1,132 @@
+// Objects: allocation, matrices, dimensions, cloning, and the objects of a document in tree order.
+#include "c4d_nodedata.h"
+#include "c4d_plugins.h"
+#include "host/hostctl.h"
+#include "host_internal.h"
+
+namespace hostinternal {
+
+std::vector<BaseObject*> CollectObjects(BaseDocument* doc) {
+  std::vector<BaseObject*> objects;
+  if (!doc) return objects;
+  for (BaseObject* op = doc->GetFirstObject(); op; op = hostctl::NextInPreOrder(op, nullptr))
+    objects.push_back(op);
+  return objects;
+}
+
+}  // namespace hostinternal
+
+C4DAtom* C4DAtom::GetClone(COPYFLAGS flags, AliasTrans* trans) const {
+  const auto* op = dynamic_cast<const BaseObject*>(this);
+  return op ? op->GetClone(flags, trans) : nullptr;
+}
+
+Bool C4DAtom::CopyTo(C4DAtom* dest, COPYFLAGS flags, AliasTrans* trans) const {
+  const auto* from = dynamic_cast<const BaseObject*>(this);
+  auto* to = dynamic_cast<BaseObject*>(dest);
+  if (!from || !to || from->GetType() != to->GetType()) return false;
+  HostNodeAccess::CopyObjectState(from, to);
+  NodeData* fromData = from->GetNodeData();
+  if (!fromData) return true;
+  return fromData->CopyTo(to->GetNodeData(), const_cast<BaseObject*>(from), to, flags, trans);
+}
+
+BaseObject* BaseObject::Alloc(Int32 type) {
+  const BasePlugin* plugin = FindPlugin(type, PLUGINTYPE::OBJECT);
+  if (!plugin && !hostinternal::IsHostObjectType(type)) return nullptr;
+  BaseObject* op = HostNodeAccess::NewObject(type);
+  if (!op) return nullptr;
+  if (plugin && !HostNodeAccess::AttachNodeData(op, plugin->allocator)) {
+    HostNodeAccess::DestroyNode(op);
+    return nullptr;
+  }
+  return op;
+}
+
+void BaseObject::Free(BaseObject*& op) {
+  if (!op) return;
+  op->Remove();
+  HostNodeAccess::DestroyNode(op);
+  op = nullptr;
+}
+
+void BaseObject::SetMl(const Matrix& m) {
+  ml_ = m;
+  SetDirty(DIRTYFLAGS::MATRIX);
+}
+
+Matrix BaseObject::GetUpMg() const {
+  std::vector<const BaseObject*> parents;  // nearest first
+  for (const BaseObject* up = GetUp(); up; up = up->GetUp())
+    parents.push_back(up);
+  Matrix mg;
+  for (auto parent = parents.rbegin(); parent != parents.rend(); ++parent)
+    mg = mg * (*parent)->ml_;
+  return mg;
+}
+
+Matrix BaseObject::GetMg() const {
+  return GetUpMg() * ml_;
+}
+
+void BaseObject::SetMg(const Matrix& m) {
+  SetMl(~GetUpMg() * m);
+}
+
+namespace {
+void ObjectDimension(const BaseObject* op, Vector* mp, Vector* rad) {
+  if (auto* data = dynamic_cast<ObjectData*>(op->GetNodeData())) {
+    data->GetDimension(const_cast<BaseObject*>(op), mp, rad);
+  }
+}
+}  // namespace
+
+Vector BaseObject::GetMp() const {
+  Vector mp, rad;
+  ObjectDimension(this, &mp, &rad);
+  return mp;
+}
+
+Vector BaseObject::GetRad() const {
+  Vector mp, rad;
+  ObjectDimension(this, &mp, &rad);
+  return rad;
+}
+
+namespace {
+// A copy of op without its children; nullptr on failure.
+BaseObject* CloneWithoutChildren(const BaseObject& op, COPYFLAGS flags, AliasTrans* trans) {
+  BaseObject* copy = BaseObject::Alloc(op.GetType());
+  if (!copy) return nullptr;
+  if (!op.CopyTo(copy, flags, trans)) BaseObject::Free(copy);
+  return copy;
+}
+}  // namespace
+
+BaseObject* BaseObject::GetClone(COPYFLAGS flags, AliasTrans* trans) const {
+  BaseObject* copy = CloneWithoutChildren(*this, flags, trans);
+  if (!copy || HasFlag(flags, COPYFLAGS::NO_HIERARCHY)) return copy;
+  // The objects below are copied in pre-order without recursion; copyParent is always the copy of
+  // the parent of source.
+  BaseObject* copyParent = copy;
+  const BaseObject* source = GetDown();
+  while (source) {
+    BaseObject* sourceCopy = CloneWithoutChildren(*source, flags, trans);
+    if (!sourceCopy) {
+      Free(copy);
+      return nullptr;
+    }
+    sourceCopy->InsertUnderLast(copyParent);
+    if (source->GetDown()) {
+      copyParent = sourceCopy;
+      source = source->GetDown();
+      continue;
+    }
+    while (source != this && !source->GetNext()) {
+      source = source->GetUp();
+      copyParent = copyParent->GetUp();
+    }
+    source = source == this ? nullptr : source->GetNext();
+  }
+  return copy;
+}
