@@ -52,6 +52,7 @@ Bool SparvoObject::Read(GeListNode* node, HyperFile* hf, Int32 /*level*/) {
   Int32 key = kNoDataKey;
   if (!hf->ReadInt32(&key)) return false;
   SetDataKey(*this, node, key);
+  mergedMark_ = HasFlag(hf->GetFilterFlags(), SCENEFILTER::MERGESCENE);
   return true;
 }
 
