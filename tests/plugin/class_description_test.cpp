@@ -3,29 +3,16 @@
 
 #include <vector>
 
+#include "class_description.h"
 #include "store_fixture.h"
 
 namespace {
-
-// A description with both entries of every class.
-Description ClassDescription() {
-  Description description;
-  for (Int32 i = 0; i < 32; ++i) {
-    description.SetParameter(DescID(5001 + i), BaseContainer(DA_BOOL), DescID());
-    description.SetParameter(DescID(5100 + i), BaseContainer(DA_VECTOR), DescID());
-  }
-  return description;
-}
 
 std::vector<Int32> ShownClassEntries(BaseObject* op) {
   Description description = ClassDescription();
   DESCFLAGS_DESC flags = DESCFLAGS_DESC::LOADED;
   EXPECT_TRUE(op->GetNodeData<SparvoObject>()->GetDDescription(op, &description, flags));
-  std::vector<Int32> shown;
-  for (const Description::Element& element : description.GetElements()) {
-    if (!element.properties.GetBool(DESC_HIDE)) shown.push_back(element.id.GetFirstId());
-  }
-  return shown;
+  return ShownClassIds(description);
 }
 
 class ClassDescriptionTest : public StoreTest {};
@@ -49,7 +36,11 @@ TEST_F(ClassDescriptionTest, ASingleClassOrNoLayersHidesEveryClassEntry) {
 // Without a record the description keeps the class entries as the resource gives them.
 TEST_F(ClassDescriptionTest, ObjectWithoutARecordLeavesTheEntriesAlone) {
   BaseObject* op = AddObject(document_, 77);
-  EXPECT_EQ(ShownClassEntries(op).size(), 64u);
+  Description description = ClassDescription();
+  DESCFLAGS_DESC flags = DESCFLAGS_DESC::LOADED;
+  ASSERT_TRUE(PluginData(op).GetDDescription(op, &description, flags));
+  for (const Description::Element& element : description.GetElements())
+    EXPECT_EQ(element.properties.GetType(DESC_HIDE), DA_NIL) << element.id.GetFirstId();
 }
 
 // The description is where an object pasted from another document first looks its record up.
