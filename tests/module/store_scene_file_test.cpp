@@ -2,6 +2,7 @@
 // without records and which console lines its reader prints.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct EmptyStoreCase {
   std::vector<std::string> written;
   std::vector<std::string> readLines;
 };
+
+void PrintTo(const EmptyStoreCase& c, std::ostream* os) {
+  *os << c.module;
+}
 
 class EmptyStoreTest : public testmodule::ModuleTest, public ::testing::WithParamInterface<EmptyStoreCase> {};
 
