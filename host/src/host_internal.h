@@ -57,6 +57,9 @@ T ClampToInteger(Float v) {
   return static_cast<T>(v);
 }
 
+// The ident of scene-file streams.
+inline constexpr Int32 kSceneFileIdent = 0x53434E45;  // "SCNE"
+
 // The node with this link serial, while it exists.
 BaseList2D* ResolveLink(UInt64 serial);
 void RegisterLinkTarget(BaseList2D* node);
@@ -78,5 +81,8 @@ void SetCurrentModuleDirectory(const std::string& directory);
 
 // Every object of a document in depth-first pre-order (parents before children).
 std::vector<BaseObject*> CollectObjects(BaseDocument* doc);
+
+// A copy of a document as the host makes one for rendering; not among the open documents.
+BaseDocument* CloneDocument(const BaseDocument& source, COPYFLAGS flags, AliasTrans* trans);
 
 }  // namespace hostinternal

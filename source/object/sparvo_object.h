@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 
 #include "c4d.h"
 #include "geometry/bounding_box.h"
@@ -18,6 +19,7 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
 
   Bool Init(GeListNode* node) override;
   void Free(GeListNode* node) override;
+  Bool Message(GeListNode* node, Int32 type, void* data) override;
   Bool Read(GeListNode* node, HyperFile* hf, Int32 level) override;
   Bool Write(GeListNode* node, HyperFile* hf) override;
   Bool CopyTo(NodeData* dest, GeListNode* snode, GeListNode* dnode, COPYFLAGS flags,
@@ -30,6 +32,9 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   void GetDimension(BaseObject* op, Vector* mp, Vector* rad) override;
 
   Int32 GetDataKey() const { return dataKey_; }
+  // True once after the object was read from a scene file that is being merged into a document: the
+  // store then settles its key against the clouds the document holds already.
+  Bool TakeMergedMark() { return std::exchange(mergedMark_, false); }
 
  private:
   friend void SetDataKey(SparvoObject& object, GeListNode* node, Int32 key);
@@ -42,6 +47,7 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   Vector hitObjectSpace_{};  // that point in the object's frame
   Int32 dataKey_ = kNoDataKey;
   // The render state (the 32 vertex buckets and their dirty flag) joins here with the vertex build.
-  BoundingBox box_;         // bounds of the built vertices
-  Bool keepCache_ = false;  // the last parameter change touched display parameters only
+  BoundingBox box_;          // bounds of the built vertices
+  Bool keepCache_ = false;   // the last parameter change touched display parameters only
+  Bool mergedMark_ = false;  // read from a scene file being merged, key not settled yet
 };
