@@ -85,7 +85,8 @@ class C4DAtom {
                            const BaseContainer* itemdesc);
   virtual Bool GetDescription(Description* description, DESCFLAGS_DESC flags);
 
-  // A copy of the node (and, unless NO_HIERARCHY, its children); nullptr on failure.
+  // A copy of the node (and, unless NO_HIERARCHY, its children); nullptr on failure. A document is
+  // copied as the host copies it for rendering: the copy is not among the open documents.
   C4DAtom* GetClone(COPYFLAGS flags, AliasTrans* trans) const;
   Bool CopyTo(C4DAtom* dest, COPYFLAGS flags, AliasTrans* trans) const;
 

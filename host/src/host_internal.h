@@ -58,4 +58,7 @@ void SetCurrentModuleDirectory(const std::string& directory);
 // Every object of a document in depth-first pre-order (parents before children).
 std::vector<BaseObject*> CollectObjects(BaseDocument* doc);
 
+// A copy of a document as the host makes one for rendering; not among the open documents.
+BaseDocument* CloneDocument(const BaseDocument& source, COPYFLAGS flags, AliasTrans* trans);
+
 }  // namespace hostinternal

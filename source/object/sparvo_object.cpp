@@ -1,6 +1,7 @@
 #include "object/sparvo_object.h"
 
 #include "module/registration.h"
+#include "object/object_messages.h"
 #include "object/object_parameters.h"
 #include "object/parameter_enabling.h"
 #include "store/data_key.h"
@@ -40,6 +41,11 @@ Bool SparvoObject::Init(GeListNode* node) {
 void SparvoObject::Free(GeListNode* node) {
   GlVertexBuffer::RemoveObject(node, 0);
   GlProgramFactory::RemoveReference(node, 0);
+}
+
+Bool SparvoObject::Message(GeListNode* node, Int32 type, void* data) {
+  if (type == MSG_POINTCLOUD_COLLECT && data) static_cast<AtomArray*>(data)->Append(node);
+  return ObjectData::Message(node, type, data);
 }
 
 Bool SparvoObject::Read(GeListNode* node, HyperFile* hf, Int32 /*level*/) {

@@ -18,6 +18,7 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
 
   Bool Init(GeListNode* node) override;
   void Free(GeListNode* node) override;
+  Bool Message(GeListNode* node, Int32 type, void* data) override;
   Bool Read(GeListNode* node, HyperFile* hf, Int32 level) override;
   Bool Write(GeListNode* node, HyperFile* hf) override;
   Bool CopyTo(NodeData* dest, GeListNode* snode, GeListNode* dnode, COPYFLAGS flags,

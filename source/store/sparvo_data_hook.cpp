@@ -6,6 +6,20 @@ NodeData* SparvoDataHook::Alloc() {
   return NewObjClear<SparvoDataHook>();
 }
 
+void SparvoDataHook::Free(GeListNode* /*node*/) {
+  for (CloudRecordRef& record : records_) {
+    if (!record) continue;
+    FreeCloudRecord(*record);
+    record.reset();
+  }
+}
+
+SparvoDataHook* GetSparvoDataHook(const BaseDocument* document) {
+  if (!document) return nullptr;
+  BaseSceneHook* const hook = document->FindSceneHook(kSparvoDataHookId);
+  return hook ? hook->GetNodeData<SparvoDataHook>() : nullptr;
+}
+
 Bool RegisterSparvoDataHook() {
   constexpr Int32 kPriority = 2;
   constexpr Int32 kDiskLevel = 0;

@@ -68,6 +68,9 @@ Bool PressButton(BaseList2D* node, Int32 id);
 // ---- documents ----
 // Frees every open document.
 void CloseAllDocuments();
+// Copies an object with its children into a document as the user does with copy and paste: the
+// copy becomes the document's first object. nullptr when it cannot be copied.
+BaseObject* CopyPasteObject(const BaseObject* op, BaseDocument* target);
 
 // ---- modules ----
 class Module {

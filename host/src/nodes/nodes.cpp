@@ -191,6 +191,8 @@ Bool C4DAtom::GetDescription(Description* description, DESCFLAGS_DESC flags) {
 }
 
 C4DAtom* C4DAtom::GetClone(COPYFLAGS flags, AliasTrans* trans) const {
+  if (const auto* doc = dynamic_cast<const BaseDocument*>(this))
+    return hostinternal::CloneDocument(*doc, flags, trans);
   const auto* op = dynamic_cast<const BaseObject*>(this);
   return op ? op->GetClone(flags, trans) : nullptr;
 }
