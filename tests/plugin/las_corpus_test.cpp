@@ -726,8 +726,8 @@ void ExpectSameOutcome(const std::filesystem::path& path, Int32 nth, Int32 maxPo
   EXPECT_EQ(parallel.hasColour, sequential.hasColour) << what;
   const LayerSettings& a = parallel.settings;
   const LayerSettings& b = sequential.settings;
-  EXPECT_TRUE(a.minX == b.minX && a.maxX == b.maxX && a.minY == b.minY && a.maxY == b.maxY && a.minZ == b.minZ &&
-              a.maxZ == b.maxZ && a.geoCode == b.geoCode)
+  EXPECT_TRUE(a.minX == b.minX && a.maxX == b.maxX && a.minY == b.minY && a.maxY == b.maxY &&
+              a.minZ == b.minZ && a.maxZ == b.maxZ && a.geoCode == b.geoCode)
       << what;
   // Both are NaN when nothing was kept, else equal.
   EXPECT_TRUE(a.aspect == b.aspect || (std::isnan(a.aspect) && std::isnan(b.aspect))) << what;

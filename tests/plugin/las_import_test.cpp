@@ -34,17 +34,8 @@ std::vector<lastest::Point> TenPoints() {
   return points;
 }
 
-class LasImportTest : public ::testing::Test {
+class LasImportTest : public testmodule::LeakCheckedTest {
  protected:
-  void SetUp() override {
-    testmodule::ResetHost();
-    liveBefore_ = hostctl::LiveAllocationCount();
-  }
-  void TearDown() override {
-    EXPECT_EQ(hostctl::LiveAllocationCount(), liveBefore_) << "host blocks leaked";
-    testmodule::ResetHost();
-  }
-
   std::filesystem::path WriteFile(const std::string& name, const lastest::File& file) {
     const std::filesystem::path path = scratch_ / name;
     EXPECT_TRUE(lastest::Write(path, file));
@@ -52,9 +43,6 @@ class LasImportTest : public ::testing::Test {
   }
 
   testpaths::ScratchDir scratch_;
-
- private:
-  Int64 liveBefore_ = 0;
 };
 
 // ---- records ----

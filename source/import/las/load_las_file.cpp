@@ -9,6 +9,7 @@
 #include "import/las/las_point_import.h"
 #include "import/las/las_point_reader.h"
 #include "import/las/las_progress.h"
+#include "import/reader_extents.h"
 #include "module/release.h"
 
 namespace {
@@ -90,14 +91,7 @@ UInt16 LayerGeoCode(const BaseObject* ancestor, UInt16 fileCode) {
 void WriteExtents(const LasTally& tally, Float64 size, LayerSettings& settings) {
   const Vector min = tally.box.valid ? tally.box.min : Vector(kMaxFloat) * kLasPositionFactor;
   const Vector max = tally.box.valid ? tally.box.max : Vector(-kMaxFloat) * kLasPositionFactor;
-  settings.maxY = max.y;
-  settings.minX = min.x;
-  settings.minY = min.y;
-  settings.maxX = max.x;
-  settings.minZ = min.z;
-  settings.maxZ = max.z;
-  settings.aspect = (max.y - min.y) / (max.x - min.x);
-  settings.scale = 1.0 / ((max.x - min.x) / size);
+  WriteReaderExtents(settings, min, max, size);
 }
 
 // 8-bit colour files are widened by 255 (so 255 becomes 65025).
