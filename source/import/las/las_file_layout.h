@@ -25,7 +25,17 @@ struct LasFileLayout {
   // the number of points in each chunk (0xFFFFFFFF: chunks of varying size).
   UInt16 compressor = 0;
   UInt32 chunkSize = 0;
+  // The "laszip encoded" record names a compressor, coder or item that the library refuses (it would
+  // also leak a little memory on refusing it).
+  Bool unsupportedCompression = false;
+  // Whether a chunked file's chunk table lies where the file says, with a chunk count its bytes can
+  // back. Without it the library can read chunks of a fixed size only one after the other, and
+  // chunks of varying size not at all.
+  Bool chunkTableUsable = false;
 };
+
+// Where the chunk table's position is stored: the first 8 bytes of the point data.
+inline constexpr UInt64 kChunkTablePositionBytes = 8;
 
 // Byte positions in the public header.
 inline constexpr UInt32 kLasVlrCountOffset = 100;
@@ -45,6 +55,8 @@ class ByteSource {
 // does not start with a LAS header.
 std::optional<LasFileLayout> ParseLasFileLayout(ByteSource& source);
 
+// Whether the file is compressed in chunks.
+Bool IsChunked(const LasFileLayout& layout);
 // Whether the file can be split into independently decodable runs of whole chunks.
 Bool HasFixedChunks(const LasFileLayout& layout);
 

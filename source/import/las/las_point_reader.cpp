@@ -33,6 +33,7 @@ Bool LasPointReader::Open(const Char* path) {
   const std::optional<LasFileLayout> layout = ParseLasFileLayout(input_);
   if (!layout) return false;
   layout_ = *layout;
+  if (layout_.unsupportedCompression || !PresentUsableChunkTable()) return false;
   // The library would size its record list by the declared count before it reads a single record.
   if (layout_.fittingVlrCount < layout_.declaredVlrCount &&
       !input_.Overlay(kLasVlrCountOffset, layout_.fittingVlrCount))
@@ -56,6 +57,16 @@ Bool LasPointReader::Open(const Char* path) {
   offset_ = {header->x_offset, header->y_offset, header->z_offset};
   FindGeoKeyDirectory();
   return true;
+}
+
+Bool LasPointReader::PresentUsableChunkTable() {
+  if (!IsChunked(layout_) || layout_.chunkTableUsable) return true;
+  // Chunks of varying size cannot be read without the table; the library would read through nothing.
+  if (!HasFixedChunks(layout_)) return false;
+  // A position that points at the chunks' start tells the library the table was never written, so it
+  // reads the chunks in order instead of sizing a table by garbage.
+  return input_.Overlay(layout_.pointDataOffset, layout_.pointDataOffset) &&
+         input_.Overlay(UInt64(layout_.pointDataOffset) + 4, 0);
 }
 
 void LasPointReader::FindGeoKeyDirectory() {

@@ -46,6 +46,7 @@ class LasPointReader {
   Bool SeekPoint(UInt64 index);
 
  private:
+  Bool PresentUsableChunkTable();
   void FindGeoKeyDirectory();
 
   LasInputBuffer input_;
