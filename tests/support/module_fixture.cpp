@@ -10,6 +10,8 @@ void ResetHost() {
   hostctl::ClearRegistry();
   hostctl::ClearConsole();
   hostctl::ClearRefusedRegistrations();
+  hostctl::ClearDialogs();
+  hostctl::FailUndo(false, false);
 }
 
 void ModuleTest::TearDown() {
