@@ -137,6 +137,9 @@ void InspectChunkTable(ByteSource& source, LasFileLayout& layout) {
   std::array<UInt32, 2> head{};  // version, number of chunks
   if (source.ReadAt(UInt64(position), head.data(), sizeof head) != sizeof head) return;
   layout.chunkTableUsable = head[0] == 0 && head[1] <= UInt64(position) - chunksStart;
+  if (!layout.chunkTableUsable) return;
+  layout.chunkTablePosition = UInt64(position);
+  layout.tabledChunks = head[1];
 }
 
 // The header size each version of the format has at least.
