@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 
 #include "c4d.h"
 #include "geometry/bounding_box.h"
@@ -33,6 +34,9 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
 
   Int32 GetDataKey() const { return dataKey_; }
   VertexBucketFlags& GetVertexBucketFlags() { return bucketFlags_; }
+  // True once after the object was read from a scene file that is being merged into a document: the
+  // store then settles its key against the clouds the document holds already.
+  Bool TakeMergedMark() { return std::exchange(mergedMark_, false); }
 
  private:
   friend void SetDataKey(SparvoObject& object, GeListNode* node, Int32 key);
@@ -46,6 +50,7 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   Int32 dataKey_ = kNoDataKey;
   // The render state (the 32 vertex buckets and their dirty flag) joins here with the vertex build.
   VertexBucketFlags bucketFlags_;
-  BoundingBox box_;         // bounds of the built vertices
-  Bool keepCache_ = false;  // the last parameter change touched display parameters only
+  BoundingBox box_;          // bounds of the built vertices
+  Bool keepCache_ = false;   // the last parameter change touched display parameters only
+  Bool mergedMark_ = false;  // read from a scene file being merged, key not settled yet
 };
