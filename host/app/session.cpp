@@ -74,6 +74,9 @@ const std::vector<ActionHelp>& ActionHelpTable() {
       {"get ID", "print a parameter of the point-cloud object as ID=value"},
       {"save PATH", "save the active document as a scene file"},
       {"load PATH", "open a scene file as the active document"},
+      {"answer PATH",
+       "answer the next file or folder dialog with PATH (a dialog without an answer is cancelled)"},
+      {"press ID", "press a button of the point-cloud object as the user does (1003 load, 1600 load folder)"},
       {"prefs", "print the preference pages as the dialog shows them"},
       {"prefs-set ID=VALUE", "set a field of a preference page as the user does"},
       {"prefs-press ID", "press a button of a preference page"},
@@ -93,12 +96,15 @@ bool Session::RunAction(const std::vector<std::string>& words, size_t* index) {
   const bool hasArgument = *index + 1 < words.size();
   if (action == "new") return NewDocument();
   if (action == "plugins") return ListPlugins();
-  if (action == "set" || action == "get" || action == "save" || action == "load") {
+  if (action == "set" || action == "get" || action == "save" || action == "load" || action == "answer" ||
+      action == "press") {
     if (!hasArgument) return Fail(action + " needs an argument (see --help)");
     const std::string& argument = words[++*index];
     if (action == "set") return SetParameter(argument);
     if (action == "get") return GetParameter(argument);
     if (action == "save") return Save(argument);
+    if (action == "answer") return Answer(argument);
+    if (action == "press") return Press(argument);
     return Load(argument);
   }
   if (action == "prefs") return PrintPreferencePages();
@@ -182,6 +188,20 @@ bool Session::Load(const std::string& path) {
   if (!doc) return Fail("cannot load " + path + ": " + error.GetStdString());
   InsertBaseDocument(doc);
   SetActiveDocument(doc);
+  return true;
+}
+
+bool Session::Answer(const std::string& path) {
+  hostctl::QueueFileDialogAnswer(path);
+  return true;
+}
+
+bool Session::Press(const std::string& idText) {
+  Int32 id = 0;
+  if (!ParseId(idText, &id)) return Fail("press needs a button id, got " + idText);
+  BaseObject* op = CurrentObject();
+  if (!op) return Fail("there is no point-cloud object (use new or load first)");
+  hostctl::PressButton(op, id);
   return true;
 }
 

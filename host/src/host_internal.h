@@ -79,6 +79,10 @@ const Description* FindHostDescription(Int32 id);
 // Tells resource loading which module's code runs (empty: none).
 void SetCurrentModuleDirectory(const std::string& directory);
 
+// Whether a test made the documents' undo calls fail (hostctl::FailUndo).
+Bool UndoStartFails();
+Bool UndoAddFails();
+
 // Every object of a document in depth-first pre-order (parents before children).
 std::vector<BaseObject*> CollectObjects(BaseDocument* doc);
 

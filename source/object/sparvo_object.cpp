@@ -1,5 +1,6 @@
 #include "object/sparvo_object.h"
 
+#include "import/load_messages.h"
 #include "module/registration.h"
 #include "object/class_visibility.h"
 #include "object/object_messages.h"
@@ -48,6 +49,7 @@ void SparvoObject::Free(GeListNode* node) {
 
 Bool SparvoObject::Message(GeListNode* node, Int32 type, void* data) {
   if (type == MSG_POINTCLOUD_COLLECT && data) static_cast<AtomArray*>(data)->Append(node);
+  HandleLoadMessage(*this, static_cast<BaseObject*>(node), type, data);
   return ObjectData::Message(node, type, data);
 }
 

@@ -9,6 +9,7 @@
 #include "geometry/bounding_box.h"
 #include "object/color_transformers.h"
 #include "viewport/manage_gl_strings.h"
+#include "viewport/vertex_bucket_flags.h"
 
 inline constexpr Int32 kSparvoObjectId = 1039909;
 inline constexpr Int32 kNoDataKey = -1;
@@ -32,6 +33,7 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   void GetDimension(BaseObject* op, Vector* mp, Vector* rad) override;
 
   Int32 GetDataKey() const { return dataKey_; }
+  VertexBucketFlags& GetVertexBucketFlags() { return bucketFlags_; }
   // True once after the object was read from a scene file that is being merged into a document: the
   // store then settles its key against the clouds the document holds already.
   Bool TakeMergedMark() { return std::exchange(mergedMark_, false); }
@@ -47,6 +49,7 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   Vector hitObjectSpace_{};  // that point in the object's frame
   Int32 dataKey_ = kNoDataKey;
   // The render state (the 32 vertex buckets and their dirty flag) joins here with the vertex build.
+  VertexBucketFlags bucketFlags_;
   BoundingBox box_;          // bounds of the built vertices
   Bool keepCache_ = false;   // the last parameter change touched display parameters only
   Bool mergedMark_ = false;  // read from a scene file being merged, key not settled yet

@@ -18,6 +18,7 @@ void ResetHost() {
   hostctl::ClearDialogs();
   hostctl::ClearOpenedUrls();
   hostctl::ResetHttpSettings();
+  hostctl::FailUndo(false, false);
 }
 
 void ModuleTest::TearDown() {

@@ -66,6 +66,26 @@ Bool SetParameterLikeUser(BaseList2D* node, const DescID& id, const GeData& valu
 // Presses a button of a node's description: message 18.
 Bool PressButton(BaseList2D* node, Int32 id);
 
+// ---- dialogs ----
+// Queues the answer of the next file or folder dialog: the path the user picks. A dialog without a
+// queued answer is cancelled.
+void QueueFileDialogAnswer(const std::string& path);
+// Every file or folder dialog opened so far, in order.
+struct FileDialogCall {
+  std::string title;
+  FILESELECTTYPE type;
+  FILESELECT flags;
+  Bool answered;
+};
+const std::vector<FileDialogCall>& FileDialogCalls();
+// Forgets the queued answers and the file dialogs opened (ClearDialogs does this too).
+void ClearFileDialogs();
+
+// ---- undo ----
+// From now on BaseDocument::StartUndo (start) and BaseDocument::AddUndo (add) fail, as the host does
+// when it cannot record an undo; false, false ends that.
+void FailUndo(Bool start, Bool add);
+
 // ---- documents ----
 // Frees every open document.
 void CloseAllDocuments();
@@ -192,6 +212,7 @@ struct DialogRecord {
 // The answer to the next question; a question without a scripted answer is answered no.
 void AnswerNextQuestion(Bool yes);
 const std::vector<DialogRecord>& Dialogs();
+// Forgets every dialog and every queued answer, of file dialogs too.
 void ClearDialogs();
 // Called for every dialog as it opens.
 void SetDialogSink(std::function<void(const DialogRecord&)> sink);

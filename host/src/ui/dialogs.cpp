@@ -42,6 +42,7 @@ const std::vector<DialogRecord>& Dialogs() {
 }
 
 void ClearDialogs() {
+  ClearFileDialogs();
   g_dialogs.clear();
   g_answers.clear();
 }
