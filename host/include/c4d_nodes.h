@@ -16,6 +16,7 @@ class GeListNode;
 struct GeListHead;
 class AliasTrans {};
 class BaseTag;
+class BaseBitmap;
 class BaseDraw;
 class HierarchyHelp;
 class BaseThread;
@@ -51,11 +52,19 @@ enum : Int32 {
   MSG_DESCRIPTION_POSTSETPARAMETER = 19,
   MSG_MENUPREPARE = 22,
   MSG_DESCRIPTION_GETBITMAP = 27,
+  MSG_ENABLESTATE_CHANGED = 200000125,  // the object was switched on or off
 };
 
 // Data of MSG_DESCRIPTION_COMMAND: the pressed button.
 struct DescriptionCommand {
   DescID _descId;
+};
+
+// Data of MSG_DESCRIPTION_GETBITMAP: the bitmap button and a slot for its bitmap, which the host
+// frees once it has shown it.
+struct DescriptionGetBitmap {
+  DescID _descId;
+  BaseBitmap* _bmp = nullptr;
 };
 
 // Data of MSG_DESCRIPTION_POSTSETPARAMETER: the parameter that was set.
