@@ -63,7 +63,9 @@ Int32 PendingEvents();
 void ClearPendingEvents();
 
 // ---- caches, views and icons ----
-// Gives an object a deform cache (the host owns it from then on).
+// Gives an object a cache or a deform cache (the host owns it from then on), as a generator or a
+// deformer would.
+void SetCache(BaseObject* op, BaseObject* cache);
 void SetDeformCache(BaseObject* op, BaseObject* cache);
 void SetViewFrame(BaseView* view, Int32 left, Int32 top, Int32 right, Int32 bottom);
 // Makes a built-in icon missing (or there again).

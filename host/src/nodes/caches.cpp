@@ -135,6 +135,16 @@ Bool BaseDocument::ExecutePasses(BaseThread* /*bt*/, Bool /*animation*/, Bool /*
 
 namespace hostctl {
 
+void SetCache(BaseObject* op, BaseObject* cache) {
+  ObjectAttachments* const attachments = op ? hostinternal::AttachmentsOf(*op) : nullptr;
+  if (attachments) {
+    attachments->SetCache(op, cache);
+    attachments->Stamp(*op);
+  } else if (cache) {
+    BaseObject::Free(cache);
+  }
+}
+
 void SetDeformCache(BaseObject* op, BaseObject* cache) {
   ObjectAttachments* const attachments = op ? hostinternal::AttachmentsOf(*op) : nullptr;
   if (attachments) {
