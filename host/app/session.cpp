@@ -80,6 +80,7 @@ bool Session::Run(const std::vector<std::string>& actions) {
     if (!RunAction(actions, &i)) return false;
     // The host's event loop runs between two things the user does.
     hostctl::PumpCoreMessages();
+    ReportCalledCommands();
   }
   return true;
 }
@@ -111,6 +112,13 @@ bool Session::ListPlugins() {
               << std::endl;
   }
   return true;
+}
+
+// Host commands the plug-in ran (the editor render has no renderer to start yet).
+void Session::ReportCalledCommands() {
+  const std::vector<Int32>& called = hostctl::CalledCommands();
+  for (; reportedCommands_ < called.size(); ++reportedCommands_)
+    std::cout << "command " << called[reportedCommands_] << std::endl;
 }
 
 BaseObject* Session::CurrentObject() {
