@@ -2,15 +2,18 @@
 
 #include "module/registration.h"
 #include "object/button_bitmaps.h"
+#include "object/class_visibility.h"
 #include "object/collect_points.h"
 #include "object/file_handoff.h"
 #include "object/object_messages.h"
 #include "object/object_parameters.h"
 #include "object/parameter_enabling.h"
 #include "points/point_request.h"
+#include "store/cloud_record.h"
 #include "store/data_key.h"
 #include "store/layer_build_record.h"
 #include "store/record_keys.h"
+#include "store/record_lookup.h"
 #include "viewport/vertex_attributes.h"
 
 namespace {
@@ -110,6 +113,7 @@ Bool SparvoObject::Read(GeListNode* node, HyperFile* hf, Int32 /*level*/) {
   Int32 key = kNoDataKey;
   if (!hf->ReadInt32(&key)) return false;
   SetDataKey(*this, node, key);
+  mergedMark_ = HasFlag(hf->GetFilterFlags(), SCENEFILTER::MERGESCENE);
   return true;
 }
 
@@ -129,8 +133,11 @@ Bool SparvoObject::GetDDescription(GeListNode* node, Description* description, D
     flags |= DESCFLAGS_DESC::LOADED;
   }
   ShowSplineGapForSplineOutput(*description, DataOf(node));
-  // The class entries follow the classes of the cloud record (ShowPresentClassesOnly) once the
-  // object reaches its record in the document's point store.
+  if (const CloudRecord* const record = GetCloudRecord(*this, node)) {
+    ClassPresence classes;
+    GetLayerClassRange(*record, &classes.lowest, &classes.highest, &classes.present);
+    ShowPresentClassesOnly(*description, classes);
+  }
   return ObjectData::GetDDescription(node, description, flags);
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "c4d.h"
 #include "geometry/bounding_box.h"
@@ -42,6 +43,9 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   VertexBucketStore& GetRenderState() { return renderState_; }
   Int32 GetActiveHandle() const { return activeHandle_; }
   Bool GetKeepCache() const { return keepCache_; }
+  // True once after the object was read from a scene file that is being merged into a document: the
+  // store then settles its key against the clouds the document holds already.
+  Bool TakeMergedMark() { return std::exchange(mergedMark_, false); }
 
  private:
   friend void SetDataKey(SparvoObject& object, GeListNode* node, Int32 key);
@@ -63,8 +67,9 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   Vector hitObjectSpace_{};  // that point in the object's frame
   Int32 dataKey_ = kNoDataKey;
   VertexBucketStore renderState_;
-  BoundingBox box_;         // bounds of the built vertices
-  Bool keepCache_ = false;  // the last parameter change touched display parameters only
+  BoundingBox box_;          // bounds of the built vertices
+  Bool keepCache_ = false;   // the last parameter change touched display parameters only
+  Bool mergedMark_ = false;  // read from a scene file being merged, key not settled yet
 };
 
 // The object's global matrix.
