@@ -1,10 +1,10 @@
 #include "object/sparvo_object.h"
 
+#include "import/load_messages.h"
 #include "module/registration.h"
 #include "object/button_bitmaps.h"
 #include "object/class_visibility.h"
 #include "object/collect_points.h"
-#include "object/file_handoff.h"
 #include "object/object_messages.h"
 #include "object/object_parameters.h"
 #include "object/parameter_enabling.h"
@@ -12,7 +12,6 @@
 #include "store/cloud_record.h"
 #include "store/data_key.h"
 #include "store/layer_build_record.h"
-#include "store/record_keys.h"
 #include "store/record_lookup.h"
 #include "viewport/vertex_attributes.h"
 
@@ -57,6 +56,7 @@ Bool SparvoObject::Message(GeListNode* node, Int32 type, void* data) {
   switch (type) {
     case MSG_DESCRIPTION_COMMAND:
       if (data) OnDescriptionCommand(op, static_cast<DescriptionCommand*>(data)->_descId.GetFirstId());
+      HandleLoadMessage(*this, &op, type, data);  // the load and folder buttons
       break;
     case MSG_DESCRIPTION_POSTSETPARAMETER: {
       const auto* const post = static_cast<DescriptionPostSetValue*>(data);
@@ -66,10 +66,8 @@ Bool SparvoObject::Message(GeListNode* node, Int32 type, void* data) {
       break;
     }
     case MSG_MENUPREPARE:
-      OnFreshRecord(op, static_cast<BaseDocument*>(data));
-      break;
     case MSG_POINTCLOUD_LOADFILE:
-      if (data) LoadFilesIntoObject(*this, op, false, *static_cast<Filename*>(data));
+      HandleLoadMessage(*this, &op, type, data);
       break;
     case MSG_DESCRIPTION_GETBITMAP:
       if (data) MakePickButtonBitmap(*static_cast<DescriptionGetBitmap*>(data));
@@ -92,21 +90,12 @@ Bool SparvoObject::Message(GeListNode* node, Int32 type, void* data) {
         return *answer;
       break;
     case MSG_ENABLESTATE_CHANGED:
-      renderState_.dirty = op.GetDeformMode();
+      bucketFlags_.dirty = op.GetDeformMode();
       break;
     default:
       break;
   }
   return ObjectData::Message(node, type, data);
-}
-
-// A new object in a document gets a fresh key and an empty record in the document's point store.
-void SparvoObject::OnFreshRecord(BaseObject& op, BaseDocument* document) {
-  SparvoDataHook* const hook = GetSparvoDataHook(document);
-  if (!hook) return;
-  const Int32 key = FindFreeDataKey(*hook);
-  SetDataKey(*this, &op, key);
-  AddCloudRecord(*hook, key);
 }
 
 Bool SparvoObject::Read(GeListNode* node, HyperFile* hf, Int32 /*level*/) {
