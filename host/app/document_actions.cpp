@@ -62,13 +62,13 @@ void ListObjects(BaseDocument* doc) {
   }
 }
 
-bool ParseId(const std::string& text, Int32* id) {
+}  // namespace
+
+bool ParseActionId(const std::string& text, Int32* id) {
   Bool error = false;
   *id = String(text).ToInt32(&error);
   return !error;
 }
-
-}  // namespace
 
 const std::vector<ActionHelp>& DocumentActionHelp() {
   static const std::vector<ActionHelp> table{
@@ -147,7 +147,7 @@ bool RunDocumentAction(const std::vector<std::string>& words, size_t* index, Bas
   if (!current) return Fail("there is no point-cloud object (use new, open or load first)");
   if (action == "press") {
     Int32 id = 0;
-    if (!ParseId(argument, &id)) return Fail("press needs a button id, got " + argument);
+    if (!ParseActionId(argument, &id)) return Fail("press needs a button id, got " + argument);
     hostctl::PressButton(current, id);
     return true;
   }

@@ -11,6 +11,9 @@
 
 const std::vector<ActionHelp>& DocumentActionHelp();
 
+// Reads a parameter or button id of an action; false when the text is no whole number.
+bool ParseActionId(const std::string& text, Int32* id);
+
 // Runs the action when it is one of these; *handled tells whether it was. An action that needs an
 // argument takes the next word.
 bool RunDocumentAction(const std::vector<std::string>& words, size_t* index, BaseObject* current,

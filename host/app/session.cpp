@@ -50,12 +50,6 @@ std::string PluginKindText(PLUGINTYPE type) {
   return "plug-in";
 }
 
-bool ParseId(const std::string& text, Int32* id) {
-  Bool error = false;
-  *id = String(text).ToInt32(&error);
-  return !error;
-}
-
 }  // namespace
 
 const std::vector<ActionHelp>& ActionHelpTable() {
@@ -142,7 +136,7 @@ bool Session::NewDocument() {
 bool Session::SetParameter(const std::string& assignment) {
   const size_t equals = assignment.find('=');
   Int32 id = 0;
-  if (equals == std::string::npos || !ParseId(assignment.substr(0, equals), &id))
+  if (equals == std::string::npos || !ParseActionId(assignment.substr(0, equals), &id))
     return Fail("set needs ID=VALUE, got " + assignment);
   BaseObject* op = CurrentObject();
   if (!op) return Fail("there is no point-cloud object (use new or load first)");
@@ -159,7 +153,7 @@ bool Session::SetParameter(const std::string& assignment) {
 
 bool Session::GetParameter(const std::string& idText) {
   Int32 id = 0;
-  if (!ParseId(idText, &id)) return Fail("get needs a parameter id, got " + idText);
+  if (!ParseActionId(idText, &id)) return Fail("get needs a parameter id, got " + idText);
   BaseObject* op = CurrentObject();
   if (!op) return Fail("there is no point-cloud object (use new or load first)");
   GeData value;
