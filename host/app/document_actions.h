@@ -1,5 +1,5 @@
 // Actions of the host application on whole documents and on what the objects hand out: open and
-// merge through the scene loaders, pressing a button, listing the objects and writing a cloud's
+// merge through the scene loaders, listing the objects and writing a cloud's
 // points.
 #pragma once
 
