@@ -73,7 +73,8 @@ bool ParseActionId(const std::string& text, Int32* id) {
 const std::vector<ActionHelp>& DocumentActionHelp() {
   static const std::vector<ActionHelp> table{
       {"open PATH", "open a file through the host: a scene file, or a point file through the scene loader"},
-      {"merge PATH", "merge a scene file, or a point file through the scene loader, into the active document"},
+      {"merge PATH",
+       "merge a scene file, or a point file through the scene loader, into the active document"},
       {"objects", "list the active document's objects: type id, name, data key"},
       {"points PATH", "write the point-cloud object's points as \"x y z r g b\" lines"},
   };
