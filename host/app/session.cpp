@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "document_actions.h"
 #include "host/hostctl.h"
 #include "prefs_actions.h"
 #include "value_text.h"
@@ -58,12 +59,6 @@ Int32 DescribedKind(BaseList2D* node, Int32 id, Int32 storedKind) {
   return element ? element->GetInt32(DESC_DTYPE, storedKind) : storedKind;
 }
 
-bool ParseId(const std::string& text, Int32* id) {
-  Bool error = false;
-  *id = String(text).ToInt32(&error);
-  return !error;
-}
-
 }  // namespace
 
 const std::vector<ActionHelp>& ActionHelpTable() {
@@ -81,12 +76,20 @@ const std::vector<ActionHelp>& ActionHelpTable() {
       {"prefs-set ID=VALUE", "set a field of a preference page as the user does"},
       {"prefs-press ID", "press a button of a preference page"},
   };
-  return table;
+  static const std::vector<ActionHelp> all = [] {
+    std::vector<ActionHelp> joined = table;
+    joined.insert(joined.end(), DocumentActionHelp().begin(), DocumentActionHelp().end());
+    return joined;
+  }();
+  return all;
 }
 
 bool Session::Run(const std::vector<std::string>& actions) {
   for (size_t i = 0; i < actions.size(); ++i) {
     if (!RunAction(actions, &i)) return false;
+    // The host's event loop runs between two things the user does.
+    hostctl::PumpCoreMessages();
+    ReportCalledCommands();
   }
   return true;
 }
@@ -96,6 +99,9 @@ bool Session::RunAction(const std::vector<std::string>& words, size_t* index) {
   const bool hasArgument = *index + 1 < words.size();
   if (action == "new") return NewDocument();
   if (action == "plugins") return ListPlugins();
+  bool handled = false;
+  const bool done = RunDocumentAction(words, index, CurrentObject(), &handled);
+  if (handled) return done;
   if (action == "set" || action == "get" || action == "save" || action == "load" || action == "answer" ||
       action == "press") {
     if (!hasArgument) return Fail(action + " needs an argument (see --help)");
@@ -126,6 +132,13 @@ bool Session::ListPlugins() {
   return true;
 }
 
+// Host commands the plug-in ran (the editor render has no renderer to start yet).
+void Session::ReportCalledCommands() {
+  const std::vector<Int32>& called = hostctl::CalledCommands();
+  for (; reportedCommands_ < called.size(); ++reportedCommands_)
+    std::cout << "command " << called[reportedCommands_] << std::endl;
+}
+
 BaseObject* Session::CurrentObject() {
   BaseDocument* doc = GetActiveDocument();
   return doc ? FindPointCloud(doc->GetFirstObject()) : nullptr;
@@ -147,7 +160,7 @@ bool Session::NewDocument() {
 bool Session::SetParameter(const std::string& assignment) {
   const size_t equals = assignment.find('=');
   Int32 id = 0;
-  if (equals == std::string::npos || !ParseId(assignment.substr(0, equals), &id))
+  if (equals == std::string::npos || !ParseActionId(assignment.substr(0, equals), &id))
     return Fail("set needs ID=VALUE, got " + assignment);
   BaseObject* op = CurrentObject();
   if (!op) return Fail("there is no point-cloud object (use new or load first)");
@@ -164,7 +177,7 @@ bool Session::SetParameter(const std::string& assignment) {
 
 bool Session::GetParameter(const std::string& idText) {
   Int32 id = 0;
-  if (!ParseId(idText, &id)) return Fail("get needs a parameter id, got " + idText);
+  if (!ParseActionId(idText, &id)) return Fail("get needs a parameter id, got " + idText);
   BaseObject* op = CurrentObject();
   if (!op) return Fail("there is no point-cloud object (use new or load first)");
   GeData value;
@@ -198,7 +211,7 @@ bool Session::Answer(const std::string& path) {
 
 bool Session::Press(const std::string& idText) {
   Int32 id = 0;
-  if (!ParseId(idText, &id)) return Fail("press needs a button id, got " + idText);
+  if (!ParseActionId(idText, &id)) return Fail("press needs a button id, got " + idText);
   BaseObject* op = CurrentObject();
   if (!op) return Fail("there is no point-cloud object (use new or load first)");
   hostctl::PressButton(op, id);

@@ -30,4 +30,7 @@ class Session {
   bool Answer(const std::string& path);
   bool Press(const std::string& idText);
   BaseObject* CurrentObject();
+  void ReportCalledCommands();
+
+  size_t reportedCommands_ = 0;
 };

@@ -1,6 +1,8 @@
 // The host SDK.
 #pragma once
 
+#include "c4d_basedraw.h"
+#include "c4d_basetag.h"
 #include "c4d_customdata.h"
 #include "c4d_description.h"
 #include "c4d_file.h"
@@ -16,5 +18,8 @@
 #include "c4d_nodes.h"
 #include "c4d_plugins.h"
 #include "c4d_resource.h"
+#include "c4d_sceneloader.h"
+#include "c4d_splineobject.h"
 #include "c4d_string.h"
 #include "c4d_types.h"
+#include "c4d_xparticles.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "c4d.h"
@@ -10,6 +11,9 @@
 #include "object/color_transformers.h"
 #include "viewport/manage_gl_strings.h"
 #include "viewport/vertex_bucket_flags.h"
+
+struct LayerBuildRecord;
+struct ParentLayerReply;
 
 inline constexpr Int32 kSparvoObjectId = 1039909;
 inline constexpr Int32 kNoDataKey = -1;
@@ -31,15 +35,28 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& value, DESCFLAGS_ENABLE flags,
                     const BaseContainer* itemdesc) override;
   void GetDimension(BaseObject* op, Vector* mp, Vector* rad) override;
+  BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override;
 
   Int32 GetDataKey() const { return dataKey_; }
+  // Bounds of the built vertices; a position request renews them.
+  BoundingBox& GetBox() { return box_; }
   VertexBucketFlags& GetVertexBucketFlags() { return bucketFlags_; }
+  Int32 GetActiveHandle() const { return activeHandle_; }
+  Bool GetKeepCache() const { return keepCache_; }
   // True once after the object was read from a scene file that is being merged into a document: the
   // store then settles its key against the clouds the document holds already.
   Bool TakeMergedMark() { return std::exchange(mergedMark_, false); }
 
  private:
   friend void SetDataKey(SparvoObject& object, GeListNode* node, Int32 key);
+
+  // The branches of Message; each answers what Message answers, or nothing to let the host's
+  // default answer.
+  void OnDescriptionCommand(BaseObject& op, Int32 button);
+  std::optional<Bool> OnParameterChange(BaseObject& op, Int32 id);
+  Bool OnScanResult(BaseObject& op, LayerBuildRecord& build);
+  Bool OnPointRequest(BaseObject& op, Int32 type, void* data);
+  std::optional<Bool> OnLayerQuery(BaseObject& op, ParentLayerReply& reply);
 
   Int32 bitmapButtonRefresh_ = -1;  // handed to the host with the clip-frame pick buttons
   Int32 glIdentity_ = -1;           // identifies the object to the host's vertex buffers
@@ -48,9 +65,14 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   Bool hitValid_ = false;    // a clip-frame pick found a surface point
   Vector hitObjectSpace_{};  // that point in the object's frame
   Int32 dataKey_ = kNoDataKey;
-  // The render state (the 32 vertex buckets and their dirty flag) joins here with the vertex build.
-  VertexBucketFlags bucketFlags_;
+  // The render state: the vertex buckets join here with the vertex build; a new object's are dirty.
+  VertexBucketFlags bucketFlags_{.dirty = true};
   BoundingBox box_;          // bounds of the built vertices
   Bool keepCache_ = false;   // the last parameter change touched display parameters only
   Bool mergedMark_ = false;  // read from a scene file being merged, key not settled yet
 };
+
+// The object's global matrix.
+inline Matrix GetObjectMatrix(const BaseObject& op) {
+  return op.GetMg();
+}

@@ -15,6 +15,8 @@ void ResetHost() {
   hostctl::SetWorldPreferencesMissing(false);
   hostctl::SetMemoryFigures(std::nullopt);
   hostctl::FailMemoryStatistics(false);
+  hostctl::ClearCalledCommands();
+  hostctl::ClearPendingEvents();
   hostctl::ClearDialogs();
   hostctl::ClearOpenedUrls();
   hostctl::ResetHttpSettings();
