@@ -7,17 +7,16 @@
 // The array is 64 MB by default; SPARVO_BENCH_SCENE_MB sets another size (1024 for a gigabyte), and
 // SPARVO_BENCH_DIR the folder of the file (default: the system's temporary folder).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "c4d.h"
+#include "file_io_measure.h"
 #include "ratio.h"
 
 namespace {
@@ -33,10 +32,7 @@ Int64 DataBytes() {
 }
 
 std::filesystem::path ScenePath(const char* name) {
-  const char* dir = std::getenv("SPARVO_BENCH_DIR");
-  const std::filesystem::path folder =
-      dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-  return folder / ("sparvo-bench-" + std::to_string(::getpid()) + "-" + name);
+  return fileiomeasure::BenchFile(name);
 }
 
 // The data a saved document's hook writes.
@@ -75,47 +71,10 @@ void ClearDestination() {
   }
 }
 
-// ---- memory of the process (kB figures of /proc/self/status) ----
-
-Int64 StatusBytes(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(key + ":", 0) == 0) return std::atoll(line.c_str() + key.size() + 1) * 1024;
-  }
-  return 0;
-}
-
-// Starts the peak of resident memory over from what is resident now; answers that.
-Int64 ResetPeak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-  return StatusBytes("VmRSS");
-}
-
-Int64 PeakSince(Int64 base) {
-  return StatusBytes("VmHWM") - base;
-}
-
 void ReportPeak(benchmark::State& state, Int64 peakAboveData) {
   state.counters["peak_above_data_MB"] = static_cast<double>(peakAboveData) / (1 << 20);
   state.counters["data_MB"] = static_cast<double>(DataBytes()) / (1 << 20);
   state.SetBytesProcessed(state.iterations() * DataBytes());
-}
-
-// A virtual machine may back memory that is touched the first time only slowly: one untimed run of
-// every case first, so that each is measured on memory the process has used before.
-template <typename Run>
-void WarmUp(const Run& run) {
-  Destination();
-  if (!run()) std::fprintf(stderr, "warm-up run failed\n");
-}
-
-// Every timed write makes a new file on a disk with nothing left to write back, so that no run pays for
-// the write-back of another.
-void StartFresh(benchmark::State& state, const std::filesystem::path& file) {
-  state.PauseTiming();
-  std::filesystem::remove(file);
-  ::sync();
-  state.ResumeTiming();
 }
 
 // ---- the scene ----
@@ -163,41 +122,18 @@ Filename SceneFile() {
 
 // ---- scene files ----
 
-// Times write, which makes path anew, and reports the peak memory it needed (the data is resident).
-template <typename Write>
-void MeasureWrites(benchmark::State& state, const std::filesystem::path& path, const Write& write) {
-  WarmUp(write);
-  const Int64 base = ResetPeak();
-  for (auto _ : state) {
-    StartFresh(state, path);
-    if (!write()) state.SkipWithError("the data could not be written");
-  }
-  ReportPeak(state, PeakSince(base));
-  std::filesystem::remove(path);
+void SceneSave(benchmark::State& state) {
+  const DocumentPtr doc = NewScene();
+  ReportPeak(state, fileiomeasure::MeasureWrites(state, ScenePath("scene.scn"), [&] {
+               return doc && SaveDocument(doc.get(), SceneFile());
+             }));
 }
 
 // Times read, which fills the destination, and reports the peak memory it needed beyond it.
 template <typename Read>
 void MeasureReads(benchmark::State& state, const Read& read) {
-  WarmUp(read);
-  Int64 peak = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    ClearDestination();
-    const Int64 base = ResetPeak();
-    state.ResumeTiming();
-    const Bool done = read();
-    state.PauseTiming();
-    if (!done || !DestinationHoldsTheSource()) state.SkipWithError("the data could not be read");
-    peak = std::max(peak, PeakSince(base));
-    state.ResumeTiming();
-  }
-  ReportPeak(state, peak);
-}
-
-void SceneSave(benchmark::State& state) {
-  const DocumentPtr doc = NewScene();
-  MeasureWrites(state, ScenePath("scene.scn"), [&] { return doc && SaveDocument(doc.get(), SceneFile()); });
+  Destination();
+  ReportPeak(state, fileiomeasure::MeasureReads(state, ClearDestination, read, DestinationHoldsTheSource));
 }
 
 void SceneLoad(benchmark::State& state) {
@@ -242,7 +178,7 @@ Bool ReadPlainFile() {
 }
 
 void PlainWrite(benchmark::State& state) {
-  MeasureWrites(state, PlainPath(), WritePlainFile);
+  ReportPeak(state, fileiomeasure::MeasureWrites(state, PlainPath(), WritePlainFile));
 }
 
 void PlainRead(benchmark::State& state) {

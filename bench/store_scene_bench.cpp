@@ -2,14 +2,19 @@
 // the same point bytes with plain buffered file I/O in the same run. Each run also reports the peak
 // memory it needed above the store itself (peak_above_store_MB), from the process's resident high-
 // water mark, so that a second copy of the points shows.
+//
+// Every case runs once untimed first and every timed write makes a new file with nothing left to
+// write back (file_io_measure.h): on a shared virtual machine the first touch of memory and the disk's
+// write-back would otherwise decide the figures. Both readers allocate the point arrays as a loaded
+// layer holds them; the files lie in SPARVO_BENCH_DIR (default: the system's temporary folder).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <string>
+#include <memory>
 
 #include "c4d.h"
+#include "file_io_measure.h"
 #include "host/hostctl.h"
 #include "module/registration.h"
 #include "object/sparvo_object.h"
@@ -24,35 +29,6 @@ namespace {
 constexpr Int32 kPoints = 10'000'000;
 constexpr Int32 kKey = 1;
 constexpr Float64 kMegabyte = 1024.0 * 1024.0;
-
-// Resident memory of the process from /proc: the current size and the high-water mark since the last
-// reset.
-Int64 StatusKilobytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1));
-  }
-  return 0;
-}
-
-Int64 ResidentBytes() {
-  return StatusKilobytes("VmRSS") * 1024;
-}
-
-Int64 PeakResidentBytes() {
-  return StatusKilobytes("VmHWM") * 1024;
-}
-
-void ResetPeakResident() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-std::filesystem::path BenchFolder() {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "sparvo-store-bench";
-  std::filesystem::create_directories(folder);
-  return folder;
-}
 
 // One open document with a point-cloud object whose record holds one layer of kPoints points.
 class StoredScene {
@@ -84,8 +60,6 @@ class StoredScene {
   ~StoredScene() {
     hostctl::CloseAllDocuments();
     FreeVertexAttributes();
-    std::error_code ignored;
-    std::filesystem::remove_all(BenchFolder(), ignored);
   }
   StoredScene(const StoredScene&) = delete;
   StoredScene& operator=(const StoredScene&) = delete;
@@ -105,97 +79,120 @@ StoredScene& Scene() {
 }
 
 const std::filesystem::path& ScenePath() {
-  static const std::filesystem::path path = BenchFolder() / "store.spvscene";
+  static const std::filesystem::path path = fileiomeasure::BenchFile("store.spvscene");
   return path;
 }
 
 const std::filesystem::path& PlainPath() {
-  static const std::filesystem::path path = BenchFolder() / "store.raw";
+  static const std::filesystem::path path = fileiomeasure::BenchFile("store.raw");
   return path;
 }
 
-void ReportPeak(benchmark::State& state, Int64 residentBefore, Int64 storeBytesAdded) {
-  const Int64 above = PeakResidentBytes() - residentBefore - storeBytesAdded;
-  state.counters["peak_above_store_MB"] = static_cast<Float64>(above) / kMegabyte;
+void ReportPeak(benchmark::State& state, Int64 peakAboveStore) {
+  state.counters["peak_above_store_MB"] = static_cast<Float64>(peakAboveStore) / kMegabyte;
+  state.SetBytesProcessed(state.iterations() * StoredScene::PointBytes());
+}
+
+// The points of a layer read back are the stored ones (checked at the ends and in the middle).
+Bool HoldsTheStoredPoints(const CacheLayer& read) {
+  const CacheLayer& stored = Scene().GetLayer();
+  if (read.count != stored.count) return false;
+  for (const Int32 i : {0, stored.count / 2, stored.count - 1}) {
+    if (read.positions[i] != stored.positions[i] || read.colours[i] != stored.colours[i] ||
+        read.pointWords[i] != stored.pointWords[i] || read.spareWords[i] != stored.spareWords[i])
+      return false;
+  }
+  return true;
 }
 
 // ---- saving ----
 
 void SaveStoreScene(benchmark::State& state) {
-  StoredScene& scene = Scene();
+  BaseDocument* document = Scene().GetDocument();
   const Filename file(ScenePath().string());
-  for (auto _ : state) {
-    ResetPeakResident();
-    const Int64 before = ResidentBytes();
-    String error;
-    if (!SaveDocument(scene.GetDocument(), file, &error)) state.SkipWithError(error.GetStdString().c_str());
-    ReportPeak(state, before, 0);
-  }
-  state.SetBytesProcessed(state.iterations() * StoredScene::PointBytes());
+  ReportPeak(state,
+             fileiomeasure::MeasureWrites(state, ScenePath(), [&] { return SaveDocument(document, file); }));
+}
+
+Bool WritePlainFile() {
+  const CacheLayer& layer = Scene().GetLayer();
+  const size_t n = static_cast<size_t>(layer.count);
+  std::FILE* out = std::fopen(PlainPath().c_str(), "wb");
+  if (!out) return false;
+  const size_t written = std::fwrite(layer.positions, sizeof(Vector), n, out) +
+                         std::fwrite(layer.colours, sizeof(Vector32), n, out) +
+                         std::fwrite(layer.pointWords, sizeof(UInt16), n, out) +
+                         std::fwrite(layer.spareWords, sizeof(UInt16), n, out);
+  return std::fclose(out) == 0 && written == 4 * n;
 }
 
 void WritePlainBuffered(benchmark::State& state) {
-  const CacheLayer& layer = Scene().GetLayer();
-  const size_t n = static_cast<size_t>(layer.count);
-  for (auto _ : state) {
-    ResetPeakResident();
-    const Int64 before = ResidentBytes();
-    std::FILE* out = std::fopen(PlainPath().c_str(), "wb");
-    std::fwrite(layer.positions, sizeof(Vector), n, out);
-    std::fwrite(layer.colours, sizeof(Vector32), n, out);
-    std::fwrite(layer.pointWords, sizeof(UInt16), n, out);
-    std::fwrite(layer.spareWords, sizeof(UInt16), n, out);
-    std::fclose(out);
-    ReportPeak(state, before, 0);
-  }
-  state.SetBytesProcessed(state.iterations() * StoredScene::PointBytes());
+  ReportPeak(state, fileiomeasure::MeasureWrites(state, PlainPath(), WritePlainFile));
 }
 
 // ---- loading ----
 
+struct DocumentFree {
+  void operator()(BaseDocument* doc) const { BaseDocument::Free(doc); }
+};
+
 void LoadStoreScene(benchmark::State& state) {
-  Scene();
   const Filename file(ScenePath().string());
-  for (auto _ : state) {
-    ResetPeakResident();
-    const Int64 before = ResidentBytes();
-    String error;
-    BaseDocument* loaded = LoadDocument(file, SCENEFILTER::OBJECTS, &error);
-    if (!loaded) state.SkipWithError(error.GetStdString().c_str());
-    ReportPeak(state, before, StoredScene::PointBytes());
-    BaseDocument::Free(loaded);
-  }
-  state.SetBytesProcessed(state.iterations() * StoredScene::PointBytes());
+  if (!SaveDocument(Scene().GetDocument(), file)) state.SkipWithError("the scene could not be saved");
+  std::unique_ptr<BaseDocument, DocumentFree> loaded;
+  const auto load = [&] {
+    loaded.reset(LoadDocument(file, SCENEFILTER::OBJECTS, nullptr));
+    return loaded != nullptr;
+  };
+  const auto check = [&] {
+    SparvoDataHook* hook = loaded ? GetSparvoDataHook(loaded.get()) : nullptr;
+    const CloudRecord* record = hook ? FindCloudRecord(*hook, kKey) : nullptr;
+    const Bool holds = record && record->sets.GetCount() == 1 && record->sets[0].layers.GetCount() == 1 &&
+                       HoldsTheStoredPoints(record->sets[0].layers[0]);
+    loaded.reset();
+    return holds;
+  };
+  const Int64 peak = fileiomeasure::MeasureReads(
+      state, [] {}, load, check);
+  ReportPeak(state, peak - StoredScene::PointBytes());
+  std::filesystem::remove(ScenePath());
 }
 
 // Reads the same bytes into freshly allocated point arrays, as a loaded layer holds them.
 void ReadPlainBuffered(benchmark::State& state) {
+  if (!WritePlainFile()) state.SkipWithError("the file could not be written");
   const size_t n = static_cast<size_t>(Scene().GetLayer().count);
-  for (auto _ : state) {
-    ResetPeakResident();
-    const Int64 before = ResidentBytes();
-    CacheLayer layer;
-    AllocCacheLayerArrays(layer, static_cast<Int32>(n));
+  CacheLayer layer;
+  const auto read = [&] {
+    if (!AllocCacheLayerArrays(layer, static_cast<Int32>(n))) return false;
     std::FILE* in = std::fopen(PlainPath().c_str(), "rb");
-    const size_t read = std::fread(layer.positions, sizeof(Vector), n, in) +
-                        std::fread(layer.colours, sizeof(Vector32), n, in) +
-                        std::fread(layer.pointWords, sizeof(UInt16), n, in) +
-                        std::fread(layer.spareWords, sizeof(UInt16), n, in);
+    if (!in) return false;
+    const size_t elements = std::fread(layer.positions, sizeof(Vector), n, in) +
+                            std::fread(layer.colours, sizeof(Vector32), n, in) +
+                            std::fread(layer.pointWords, sizeof(UInt16), n, in) +
+                            std::fread(layer.spareWords, sizeof(UInt16), n, in);
     std::fclose(in);
-    if (read != 4 * n) state.SkipWithError("short read");
-    benchmark::DoNotOptimize(layer.positions);
-    ReportPeak(state, before, StoredScene::PointBytes());
+    layer.count = static_cast<Int32>(n);
+    return elements == 4 * n;
+  };
+  const auto check = [&] {
+    const Bool holds = HoldsTheStoredPoints(layer);
     FreeCacheLayerArrays(layer);
-  }
-  state.SetBytesProcessed(state.iterations() * StoredScene::PointBytes());
+    return holds;
+  };
+  const Int64 peak = fileiomeasure::MeasureReads(
+      state, [] {}, read, check);
+  ReportPeak(state, peak - StoredScene::PointBytes());
+  std::filesystem::remove(PlainPath());
 }
 
 }  // namespace
 
-// The writers run first: the readers read what they wrote.
-BENCHMARK(SaveStoreScene)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(WritePlainBuffered)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(LoadStoreScene)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ReadPlainBuffered)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Five repetitions each: the ratios compare medians, so that another build on the machine does not
+// decide them.
+BENCHMARK(SaveStoreScene)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->UseRealTime();
+BENCHMARK(WritePlainBuffered)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->UseRealTime();
+BENCHMARK(LoadStoreScene)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->UseRealTime();
+BENCHMARK(ReadPlainBuffered)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->UseRealTime();
 BENCH_RATIO(SaveStoreScene, WritePlainBuffered);
 BENCH_RATIO(LoadStoreScene, ReadPlainBuffered);

@@ -8,7 +8,8 @@ command -v clang++ >/dev/null 2>&1 || { echo "fuzz/run.sh: needs clang (apt-get 
 build="$root/build/fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DSPARVO_FUZZ=ON -DSPARVO_BUILD_TESTS=OFF -DSPARVO_BUILD_BENCH=OFF
-cmake --build "$build" --parallel 4 --target scene_file_fuzzer sparvo-host craft-scene
+cmake --build "$build" --parallel 4 --target scene_file_fuzzer sparvo-host craft-scene \
+    store_seed_writer
 bash "$root/fuzz/make_corpus.sh" "$build" "$build/seeds"
 mkdir -p "$build/corpus" "$build/findings"
 # Inputs up to 2 MB: deep and wide structures need size to show.

@@ -1,7 +1,8 @@
 // Loads arbitrary bytes as a scene file through the host's document loading, with the real sparvo
 // module loaded, so that its objects and scene hooks read their own data too. A document that loads
-// is opened, saved and loaded again, and every open document is closed, as the host application
-// does: whatever a file makes the host build, it must be able to write, read back and free.
+// is opened, saved and loaded again, the file is merged into that second document (which holds its
+// clouds already), that is saved, and every open document is closed, as the host application does:
+// whatever a file makes the host build, it must be able to write, read back, merge and free.
 #include <unistd.h>
 
 #include <cstdint>
@@ -71,6 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BaseDocument* again = LoadDocument(Filename(String(g_savedFile)), filter, &error);
     if (!again) Stop("a saved document does not load: " + error.GetStdString());
     InsertBaseDocument(again);
+    // The file merged into a document that holds its clouds already: every key it brings is taken.
+    SetActiveDocument(again);
+    MergeDocument(again, Filename(String(g_inputFile)), filter, &error);
+    if (!SaveDocument(again, Filename(String(g_savedFile)), &error))
+      Stop("a document merged into does not save: " + error.GetStdString());
     hostctl::CloseAllDocuments();
   }
   hostctl::ClearConsole();

@@ -10,7 +10,8 @@
 class BaseDocument;
 namespace hostinternal {
 class ByteStream;
-}
+class ObjectOrder;
+}  // namespace hostinternal
 
 enum class FILEERROR : Int32 {
   NONE = 0,
@@ -85,6 +86,10 @@ class HyperFile {
 
   BaseDocument* GetDocument() const { return document_; }
   void SetDocument(BaseDocument* doc) { document_ = doc; }
+  // Host side, while a document is saved (its object tree stays as it is): the document's objects in
+  // stored order, by which links are written as object indices in one look-up each. Without it (nullptr)
+  // each link finds its target among the document's objects as they are when it is written.
+  void SetObjectOrder(const hostinternal::ObjectOrder* order) { objectOrder_ = order; }
   // What the host reads or writes the stream for (MERGESCENE while a scene file is merged).
   SCENEFILTER GetFilterFlags() const { return filterFlags_; }
   void SetFilterFlags(SCENEFILTER flags) { filterFlags_ = flags; }
@@ -189,6 +194,7 @@ class HyperFile {
   FILEERROR error_ = FILEERROR::NONE;
   Int32 readNesting_ = 0;  // values being read inside one another
   BaseDocument* document_ = nullptr;
+  const hostinternal::ObjectOrder* objectOrder_ = nullptr;
   SCENEFILTER filterFlags_ = SCENEFILTER::NONE;
 };
 

@@ -1,6 +1,7 @@
 #include "store/merged_keys.h"
 
-#include <vector>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "object/sparvo_object.h"
 #include "store/data_key.h"
@@ -9,27 +10,29 @@
 
 namespace {
 
-struct KeyChange {
-  Int32 from;
-  Int32 to;
-};
+// The first new key of each old key that a record of the merged file gave up.
+using KeyChanges = std::unordered_map<Int32, Int32>;
 
-Bool IsHeldBefore(const CloudRecordArray& records, Int index, Int32 key) {
-  for (Int i = 0; i < index; ++i) {
-    if (records[i] && records[i]->key == key) return true;
-  }
-  return false;
-}
-
-std::vector<KeyChange> RekeyTakenRecords(SparvoDataHook& hook, Int firstRead) {
-  std::vector<KeyChange> changes;
+// A file may bring many records under keys the store holds: the keys of the records before the one
+// looked at are kept in a set, and the free keys come from one search that goes on, so that settling
+// takes time in proportion to the records.
+KeyChanges RekeyTakenRecords(SparvoDataHook& hook, Int firstRead) {
+  KeyChanges changes;
   CloudRecordArray& records = hook.GetRecords();
+  std::unordered_set<Int32> heldBefore;
+  for (Int i = 0; i < firstRead && i < records.GetCount(); ++i) {
+    if (records[i]) heldBefore.insert(records[i]->key);
+  }
+  FreeDataKeys freeKeys(hook);
   for (Int i = firstRead; i < records.GetCount(); ++i) {
     CloudRecord* const record = records[i].get();
-    if (!record || !IsHeldBefore(records, i, record->key)) continue;
-    const Int32 fresh = FindFreeDataKey(hook);
-    changes.push_back({record->key, fresh});
-    record->key = fresh;
+    if (!record) continue;
+    if (heldBefore.contains(record->key)) {
+      const Int32 fresh = freeKeys.Take();
+      changes.emplace(record->key, fresh);
+      record->key = fresh;
+    }
+    heldBefore.insert(record->key);
   }
   return changes;
 }
@@ -37,16 +40,13 @@ std::vector<KeyChange> RekeyTakenRecords(SparvoDataHook& hook, Int firstRead) {
 }  // namespace
 
 void SettleMergedKeys(SparvoDataHook& hook, Int firstRead, const PointCloudCollection& objects) {
-  const std::vector<KeyChange> changes = RekeyTakenRecords(hook, firstRead);
+  const KeyChanges changes = RekeyTakenRecords(hook, firstRead);
   for (Int32 i = 0; i < objects.GetCount(); ++i) {
     BaseList2D* const node = objects.GetNode(i);
     if (!node || node->GetType() != kSparvoObjectId) continue;
     SparvoObject& object = *node->GetNodeData<SparvoObject>();
     if (!object.TakeMergedMark()) continue;
-    for (const KeyChange& change : changes) {
-      if (object.GetDataKey() != change.from) continue;
-      SetDataKey(object, node, change.to);
-      break;
-    }
+    const auto change = changes.find(object.GetDataKey());
+    if (change != changes.end()) SetDataKey(object, node, change->second);
   }
 }

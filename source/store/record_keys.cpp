@@ -7,13 +7,6 @@
 
 namespace {
 
-Bool IsKeyHeld(const SparvoDataHook& hook, Int32 key) {
-  for (const CloudRecordRef& record : hook.GetRecords()) {
-    if (record && record->key == key) return true;
-  }
-  return false;
-}
-
 Int32 NextKey(Int32 key) {
   return key == std::numeric_limits<Int32>::max() ? 0 : key + 1;
 }
@@ -29,9 +22,24 @@ void RemoveEmptyEntries(CloudRecordArray& records) {
 }  // namespace
 
 Int32 FindFreeDataKey(const SparvoDataHook& hook) {
-  Int32 key = GeGetTimer();
-  while (key == kNoCloudKey || IsKeyHeld(hook, key))
+  return FreeDataKeys(hook).Take();
+}
+
+FreeDataKeys::FreeDataKeys(const SparvoDataHook& hook) {
+  for (const CloudRecordRef& record : hook.GetRecords()) {
+    if (record) held_.insert(record->key);
+  }
+}
+
+Int32 FreeDataKeys::Take() {
+  const Int32 timer = GeGetTimer();
+  Int32 key = handedOut_ && timer == lastTimer_ ? NextKey(lastKey_) : timer;
+  while (key == kNoCloudKey || held_.contains(key))
     key = NextKey(key);
+  held_.insert(key);
+  handedOut_ = true;
+  lastTimer_ = timer;
+  lastKey_ = key;
   return key;
 }
 

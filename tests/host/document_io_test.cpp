@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -360,6 +361,71 @@ TEST_F(DocumentIoTest, LinksPointAtTheLoadedObjects) {
   // A link to an object of another document cannot be kept; it loads as an empty link.
   EXPECT_EQ(marker->GetDataInstance()->GetType(2), DA_ALIASLINK);
   EXPECT_EQ(marker->GetDataInstance()->GetLink(2), nullptr);
+}
+
+// Every object of a large tree links to another one (earlier, later, deeper, itself); the document, a
+// render setting and a scene hook's container link into the tree too, and one object links to an
+// object that was deleted before the save.
+TEST_F(DocumentIoTest, ManyLinkedObjectsComeBackLinkedToTheirTargets) {
+  constexpr int kObjects = 3000;
+  BaseDocument* doc = BaseDocument::Alloc();
+  ASSERT_NE(doc, nullptr);
+  InsertBaseDocument(doc);
+  const auto nameOf = [](int i) { return "Object " + std::to_string(i); };
+  const auto targetOf = [](int i) { return (i * 7919 + 13) % kObjects; };
+  std::vector<BaseObject*> objects;
+  for (int i = 0; i < kObjects; ++i) {
+    // Runs of children under every tenth object, and a few deep chains.
+    BaseObject* parent = i % 10 == 0 || objects.empty() ? nullptr : objects[static_cast<size_t>(i - i % 10)];
+    if (i % 500 > 490) parent = objects.back();
+    objects.push_back(Add(doc, Onull, nameOf(i).c_str(), parent));
+    ASSERT_NE(objects.back(), nullptr);
+  }
+  for (int i = 0; i < kObjects; ++i) {
+    BaseContainer* data = objects[static_cast<size_t>(i)]->GetDataInstance();
+    data->SetLink(1, objects[static_cast<size_t>(targetOf(i))]);
+    BaseContainer nested;
+    nested.SetLink(1, objects[static_cast<size_t>(kObjects - 1 - i)]);
+    data->SetContainer(2, nested);
+  }
+  objects[7]->GetDataInstance()->SetLink(4, objects[7]);
+  BaseObject* gone = Add(doc, Onull, "Gone");
+  objects.front()->GetDataInstance()->SetLink(3, gone);
+  gone->Remove();
+  BaseObject::Free(gone);
+  doc->GetDataInstance()->SetLink(10, objects.back());
+  doc->GetActiveRenderData()->GetDataInstance()->SetLink(11, objects[1234]);
+  doc->FindSceneHook(kStoreHook)->GetDataInstance()->SetLink(12, objects[42]);
+
+  const Filename file = File("linked.scn");
+  String error;
+  ASSERT_TRUE(SaveDocument(doc, file, &error)) << error.GetStdString();
+  const LoadedDocument loaded = Load(file, &error);
+  ASSERT_NE(loaded, nullptr) << error.GetStdString();
+
+  std::vector<BaseObject*> read;
+  for (BaseObject* op = loaded->GetFirstObject(); op; op = hostctl::NextInPreOrder(op, nullptr))
+    read.push_back(op);
+  ASSERT_EQ(read.size(), objects.size());
+  std::map<std::string, BaseObject*> byName;
+  for (BaseObject* op : read)
+    byName[op->GetName().GetStdString()] = op;
+  ASSERT_EQ(byName.size(), objects.size());
+  const auto expectLink = [&](const BaseContainer& bc, Int32 id, int target, const std::string& where) {
+    const BaseList2D* link = bc.GetLink(id, loaded.get());
+    ASSERT_NE(link, nullptr) << where;
+    EXPECT_EQ(static_cast<const BaseObject*>(link)->GetName().GetStdString(), nameOf(target)) << where;
+  };
+  for (int i = 0; i < kObjects; ++i) {
+    const BaseContainer& data = *byName.at(nameOf(i))->GetDataInstance();
+    expectLink(data, 1, targetOf(i), nameOf(i));
+    expectLink(data.GetContainer(2), 1, kObjects - 1 - i, nameOf(i) + " (nested)");
+  }
+  expectLink(*byName.at(nameOf(7))->GetDataInstance(), 4, 7, "itself");
+  EXPECT_EQ(byName.at(nameOf(0))->GetDataInstance()->GetLink(3, loaded.get()), nullptr);
+  expectLink(*loaded->GetDataInstance(), 10, kObjects - 1, "document");
+  expectLink(*loaded->GetActiveRenderData()->GetDataInstance(), 11, 1234, "render settings");
+  expectLink(*loaded->FindSceneHook(kStoreHook)->GetDataInstance(), 12, 42, "scene hook");
 }
 
 TEST_F(DocumentIoTest, DocumentValuesRenderSettingsAndSettingsRoundTrip) {

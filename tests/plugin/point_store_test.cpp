@@ -64,6 +64,33 @@ TEST_F(PointStoreTest, FreeKeyIsNeverNoneAndWrapsAtTheLargestKey) {
   EXPECT_EQ(FindFreeDataKey(Store(document_)), 1);
 }
 
+// Keys for many records in a row are the ones single searches would find, whether the timer stands
+// still, goes back or moves on, and they wrap at the largest key too.
+TEST_F(PointStoreTest, FreeKeysInARowAreTheKeysOfSingleSearches) {
+  for (const Int32 key : {kTimer + 1, kTimer + 3, 7, std::numeric_limits<Int32>::max()})
+    ASSERT_NE(AddCloudRecord(Store(document_), key), nullptr);
+  FreeDataKeys keys(Store(document_));
+  const struct {
+    Int32 timer;
+    Int32 key;
+  } steps[] = {{kTimer, kTimer},
+               {kTimer, kTimer + 2},
+               {kTimer, kTimer + 4},
+               {6, 6},
+               {6, 8},
+               {kTimer, kTimer + 5},
+               {kTimer + 1, kTimer + 6},
+               {std::numeric_limits<Int32>::max(), 0},
+               {std::numeric_limits<Int32>::max(), 1}};
+  for (const auto& step : steps) {
+    hostctl::SetTimer(step.timer);
+    EXPECT_EQ(FindFreeDataKey(Store(document_)), step.key) << "timer " << step.timer;
+    const Int32 taken = keys.Take();
+    EXPECT_EQ(taken, step.key) << "timer " << step.timer;
+    ASSERT_NE(AddCloudRecord(Store(document_), taken), nullptr);
+  }
+}
+
 TEST_F(PointStoreTest, NewRecordIsEmptyAndUnmarkedUnderItsKey) {
   CloudRecord* record = AddCloudRecord(Store(document_), 42);
   ASSERT_NE(record, nullptr);

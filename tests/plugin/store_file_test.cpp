@@ -546,4 +546,33 @@ TEST_F(StoreMergeTest, FailedMergeLeavesTheDocumentAsItWas) {
   EXPECT_EQ(Clouds(document_), (std::vector<std::pair<Int32, std::vector<Int32>>>{{2, {0}}}));
 }
 
+// A merged file with many records under keys the store holds (every other one under the key of the
+// store's own record, the rest in the run of keys that free keys are counted from): each gets a key
+// of its own, and the store's record keeps its key. A search for free keys that started over for
+// each record, through every record, took hours here.
+TEST_F(StoreMergeTest, ManyMergedRecordsUnderATakenKeyEachGetAKeyOfTheirOwn) {
+  constexpr Int32 kRecords = 50000;
+  AddCloud(document_, 5, {1});
+  const std::vector<UChar> bytes = Stream([](HyperFile& hf) {
+    hf.WriteInt32(2);
+    hf.WriteInt32(kRecords);
+    for (Int32 i = 0; i < kRecords; ++i) {
+      hf.WriteInt32(i % 2 == 0 ? 5 : 9000 + i);
+      hf.WriteInt32(0);
+    }
+  });
+  hostctl::SetTimer(9000);
+  HyperFile in;
+  in.SetFilterFlags(SCENEFILTER::MERGESCENE);
+  EXPECT_TRUE(ReadStore(document_, bytes, &in));
+  hostctl::SetTimer(std::nullopt);
+  std::vector<Int32> keys;
+  for (const CloudRecordRef& record : Store(document_).GetRecords())
+    keys.push_back(record->key);
+  ASSERT_EQ(keys.size(), static_cast<size_t>(kRecords) + 1);
+  EXPECT_EQ(keys.front(), 5);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+}
+
 }  // namespace

@@ -8,13 +8,13 @@
 // plug-in data). Links inside containers are stored as object indices in that pre-order.
 #include <cmath>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "c4d_hyperfile.h"
 #include "c4d_nodedata.h"
 #include "c4d_plugins.h"
 #include "host_internal.h"
+#include "object_order.h"
 
 namespace {
 
@@ -85,7 +85,13 @@ Bool IsMode(Int32 mode) {
 
 class SceneWriter {
  public:
-  SceneWriter(HyperFile& hf, BaseDocument& doc) : hf_(hf), doc_(doc) {}
+  // The stream looks links up in the writer's object order while the writer lives.
+  SceneWriter(HyperFile& hf, BaseDocument& doc) : hf_(hf), doc_(doc), order_(&doc) {
+    hf_.SetObjectOrder(&order_);
+  }
+  ~SceneWriter() { hf_.SetObjectOrder(nullptr); }
+  SceneWriter(const SceneWriter&) = delete;
+  SceneWriter& operator=(const SceneWriter&) = delete;
 
   Bool Write() { return WriteDocumentValues() && WriteRenderData() && WriteObjects() && WriteSceneHooks(); }
   // Why Write failed, when the stream itself did not.
@@ -117,15 +123,11 @@ class SceneWriter {
   }
 
   Bool WriteObjects() {
-    const std::vector<BaseObject*> objects = hostinternal::CollectObjects(&doc_);
-    std::unordered_map<const BaseObject*, Int32> indexOf;
+    const std::vector<BaseObject*>& objects = order_.GetObjects();
     if (!hf_.WriteInt32(static_cast<Int32>(objects.size()))) return false;
+    // Pre-order puts every parent before its children.
     for (BaseObject* op : objects) {
-      const BaseObject* parent = op->GetUp();
-      // Pre-order puts every parent before its children.
-      const Int32 parentIndex = parent ? indexOf.at(parent) : -1;
-      indexOf.emplace(op, static_cast<Int32>(indexOf.size()));
-      if (!WriteObject(*op, parentIndex)) return false;
+      if (!WriteObject(*op, order_.IndexOf(op->GetUp()))) return false;
     }
     return true;
   }
@@ -168,6 +170,8 @@ class SceneWriter {
 
   HyperFile& hf_;
   BaseDocument& doc_;
+  // The document's objects as they are stored; the tree does not change while it is saved.
+  const hostinternal::ObjectOrder order_;
   String errorText_;
 };
 

@@ -6,6 +6,7 @@
 #include "c4d_hyperfile.h"
 #include "c4d_nodes.h"
 #include "host_internal.h"
+#include "object_order.h"
 #include "stream_tags.h"
 
 using namespace scenestream;
@@ -51,13 +52,13 @@ Int32 NaturalElementSize(HYPERFILEARRAY type) {
   return 0;
 }
 
-// The index of a link's target among the document's objects (depth-first pre-order), or -1.
-Int32 LinkTargetIndex(const GeData& link, BaseDocument* doc) {
-  const BaseList2D* target = doc ? link.GetLink(doc) : nullptr;
+// The index of a link's target among the document's objects (depth-first pre-order), or -1: looked
+// up in the order a save keeps, else among the objects the document holds now.
+Int32 LinkTargetIndex(const GeData& link, BaseDocument* doc, const hostinternal::ObjectOrder* order) {
+  const BaseList2D* target = doc ? link.GetLink() : nullptr;
   if (!target) return -1;
-  const std::vector<BaseObject*> objects = hostinternal::CollectObjects(doc);
-  const auto it = std::find(objects.begin(), objects.end(), target);
-  return it == objects.end() ? -1 : static_cast<Int32>(it - objects.begin());
+  if (order) return order->IndexOf(target);
+  return hostinternal::ObjectOrder(doc).IndexOf(target);
 }
 
 // Reads a value with one of the stream's typed readers into a GeData.
@@ -344,7 +345,7 @@ Bool HyperFile::WriteGeData(const GeData& v) {
     case DA_CONTAINER:
       return WriteContainer(*v.GetContainer());
     case DA_ALIASLINK:
-      return WriteInt32(LinkTargetIndex(v, document_));
+      return WriteInt32(LinkTargetIndex(v, document_, objectOrder_));
     default:
       break;
   }
