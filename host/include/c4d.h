@@ -15,4 +15,5 @@
 #include "c4d_plugins.h"
 #include "c4d_resource.h"
 #include "c4d_string.h"
+#include "c4d_thread.h"
 #include "c4d_types.h"

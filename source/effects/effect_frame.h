@@ -1,0 +1,39 @@
+// What the size and colour effects derive once per call from the object, its parameters and the
+// optional box: the way into the object's space and the height band and clip sphere there.
+#pragma once
+
+#include "c4d.h"
+#include "geometry/bounding_box.h"
+
+struct EffectFrame {
+  Matrix toObject;     // inverse of the object's global matrix
+  Vector centre;       // falloff centre (parameter 1501), object space
+  Float radius = 0.0;  // clip radius: half diagonal times parameter 1078
+  Float bandLow = 0.0;
+  Float bandHigh = 0.0;
+
+  // A band without height (a flat cloud, or an upper fraction at or below the lower one) hides
+  // nothing by height instead of every point.
+  Bool HasHeightBand() const { return bandHigh > bandLow; }
+  Bool OutsideHeightBand(Float y) const { return HasHeightBand() && (y <= bandLow || y >= bandHigh); }
+
+  // Distance over the clip radius; 0 at the centre even when the radius is 0, so weights stay numbers.
+  Float RadiusRatio(Float distance) const { return distance == 0.0 ? 0.0 : distance / radius; }
+};
+
+EffectFrame ReadEffectFrame(const BaseObject& object, const BoundingBox* box);
+
+// True when the thread asks to stop; polled only at indices that are multiples of 4096.
+inline Bool BreakRequested(BaseThread* thread, Int index) {
+  return thread && (index & 0xFFF) == 0 && thread->TestBreak();
+}
+
+// Every step-th element is processed; a step below 1 takes every element.
+inline Int ElementStride(Int step) {
+  return step < 1 ? 1 : step;
+}
+
+// Limits a channel or weight to [0, 1]; a value that is no number becomes 0.
+inline Float ClampUnit(Float v) {
+  return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
+}
