@@ -1,5 +1,6 @@
 #include "effects/effect_frame.h"
 
+#include "effects/point_effects.h"
 #include "object/object_parameters.h"
 
 EffectFrame ReadEffectFrame(const BaseObject& object, const BoundingBox* box) {
@@ -19,4 +20,8 @@ EffectFrame ReadEffectFrame(const BaseObject& object, const BoundingBox* box) {
   frame.bandLow = yMin + (yMax - yMin) * data.GetFloat(objparam::kHeightClipLow);
   frame.bandHigh = yMin + (yMax - yMin) * data.GetFloat(objparam::kHeightClipHigh);
   return frame;
+}
+
+Float EffectFrame::HeightWeight(const Vector& local) const {
+  return 1.0 - LinearStep(bandLow, bandHigh, local.y);
 }

@@ -70,11 +70,11 @@ Float ColourValue(Int32 mode, const Vector& colour, const Vector& local, const V
     case kMeanToo:
       return (colour.x + colour.y + colour.z) / 3.0;
     case kHeight:
-      return 1.0 - LinearStep(frame.bandLow, frame.bandHigh, local.y);
+      return frame.HeightWeight(local);
     case kCentreDistance:
-      return 1.0 - ClampUnit(frame.RadiusRatio((frame.centre - local).GetLength()));
+      return frame.CentreWeight(local);
     case kCameraDistance:
-      return 1.0 - ClampUnit(frame.RadiusRatio((camera - local).GetLength()));
+      return 1.0 - ClampUnit(frame.RadiusRatio(camera, local));
     default:
       return 0.0;
   }

@@ -54,12 +54,12 @@ Float SizeWeight(Int32 mode, const Vector32& colour, const Vector& local, const 
     case kMean:
       return static_cast<Float>(colour.x + colour.y + colour.z) * 0.33333333;
     case kHeight:
-      return 1.0 - LinearStep(frame.bandLow, frame.bandHigh, local.y);
+      return frame.HeightWeight(local);
     case kCentreDistance:
-      return 1.0 - ClampUnit(frame.RadiusRatio((frame.centre - local).GetLength()));
+      return frame.CentreWeight(local);
     case kCameraDistance:
       // Not limited: points beyond the radius get a negative weight, which the size bounds hide.
-      return 1.0 - frame.RadiusRatio((camera - local).GetLength());
+      return 1.0 - frame.RadiusRatio(camera, local);
     default:
       return 1.0;
   }
