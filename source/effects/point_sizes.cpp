@@ -1,5 +1,6 @@
 #include "effects/effect_frame.h"
 #include "effects/point_effects.h"
+#include "geometry/finite.h"
 #include "object/object_parameters.h"
 
 namespace {
@@ -24,7 +25,7 @@ struct SizeSettings {
 };
 
 SizeSettings ReadSizeSettings(const BaseContainer& data) {
-  return {static_cast<Float32>(data.GetFloat(objparam::kPointSize)),
+  return {ToSingle(data.GetFloat(objparam::kPointSize)),
           data.GetInt32(objparam::kSizeMode),
           data.GetBool(objparam::kInvertSizeWeight),
           0.5 + 0.5 * data.GetFloat(objparam::kGreyClipLow),
@@ -84,7 +85,7 @@ Bool ComputePointSizes(const BaseObject* object, Int count, const Vector* positi
       continue;
     Float weight = SizeWeight(settings.mode, colours[i], local, cameraPosition, frame);
     if (settings.invert) weight = 1.0 - weight;
-    const auto size = static_cast<Float32>(weight * settings.pointSize);
+    const Float32 size = ToSingle(weight * settings.pointSize);
     if (size >= settings.smallest && size <= settings.largest) sizes[i] = size;
   }
   return true;

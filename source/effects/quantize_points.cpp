@@ -2,6 +2,7 @@
 
 #include "effects/effect_frame.h"
 #include "effects/point_effects.h"
+#include "geometry/finite.h"
 #include "object/object_parameters.h"
 
 namespace {
@@ -11,11 +12,11 @@ enum QuantizeAxis : Int32 { kAxisX = 0, kAxisY = 1, kAxisZ = 2, kRadial = 3 };
 // The display's snap of one value, in the point program's single precision: the cell index is cut
 // toward zero, and `keep` (1 - strength) keeps that share of the value's offset from the cell centre.
 Float Quantize(Float value, Float32 cell, Float32 keep) {
-  const Float32 q = static_cast<Float32>(value) / cell;
+  const Float32 q = ToSingle(value) / cell;
   const Float32 index = std::trunc(q);
   const Float32 offset = (q - index) - 0.5f;
   const Float32 snapped = (index + offset * keep) * cell;
-  return static_cast<Float32>(static_cast<Float>(snapped) + static_cast<Float>(cell) * 0.5);
+  return ToSingle(static_cast<Float>(snapped) + static_cast<Float>(cell) * 0.5);
 }
 
 Vector QuantizeLocal(Vector local, Int32 axis, Float32 cell, Float32 keep, const Vector& centre) {
@@ -44,8 +45,8 @@ Bool QuantizePoints(const BaseObject* object, Int count, Vector* positions, Base
   if (!object) return false;
   const BaseContainer& data = *object->GetDataInstance();
   const Int32 axis = data.GetInt32(objparam::kQuantizeAxis);
-  const auto cell = static_cast<Float32>(data.GetFloat(objparam::kQuantizeSize));
-  const auto keep = static_cast<Float32>(1.0 - data.GetFloat(objparam::kQuantizeStrength));
+  const Float32 cell = ToSingle(data.GetFloat(objparam::kQuantizeSize));
+  const Float32 keep = ToSingle(1.0 - data.GetFloat(objparam::kQuantizeStrength));
   const Vector centre = data.GetVector(objparam::kFalloffCentre);
   if (cell == 0.0f) return false;
 
