@@ -1,9 +1,12 @@
 // The host SDK.
 #pragma once
 
+#include "c4d_basedraw.h"
+#include "c4d_basetag.h"
 #include "c4d_customdata.h"
 #include "c4d_description.h"
 #include "c4d_gedata.h"
+#include "c4d_general.h"
 #include "c4d_gl.h"
 #include "c4d_gui.h"
 #include "c4d_hyperfile.h"
@@ -14,6 +17,9 @@
 #include "c4d_nodes.h"
 #include "c4d_plugins.h"
 #include "c4d_resource.h"
+#include "c4d_sceneloader.h"
+#include "c4d_splineobject.h"
 #include "c4d_string.h"
 #include "c4d_thread.h"
 #include "c4d_types.h"
+#include "c4d_xparticles.h"

@@ -35,8 +35,16 @@ void ObjectData::GetDimension(BaseObject*, Vector* mp, Vector* rad) {
   if (rad) *rad = Vector();
 }
 
+BaseObject* ObjectData::GetVirtualObjects(BaseObject*, HierarchyHelp*) {
+  return nullptr;
+}
+
 Bool SceneLoaderData::Identify(BaseSceneLoader*, const Filename&, UChar*, Int32) {
   return false;
+}
+FILEERROR SceneLoaderData::Load(BaseSceneLoader*, const Filename&, BaseDocument*, SCENEFILTER, String*,
+                                BaseThread*) {
+  return FILEERROR::OPEN;
 }
 
 Int32 MessageData::GetTimer() {
