@@ -386,9 +386,25 @@ TEST_F(EffectsTest, WithoutAGradientValueModesGiveGreys) {
   Data().SetInt32(objparam::kColorMode, 7);
   EXPECT_FLOAT_EQ(ColourOf(Vector32(), Vector(1, 1, 1)).x, 1.0f);
   EXPECT_FLOAT_EQ(ColourOf(Vector32(), Vector(1, 1, 9)).x, 0.0f);
-  // Without a view, the camera distance is measured from the falloff centre too.
+}
+
+TEST_F(EffectsTest, CameraDistanceColoursMeasureFromTheActiveViewsCamera) {
+  Data().RemoveData(objparam::kGradient);
+  Data().SetBool(objparam::kGradientReversed, true);
   Data().SetInt32(objparam::kColorMode, 8);
-  EXPECT_FLOAT_EQ(ColourOf(Vector32(), Vector(1, 1, 1)).x, 1.0f);
+  // The editor camera stands far from the cube.
+  EXPECT_FLOAT_EQ(ColourOf(Vector32(), Vector(1, 1, 1)).x, 0.0f);
+  BaseObject* camera = BaseObject::Alloc(Ocamera);
+  ASSERT_NE(camera, nullptr);
+  document_->InsertObject(camera, nullptr, nullptr);
+  camera->SetMg(MatrixMove(Vector(1, 1, 1 + std::sqrt(3.0) * 0.25)));
+  BaseDraw* view = document_->GetActiveBaseDraw();
+  ASSERT_NE(view, nullptr);
+  view->SetSceneCamera(camera);
+  EXPECT_FLOAT_EQ(ColourOf(Vector32(), Vector(1, 1, 1)).x, 0.75f);
+  // Measured in the object's space: an object scaled by 2 halves the distance against the radius.
+  object_->SetMg(MatrixScale(Vector(2, 2, 2)));
+  EXPECT_FLOAT_EQ(ColourOf(Vector32(), Vector(1, 1, 1)).x, 0.875f);
 }
 
 TEST_F(EffectsTest, ColoursWithStepFourKeepTheOtherEntries) {
