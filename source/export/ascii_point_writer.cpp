@@ -58,7 +58,7 @@ Bool WriteAsciiPoints(const char* path, const Vector* positions, const Vector32*
   if (!file.Open()) return false;
   std::ostream& out = file.Stream();
   Bool leftOut = false;
-  for (Int j = 0; j < count && out; j += std::max<Int>(step, 1)) {
+  for (Int j = 0; j < count && !file.Failed(); j += std::max<Int>(step, 1)) {
     if ((sizes && !(sizes[j] >= kAsciiHiddenSize)) || !IsFinite(positions[j])) {
       leftOut = true;
       continue;

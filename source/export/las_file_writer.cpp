@@ -151,9 +151,11 @@ class LaszipWriter {
   Bool open_ = false;
 };
 
+// Stops early once the file failed (a full disk): nothing written after that is kept.
 Bool WritePoints(LaszipWriter& writer, const LasPlan& plan, const Vector* positions, const Vector32* colours,
-                 const Float32* sizes, Int count) {
+                 const Float32* sizes, Int count, const ReplacingFile& file) {
   for (Int j = 0; j < count; ++j) {
+    if ((j & 0xFFFF) == 0 && file.Failed()) return false;
     if (!IsWritten(positions, sizes, j)) continue;
     const laszip_U16 rgb[3] = {ColourChannel(colours[j].x), ColourChannel(colours[j].y),
                                ColourChannel(colours[j].z)};
@@ -173,16 +175,14 @@ Bool SaveLasFile(const char* path, Int32 compressor, const Vector* positions, co
 
   ReplacingFile file(path);
   if (!file.Open()) return false;
-  {
-    LaszipWriter writer;
-    const Bool compress = compressor == static_cast<Int32>(LasCompressor::kLaz);
-    if (!writer.Open(file.Stream(), *plan, compress, year, dayOfYear)) return false;
-    if (!WritePoints(writer, *plan, positions, colours, sizes, count)) return false;
-    constexpr laszip_U16 kBlack[3] = {0, 0, 0};
-    if (plan->cornerPoints && (!writer.Write(ToFileAxes(boxMin), plan->quantization, kBlack, true) ||
-                               !writer.Write(ToFileAxes(boxMax), plan->quantization, kBlack, true)))
-      return false;
-    if (!writer.Close()) return false;
-  }
-  return file.Commit();
+  LaszipWriter writer;
+  const Bool compress = compressor == static_cast<Int32>(LasCompressor::kLaz);
+  if (!writer.Open(file.Stream(), *plan, compress, year, dayOfYear)) return false;
+  constexpr laszip_U16 kBlack[3] = {0, 0, 0};
+  const Bool pointsWritten =
+      WritePoints(writer, *plan, positions, colours, sizes, count, file) &&
+      (!plan->cornerPoints || (writer.Write(ToFileAxes(boxMin), plan->quantization, kBlack, true) &&
+                               writer.Write(ToFileAxes(boxMax), plan->quantization, kBlack, true)));
+  // The file's stream never fails the library, so that it always closes and frees its coder.
+  return writer.Close() && pointsWritten && file.Commit();
 }

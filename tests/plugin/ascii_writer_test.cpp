@@ -11,6 +11,7 @@
 #include "c4d.h"
 #include "export/ascii_point_writer.h"
 #include "export/saving_progress.h"
+#include "file_size_limit.h"
 #include "host/hostctl.h"
 #include "test_paths.h"
 
@@ -176,6 +177,21 @@ TEST_F(AsciiWriterTest, FailuresLeaveNothingBehind) {
   EXPECT_FALSE(Write());
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.Path()), fs::directory_iterator()), 1);
   EXPECT_TRUE(fs::is_directory(target_));
+}
+
+TEST_F(AsciiWriterTest, AFullDiskLeavesTheTargetAsItWasAndNoPartialFile) {
+  for (int i = 0; i < 100000; ++i)
+    Add(Vector(i, i * 0.5, -i));
+  {
+    std::ofstream old(target_);
+    old << "the file from before\n";
+  }
+  {
+    const testpaths::FileSizeLimit limit(64 * 1024);
+    EXPECT_FALSE(Write());
+  }
+  EXPECT_EQ(Contents(target_), "the file from before\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.Path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

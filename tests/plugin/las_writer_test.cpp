@@ -3,8 +3,6 @@
 // The files are read back with LASzip, with the plug-in's own importer and with independent decoders.
 #include <gtest/gtest.h>
 #include <laszip/laszip_api.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include "export/creation_date.h"
 #include "export/las_file_writer.h"
 #include "export/las_quantization.h"
+#include "file_size_limit.h"
 #include "independent_decoder.h"
 #include "las_load.h"
 #include "test_paths.h"
@@ -388,28 +387,6 @@ TEST_P(LasWriterTest, APathThatCannotBeCreatedWritesNothing) {
                            cloud.boxMax, 2024, 1));
 }
 
-// Writes beyond a file size limit fail as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  sighandler_t oldHandler_;
-};
-
 TEST_P(LasWriterTest, AWriteThatFailsLeavesTheTargetAsItWasAndNoPartialFile) {
   Cloud cloud;
   Random random;
@@ -423,7 +400,7 @@ TEST_P(LasWriterTest, AWriteThatFailsLeavesTheTargetAsItWasAndNoPartialFile) {
     old << "the file from before";
   }
   {
-    const FileSizeLimit limit(64 * 1024);
+    const testpaths::FileSizeLimit limit(64 * 1024);
     EXPECT_FALSE(cloud.Save(Target(), GetParam()));
   }
   EXPECT_EQ(FolderEntries(scratch_.Path()), std::vector<std::string>{Target().filename().string()});
