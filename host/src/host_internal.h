@@ -67,6 +67,10 @@ const Description* FindDescriptionResource(const String& name);
 // Tells resource loading which module's code runs (empty: none).
 void SetCurrentModuleDirectory(const std::string& directory);
 
+// Whether a test made the documents' undo calls fail (hostctl::FailUndo).
+Bool UndoStartFails();
+Bool UndoAddFails();
+
 // Every object of a document in depth-first pre-order (parents before children).
 std::vector<BaseObject*> CollectObjects(BaseDocument* doc);
 

@@ -1,8 +1,12 @@
 #include "object/file_handoff.h"
 
-// The readers and the export join here as they are built; until then the buttons and the load
-// request leave the record as it is.
-void LoadFilesIntoObject(SparvoObject& /*object*/, BaseObject& /*op*/, Bool /*folder*/,
-                         const Filename& /*name*/) {}
+#include "export/export_point_cloud.h"
+#include "import/load_point_files.h"
 
-void ExportObjectPoints(SparvoObject& /*object*/, BaseObject& /*op*/) {}
+void LoadFilesIntoObject(SparvoObject& /*object*/, BaseObject& op, Bool folder, const Filename& name) {
+  LoadPointFiles(&op, folder, name);
+}
+
+void ExportObjectPoints(SparvoObject& /*object*/, BaseObject& op) {
+  ExportPointCloud(&op, op.GetDocument());
+}

@@ -389,8 +389,8 @@ TEST_F(LasImportTest, AVariableLengthRecordCountBeyondThePointDataIsCorrected) {
   EXPECT_EQ(result.count, 10);
 }
 
-// A cut uncompressed file gives its whole records; a cut compressed one has lost its chunk table,
-// which the library needs to start, and gives none.
+// A cut uncompressed file gives its whole records; a cut compressed one has lost its chunk table and
+// is read chunk after chunk up to the cut.
 TEST_F(LasImportTest, ACutFileGivesThePointsBeforeTheCut) {
   for (const bool compressed : {false, true}) {
     lastest::File file;
@@ -402,9 +402,169 @@ TEST_F(LasImportTest, ACutFileGivesThePointsBeforeTheCut) {
     lastest::Truncate(path, size / 2);
     const Result result(path);
     ASSERT_TRUE(result.Returned()) << compressed;
-    EXPECT_EQ(result.count, compressed ? 0 : static_cast<Int32>((size / 2 - 227) / 34)) << compressed;
+    if (compressed) {
+      EXPECT_GT(result.count, 100);
+      EXPECT_LT(result.count, 3000);
+    } else {
+      EXPECT_EQ(result.count, static_cast<Int32>((size / 2 - 227) / 34));
+    }
     for (Int32 i = 0; i < result.count; ++i)
       ASSERT_NEAR(result[i].x, i * 0.01, 1e-9) << compressed;
+  }
+}
+
+// ---- damaged headers and chunk tables (found by fuzzing) ----
+
+template <typename T>
+T ReadAt(const std::filesystem::path& path, std::uint64_t position) {
+  T value{};
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(position));
+  in.read(reinterpret_cast<char*>(&value), sizeof value);
+  return value;
+}
+
+// A header size below the format's own made the library size its extra header bytes by a negative
+// difference (an allocation of 4 GB); such headers, and point data that starts inside the header, are
+// refused.
+TEST_F(LasImportTest, HeadersSmallerThanTheFormatsAreRefused) {
+  struct Case {
+    const char* what;
+    std::uint64_t position;
+    std::uint32_t value;
+    std::size_t bytes;
+  };
+  for (const Case& c : std::vector<Case>{{"header size 0", 94, 0, 2},
+                                         {"header size 226", 94, 226, 2},
+                                         {"point data inside the header", 96, 100, 4}}) {
+    lastest::File file;
+    file.points = TenPoints();
+    const std::filesystem::path path = WriteFile("small.las", file);
+    lastest::Patch(path, c.position, &c.value, c.bytes);
+    EXPECT_FALSE(Result(path).Returned()) << c.what;
+  }
+  lastest::File extended;
+  extended.pointFormat = 6;
+  extended.points = TenPoints();
+  const std::filesystem::path path = WriteFile("extended.las", extended);
+  const std::uint16_t versionTwoSize = 227;
+  lastest::Patch(path, 94, &versionTwoSize, sizeof versionTwoSize);
+  EXPECT_FALSE(Result(path).Returned()) << "a LAS 1.4 header of 227 bytes";
+}
+
+// A compressed file in chunks of varying size (here a cloud-optimised one) whose chunk table position
+// is garbage made the library read through a null table; it is refused.
+TEST_F(LasImportTest, ChunksOfVaryingSizeWithoutTheirTableAreRefused) {
+  const std::filesystem::path path = scratch_ / "copc.laz";
+  std::filesystem::copy_file(testpaths::ExternalFile("laspy/simple.copc.laz"), path);
+  const std::uint32_t pointData = ReadAt<std::uint32_t>(path, 96);
+  for (const std::int64_t garbage :
+       {std::int64_t{12345}, std::int64_t{-1}, std::int64_t{1} << 40, static_cast<std::int64_t>(pointData)}) {
+    lastest::Patch(path, pointData, &garbage, sizeof garbage);
+    EXPECT_FALSE(Result(path).Returned()) << garbage;
+  }
+}
+
+// A chunk table the file cannot back (garbage position, version or chunk count) would have the
+// library size its table by it; the chunks of a fixed size are then read one after the other.
+TEST_F(LasImportTest, FixedChunksWithAGarbageTableAreReadInOrder) {
+  lastest::File file;
+  file.compressed = true;
+  file.chunkSize = 100;
+  for (int i = 0; i < 1000; ++i)
+    file.points.push_back(At(i, i % 7, i % 13));
+  const std::filesystem::path original = WriteFile("chunks.laz", file);
+  const std::uint32_t pointData = ReadAt<std::uint32_t>(original, 96);
+  const auto table = ReadAt<std::int64_t>(original, pointData);
+  struct Case {
+    const char* what;
+    std::uint64_t position;
+    std::int64_t value;
+    std::size_t bytes;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"table position beyond the file", pointData, std::int64_t{1} << 40, 8},
+                         {"table position inside the header", pointData, 100, 8},
+                         {"table version 7", static_cast<std::uint64_t>(table), 7, 4},
+                         {"4 billion chunks", static_cast<std::uint64_t>(table) + 4, 0xFFFFFFFF, 4}}) {
+    const std::filesystem::path path = scratch_ / "damaged.laz";
+    std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
+    lastest::Patch(path, c.position, &c.value, c.bytes);
+    for (const LasDecode decode : {LasDecode::kChunksWherePossible, LasDecode::kSequential}) {
+      ReadOptions options;
+      options.decode = decode;
+      const Result result(path, options);
+      ASSERT_TRUE(result.Returned()) << c.what;
+      ASSERT_EQ(result.count, 1000) << c.what;
+      for (Int32 i = 0; i < result.count; ++i)
+        ASSERT_NEAR(result[i].x, i * 0.01, 1e-9) << c.what;
+    }
+  }
+}
+
+// A chunk of a file compressed in layers heads its layers with their byte sizes, and the library
+// allocates each at that size before reading it (a 2 GB allocation for a garbage size); a chunk whose
+// layers run past the end of the file ends the read with the points before it.
+TEST_F(LasImportTest, LayersLargerThanTheFileEndTheReadBeforeTheirChunk) {
+  lastest::File file;
+  file.pointFormat = 7;
+  file.compressed = true;
+  file.chunkSize = 100;
+  for (int i = 0; i < 300; ++i) {
+    lastest::Point p = At(i, i % 7, i % 13);
+    p.r = static_cast<std::uint16_t>(i);
+    file.points.push_back(p);
+  }
+  const std::filesystem::path path = WriteFile("layered.laz", file);
+  {
+    const Result whole(path);
+    ASSERT_EQ(whole.count, 300);
+  }
+  // Chunk 0 starts after the table's position; its head: the first point (36 bytes), the point count
+  // and ten layer sizes (nine of the point, one of the colour).
+  const std::uint64_t chunk0 = ReadAt<std::uint32_t>(path, 96) + 8;
+  std::uint64_t layers = 0;
+  for (int i = 0; i < 10; ++i)
+    layers += ReadAt<std::uint32_t>(path, chunk0 + 36 + 4 + 4 * i);
+  const std::uint64_t chunk1 = chunk0 + 36 + 44 + layers;
+  ASSERT_EQ(ReadAt<std::uint32_t>(path, chunk1 + 36), 100u);
+  const std::uint32_t huge = 2323664882u;
+  lastest::Patch(path, chunk1 + 36 + 4 + 4, &huge, sizeof huge);
+  for (const LasDecode decode : {LasDecode::kChunksWherePossible, LasDecode::kSequential}) {
+    ReadOptions options;
+    options.decode = decode;
+    const Result result(path, options);
+    ASSERT_TRUE(result.Returned());
+    EXPECT_EQ(result.count, 100);
+  }
+}
+
+// A chunk table that does not list the chunks the file holds (here a count of 16,640 where there are
+// 65) left the library reading chunk heads out of the table's bytes, with gigabytes of layers; a file
+// of chunks of varying size is refused then, and a file of chunks of a fixed size is read in order.
+TEST_F(LasImportTest, AChunkTableThatDoesNotListTheChunksIsNotTrusted) {
+  const std::filesystem::path copc = scratch_ / "copc.laz";
+  std::filesystem::copy_file(testpaths::ExternalFile("laspy/simple.copc.laz"), copc);
+  const auto copcTable = ReadAt<std::int64_t>(copc, ReadAt<std::uint32_t>(copc, 96));
+  const std::uint32_t tooMany = 16640;
+  lastest::Patch(copc, static_cast<std::uint64_t>(copcTable) + 4, &tooMany, sizeof tooMany);
+  EXPECT_FALSE(Result(copc).Returned());
+
+  lastest::File file;
+  file.pointFormat = 6;
+  file.compressed = true;
+  file.chunkSize = 50;
+  for (int i = 0; i < 500; ++i)
+    file.points.push_back(At(i, 0, 0));
+  const std::filesystem::path fixed = WriteFile("fixed.laz", file);
+  const auto fixedTable = ReadAt<std::int64_t>(fixed, ReadAt<std::uint32_t>(fixed, 96));
+  lastest::Patch(fixed, static_cast<std::uint64_t>(fixedTable) + 4, &tooMany, sizeof tooMany);
+  for (const LasDecode decode : {LasDecode::kChunksWherePossible, LasDecode::kSequential}) {
+    ReadOptions options;
+    options.decode = decode;
+    const Result result(fixed, options);
+    ASSERT_EQ(result.count, 500);
+    EXPECT_NEAR(result[499].x, 4.99, 1e-9);
   }
 }
 

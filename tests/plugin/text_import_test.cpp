@@ -249,7 +249,7 @@ TEST_F(TextFileTest, LinesEndAtLineFeedsWithTheCarriageReturnBeforeThem) {
 TEST_F(TextFileTest, LinesAcrossTheBufferAndOverlongLines) {
   std::string content;
   // A first line that ends just before the buffer's end, one that crosses it, and an overlong one.
-  const size_t buffer = 1 << 20;
+  const size_t buffer = 1 << 16;
   content += std::string(buffer - 3, 'a') + "\r\n";
   content += "1 2 3\r\n";
   content += std::string(LineReader::kMaxLineBytes + 100, 'b') + "\r\n";
@@ -442,7 +442,7 @@ TEST_F(TextFileTest, AFailedGrowthEndsTheFileWithTheRecordsSoFar) {
   Loaded out;
   LoadText(out, loader, Write("g.xyz", content));
   hostctl::ClearAllocationFailures();
-  EXPECT_EQ(out.count, 4096);
+  EXPECT_EQ(out.count, 1024);
 }
 
 // ---- the corpus's text files ----

@@ -82,6 +82,26 @@ Bool SetParameterLikeUser(BaseList2D* node, const DescID& id, const GeData& valu
 // Presses a button of a node's description: message 18, then EventAdd.
 Bool PressButton(BaseList2D* node, Int32 id);
 
+// ---- dialogs ----
+// Queues the answer of the next file or folder dialog: the path the user picks. A dialog without a
+// queued answer is cancelled.
+void QueueFileDialogAnswer(const std::string& path);
+// Every file or folder dialog opened so far, in order.
+struct FileDialogCall {
+  std::string title;
+  FILESELECTTYPE type;
+  FILESELECT flags;
+  Bool answered;
+};
+const std::vector<FileDialogCall>& FileDialogCalls();
+// Forgets the queued answers and the dialogs opened.
+void ClearDialogs();
+
+// ---- undo ----
+// From now on BaseDocument::StartUndo (start) and BaseDocument::AddUndo (add) fail, as the host does
+// when it cannot record an undo; false, false ends that.
+void FailUndo(Bool start, Bool add);
+
 // ---- documents ----
 // Frees every open document.
 void CloseAllDocuments();

@@ -57,7 +57,7 @@ Bool DecodeChunksInParallel(const Char* path, const LasFileLayout& layout, UInt6
   const auto step = static_cast<UInt64>(nth);
   const UInt64 considered = ConsideredBefore(pointCount, step);
   // Every considered point needs its slot, and no limit may stop the read early.
-  if (!HasFixedChunks(layout) || considered > static_cast<UInt64>(recordLimit) ||
+  if (!HasFixedChunks(layout) || !layout.chunkTableUsable || considered > static_cast<UInt64>(recordLimit) ||
       considered > static_cast<UInt64>(capacity))
     return false;
   std::vector<Run> runs = PlanRuns(pointCount, layout.chunkSize, step);

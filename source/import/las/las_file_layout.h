@@ -25,7 +25,22 @@ struct LasFileLayout {
   // the number of points in each chunk (0xFFFFFFFF: chunks of varying size).
   UInt16 compressor = 0;
   UInt32 chunkSize = 0;
+  // The "laszip encoded" record names a compressor, coder or item that the library refuses (it would
+  // also leak a little memory on refusing it).
+  Bool unsupportedCompression = false;
+  // Whether a chunked file's chunk table lies where the file says, with a chunk count its bytes can
+  // back. Without it the library can read chunks of a fixed size only one after the other, and
+  // chunks of varying size not at all.
+  Bool chunkTableUsable = false;
+  UInt64 chunkTablePosition = 0;  // where a usable chunk table lies
+  UInt32 tabledChunks = 0;        // and the number of chunks it lists
+  // The number of layer sizes that head every chunk of a file compressed in layers (LAS 1.4 points);
+  // 0 for other files.
+  UInt32 chunkLayerCount = 0;
 };
+
+// Where the chunk table's position is stored: the first 8 bytes of the point data.
+inline constexpr UInt64 kChunkTablePositionBytes = 8;
 
 // Byte positions in the public header.
 inline constexpr UInt32 kLasVlrCountOffset = 100;
@@ -45,6 +60,8 @@ class ByteSource {
 // does not start with a LAS header.
 std::optional<LasFileLayout> ParseLasFileLayout(ByteSource& source);
 
+// Whether the file is compressed in chunks.
+Bool IsChunked(const LasFileLayout& layout);
 // Whether the file can be split into independently decodable runs of whole chunks.
 Bool HasFixedChunks(const LasFileLayout& layout);
 

@@ -13,6 +13,11 @@ Bool FormatHasRgb(UChar format) {
   return format == 2 || format == 3 || format == 5 || format == 7 || format == 8 || format == 10;
 }
 
+// Chunks start after the 8 bytes that hold the chunk table's position.
+UInt64 FirstChunkPosition(const LasFileLayout& layout) {
+  return UInt64(layout.pointDataOffset) + kChunkTablePositionBytes;
+}
+
 Bool IsGeoKeyDirectory(const laszip_vlr_struct& vlr) {
   return vlr.record_id == kGeoKeyDirectoryRecordId &&
          std::strncmp(vlr.user_id, kProjectionUserId, sizeof vlr.user_id) == 0;
@@ -33,6 +38,8 @@ Bool LasPointReader::Open(const Char* path) {
   const std::optional<LasFileLayout> layout = ParseLasFileLayout(input_);
   if (!layout) return false;
   layout_ = *layout;
+  if (layout_.unsupportedCompression) return false;
+  if (!(layout_.chunkLayerCount > 0 ? CheckLayeredChunks() : PresentUsableChunkTable())) return false;
   // The library would size its record list by the declared count before it reads a single record.
   if (layout_.fittingVlrCount < layout_.declaredVlrCount &&
       !input_.Overlay(kLasVlrCountOffset, layout_.fittingVlrCount))
@@ -56,6 +63,16 @@ Bool LasPointReader::Open(const Char* path) {
   offset_ = {header->x_offset, header->y_offset, header->z_offset};
   FindGeoKeyDirectory();
   return true;
+}
+
+Bool LasPointReader::PresentUsableChunkTable() {
+  if (!IsChunked(layout_) || layout_.chunkTableUsable) return true;
+  // Chunks of varying size cannot be read without the table; the library would read through nothing.
+  if (!HasFixedChunks(layout_)) return false;
+  // A position that points at the chunks' start tells the library the table was never written, so it
+  // reads the chunks in order instead of sizing a table by garbage.
+  return input_.Overlay(layout_.pointDataOffset, layout_.pointDataOffset) &&
+         input_.Overlay(UInt64(layout_.pointDataOffset) + 4, 0);
 }
 
 void LasPointReader::FindGeoKeyDirectory() {
@@ -84,8 +101,51 @@ std::span<const UInt16> LasPointReader::GetGeoKeyDirectory() const {
   return geoKeys_;
 }
 
+// A chunk of a file compressed in layers starts with its first point as stored, the number of its
+// points and the byte size of each layer, and the chunks follow one another up to the chunk table.
+// The library allocates each layer at its size before it reads it, and it trusts the chunk table; a
+// damaged table leaves it reading chunk heads out of the table's bytes. So the heads are walked first:
+// a layer size that runs past the chunks' end is shown to the library cut to what is left (and a file
+// of chunks of a fixed size is read only up to that chunk); a table that does not list the chunks the
+// walk found is not shown to the library: chunks of a fixed size are then read one after the other,
+// and a file of chunks of varying size, which cannot be read without its table, is refused.
+Bool LasPointReader::CheckLayeredChunks() {
+  const UInt64 chunksEnd = layout_.chunkTableUsable ? layout_.chunkTablePosition : input_.Size();
+  std::vector<UInt32> head(1 + layout_.chunkLayerCount);
+  const UInt64 headBytes = head.size() * sizeof(UInt32);
+  UInt64 position = FirstChunkPosition(layout_);
+  UInt64 chunks = 0;
+  UInt64 points = 0;
+  Bool whole = true;
+  for (; whole && position + layout_.recordLength + headBytes <= chunksEnd; ++chunks) {
+    const UInt64 headAt = position + layout_.recordLength;
+    if (input_.ReadAt(headAt, head.data(), headBytes) != headBytes) break;
+    position = headAt + headBytes;
+    points += head[0];
+    for (size_t i = 1; i < head.size() && whole; ++i) {
+      if (head[i] <= chunksEnd - position) {
+        position += head[i];
+        continue;
+      }
+      whole = false;
+      if (HasFixedChunks(layout_)) pointsBeforeDamage_ = chunks * layout_.chunkSize;
+      // This layer and the ones after it lie beyond the chunks.
+      for (size_t k = i; k < head.size(); ++k)
+        if (!input_.Overlay(headAt + k * sizeof(UInt32),
+                            k == i ? static_cast<UInt32>(chunksEnd - position) : 0))
+          return false;
+    }
+  }
+  const Bool tableListsTheChunks = layout_.chunkTableUsable && whole && position == chunksEnd &&
+                                   chunks == layout_.tabledChunks && points == layout_.headerPointCount;
+  if (tableListsTheChunks) return true;
+  layout_.chunkTableUsable = false;
+  return PresentUsableChunkTable();
+}
+
 Bool LasPointReader::ReadPoint(LasPoint& out) {
-  if (!opened_ || laszip_read_point(library_) != 0) return false;
+  if (!opened_ || nextPoint_ >= pointsBeforeDamage_ || laszip_read_point(library_) != 0) return false;
+  ++nextPoint_;
   const auto& p = *static_cast<const laszip_point_struct*>(point_);
   out.x = p.X * scale_.x + offset_.x;
   out.y = p.Y * scale_.y + offset_.y;
@@ -105,6 +165,9 @@ Bool LasPointReader::ReadPoint(LasPoint& out) {
 }
 
 Bool LasPointReader::SeekPoint(UInt64 index) {
-  return opened_ && index <= static_cast<UInt64>(INT64_MAX) &&
-         laszip_seek_point(library_, static_cast<laszip_I64>(index)) == 0;
+  if (!opened_ || index > static_cast<UInt64>(INT64_MAX) ||
+      laszip_seek_point(library_, static_cast<laszip_I64>(index)) != 0)
+    return false;
+  nextPoint_ = index;
+  return true;
 }

@@ -46,6 +46,8 @@ class LasPointReader {
   Bool SeekPoint(UInt64 index);
 
  private:
+  Bool PresentUsableChunkTable();
+  Bool CheckLayeredChunks();
   void FindGeoKeyDirectory();
 
   LasInputBuffer input_;
@@ -59,4 +61,7 @@ class LasPointReader {
   Vector64 scale_{1.0, 1.0, 1.0};
   Vector64 offset_{};
   std::vector<UInt16> geoKeys_;
+  UInt64 nextPoint_ = 0;  // index of the point the next read gives
+  // The points before the first chunk whose layers run past the file (all points without one).
+  UInt64 pointsBeforeDamage_ = UINT64_MAX;
 };

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr Int64 kBufferBytes = 1 << 20;
+constexpr Int64 kBufferBytes = 1 << 16;
 
 }  // namespace
 

@@ -33,7 +33,7 @@ class GrowingRecords {
  private:
   Bool Grow() {
     if (capacity_ >= kMostRecords) return false;
-    const Int64 grown = std::min(kMostRecords, capacity_ + std::max<Int64>(capacity_ / 2, 4096));
+    const Int64 grown = std::min(kMostRecords, capacity_ + std::max<Int64>(capacity_ / 2, 1024));
     ImportPointRecord* const bigger =
         records_ ? ReallocMem(records_, grown) : NewMem<ImportPointRecord>(grown);
     if (!bigger) return false;
