@@ -14,6 +14,7 @@ namespace {
 constexpr Int32 kGetColors = 1039923;
 constexpr Int32 kGetPositions = 1039924;
 constexpr Int32 kDataKeyParameter = 1039909;
+constexpr Int32 kExportButton = 1022;
 
 template <typename Element>
 struct Buffer {
@@ -62,6 +63,23 @@ void ListObjects(BaseDocument* doc) {
   }
 }
 
+// Presses the export button with the save dialog answered; fails unless the status bar reports the
+// file saved.
+bool ExportObject(BaseObject& op, const std::string& path) {
+  const size_t before = hostctl::Events().size();
+  const size_t dialogsBefore = hostctl::FileDialogCalls().size();
+  hostctl::QueueFileDialogAnswer(path);
+  hostctl::PressButton(&op, kExportButton);
+  const std::vector<hostctl::ConsoleEvent>& events = hostctl::Events();
+  const bool saved = std::any_of(
+      events.begin() + static_cast<std::ptrdiff_t>(before), events.end(), [](const hostctl::ConsoleEvent& e) {
+        return e.kind == hostctl::ConsoleEvent::Kind::StatusText && e.text.starts_with("Saved to : ");
+      });
+  // An answer that no dialog took is not left for the next one.
+  if (hostctl::FileDialogCalls().size() == dialogsBefore) hostctl::ClearDialogs();
+  return saved || Fail("nothing was exported to " + path);
+}
+
 bool ParseId(const std::string& text, Int32* id) {
   Bool error = false;
   *id = String(text).ToInt32(&error);
@@ -77,6 +95,8 @@ const std::vector<ActionHelp>& DocumentActionHelp() {
       {"press ID", "press a button of the point-cloud object"},
       {"objects", "list the active document's objects: type id, name, data key"},
       {"points PATH", "write the point-cloud object's points as \"x y z r g b\" lines"},
+      {"export PATH",
+       "export the point-cloud object to PATH (answers the save dialog) in the format of 1023"},
   };
   return table;
 }
@@ -124,8 +144,8 @@ bool WritePointsFile(BaseObject& op, const std::string& path, std::string* error
 bool RunDocumentAction(const std::vector<std::string>& words, size_t* index, BaseObject* current,
                        bool* handled) {
   const std::string& action = words[*index];
-  *handled =
-      action == "open" || action == "merge" || action == "press" || action == "objects" || action == "points";
+  *handled = action == "open" || action == "merge" || action == "press" || action == "objects" ||
+             action == "points" || action == "export";
   if (!*handled) return false;
   if (action == "objects") {
     ListObjects(GetActiveDocument());
@@ -151,6 +171,7 @@ bool RunDocumentAction(const std::vector<std::string>& words, size_t* index, Bas
     hostctl::PressButton(current, id);
     return true;
   }
+  if (action == "export") return ExportObject(*current, argument);
   std::string why;
   if (!WritePointsFile(*current, argument, &why)) return Fail(why);
   return true;

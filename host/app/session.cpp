@@ -66,6 +66,8 @@ const std::vector<ActionHelp>& ActionHelpTable() {
       {"get ID", "print a parameter of the point-cloud object as ID=value"},
       {"save PATH", "save the active document as a scene file"},
       {"load PATH", "open a scene file as the active document"},
+      {"answer PATH",
+       "answer the next file or folder dialog with PATH (a dialog without an answer is cancelled)"},
   };
   static const std::vector<ActionHelp> all = [] {
     std::vector<ActionHelp> joined = table;
@@ -93,12 +95,13 @@ bool Session::RunAction(const std::vector<std::string>& words, size_t* index) {
   bool handled = false;
   const bool done = RunDocumentAction(words, index, CurrentObject(), &handled);
   if (handled) return done;
-  if (action == "set" || action == "get" || action == "save" || action == "load") {
+  if (action == "set" || action == "get" || action == "save" || action == "load" || action == "answer") {
     if (!hasArgument) return Fail(action + " needs an argument (see --help)");
     const std::string& argument = words[++*index];
     if (action == "set") return SetParameter(argument);
     if (action == "get") return GetParameter(argument);
     if (action == "save") return Save(argument);
+    if (action == "answer") return Answer(argument);
     return Load(argument);
   }
   return Fail("unknown action " + action + " (see --help)");
@@ -183,6 +186,11 @@ bool Session::Load(const std::string& path) {
   if (!doc) return Fail("cannot load " + path + ": " + error.GetStdString());
   InsertBaseDocument(doc);
   SetActiveDocument(doc);
+  return true;
+}
+
+bool Session::Answer(const std::string& path) {
+  hostctl::QueueFileDialogAnswer(path);
   return true;
 }
 

@@ -27,6 +27,7 @@ class Session {
   bool GetParameter(const std::string& idText);
   bool Save(const std::string& path);
   bool Load(const std::string& path);
+  bool Answer(const std::string& path);
   BaseObject* CurrentObject();
   void ReportCalledCommands();
 

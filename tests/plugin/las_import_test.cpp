@@ -425,8 +425,8 @@ T ReadAt(const std::filesystem::path& path, std::uint64_t position) {
 }
 
 // A header size below the format's own made the library size its extra header bytes by a negative
-// difference (an allocation of 4 GB); such headers, and point data that starts inside the header, are
-// refused.
+// difference (an allocation of 4 GB), and point data said to start beyond the file made it allocate
+// the bytes up to there; such headers, and point data that starts inside the header, are refused.
 TEST_F(LasImportTest, HeadersSmallerThanTheFormatsAreRefused) {
   struct Case {
     const char* what;
@@ -436,7 +436,8 @@ TEST_F(LasImportTest, HeadersSmallerThanTheFormatsAreRefused) {
   };
   for (const Case& c : std::vector<Case>{{"header size 0", 94, 0, 2},
                                          {"header size 226", 94, 226, 2},
-                                         {"point data inside the header", 96, 100, 4}}) {
+                                         {"point data inside the header", 96, 100, 4},
+                                         {"point data beyond the file", 96, 1279345744, 4}}) {
     lastest::File file;
     file.points = TenPoints();
     const std::filesystem::path path = WriteFile("small.las", file);

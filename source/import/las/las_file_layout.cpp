@@ -164,8 +164,10 @@ std::optional<LasFileLayout> ParseLasFileLayout(ByteSource& source) {
   layout.pointFormat = static_cast<UChar>(format & 0x3F);
   layout.recordLength = ReadLittleEndian<UInt16>(&header[105]);
   layout.headerPointCount = ReadLittleEndian<UInt32>(&header[107]);
-  // The library sizes the header's extra bytes by these differences without looking at their sign.
-  if (layout.headerSize < SmallestHeaderSize(header[25]) || layout.pointDataOffset < layout.headerSize)
+  // The library sizes the bytes between the header and the points by these differences, without
+  // looking at their sign or at the file's size.
+  if (layout.headerSize < SmallestHeaderSize(header[25]) || layout.pointDataOffset < layout.headerSize ||
+      layout.pointDataOffset > layout.fileSize)
     return std::nullopt;
   const Bool hasLargeCount = header[25] >= 4 && layout.headerSize >= 375 && got >= 375;
   if (layout.headerPointCount == 0 && hasLargeCount)
