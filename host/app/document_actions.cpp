@@ -63,21 +63,24 @@ void ListObjects(BaseDocument* doc) {
   }
 }
 
-// Presses the export button with the save dialog answered; fails unless the status bar reports the
-// file saved.
+// Presses the export button with the save dialog answered and shows where the file was saved (the
+// status bar's last word); fails when nothing was saved.
 bool ExportObject(BaseObject& op, const std::string& path) {
-  const size_t before = hostctl::Events().size();
+  const size_t eventsBefore = hostctl::Events().size();
   const size_t dialogsBefore = hostctl::FileDialogCalls().size();
   hostctl::QueueFileDialogAnswer(path);
   hostctl::PressButton(&op, kExportButton);
-  const std::vector<hostctl::ConsoleEvent>& events = hostctl::Events();
-  const bool saved = std::any_of(
-      events.begin() + static_cast<std::ptrdiff_t>(before), events.end(), [](const hostctl::ConsoleEvent& e) {
-        return e.kind == hostctl::ConsoleEvent::Kind::StatusText && e.text.starts_with("Saved to : ");
-      });
   // An answer that no dialog took is not left for the next one.
   if (hostctl::FileDialogCalls().size() == dialogsBefore) hostctl::ClearDialogs();
-  return saved || Fail("nothing was exported to " + path);
+  const std::vector<hostctl::ConsoleEvent>& events = hostctl::Events();
+  const auto saved = std::find_if(events.begin() + static_cast<std::ptrdiff_t>(eventsBefore), events.end(),
+                                  [](const hostctl::ConsoleEvent& e) {
+                                    return e.kind == hostctl::ConsoleEvent::Kind::StatusText &&
+                                           e.text.starts_with("Saved to : ");
+                                  });
+  if (saved == events.end()) return Fail("nothing was exported to " + path);
+  std::cout << saved->text << std::endl;
+  return true;
 }
 
 bool ParseId(const std::string& text, Int32* id) {
