@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr Int32 kSparvoObject = 1039909;
 constexpr Int32 kLoadButton = 1003;
 constexpr Int32 kExportButton = 1022;
 constexpr Int32 kGetPositions = 1039924;
@@ -41,13 +40,8 @@ class ExportModuleTest : public testmodule::ModuleTest, public ::testing::WithPa
   void SetUp() override {
     ModuleTest::SetUp();
     ASSERT_NE(LoadModule(GetParam(), testmodule::ApiVersionOf(GetParam())), nullptr);
-    document_ = BaseDocument::Alloc();
-    InsertBaseDocument(document_);
-    SetActiveDocument(document_);
-    object_ = BaseObject::Alloc(kSparvoObject);
+    object_ = NewDocumentWithPointCloud(&document_);
     ASSERT_NE(object_, nullptr);
-    document_->InsertObject(object_, nullptr, nullptr);
-    object_->Message(MSG_MENUPREPARE, document_);
     hostctl::QueueFileDialogAnswer(testpaths::ExternalFile("pdal/las/1.2-with-color.las").string());
     ASSERT_TRUE(hostctl::PressButton(object_, kLoadButton));
     // Band and radius wide enough for every point, and a placement off the origin.

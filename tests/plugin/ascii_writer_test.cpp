@@ -19,14 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Lines(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line))
-    lines.push_back(line);
-  return lines;
-}
+using testpaths::ReadLines;
 
 std::string Contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -126,31 +119,31 @@ TEST_F(AsciiWriterTest, HiddenPointsAreLeftOutAndTheBoxFollows) {
   Add(Vector(2, 2, 2), Vector32(1, 1, 1), 0.000001f);  // kept in LAS, left out here
   Add(Vector(3, 3, 3), Vector32(1, 1, 1), 0.00001f);
   ASSERT_TRUE(Write());
-  EXPECT_EQ(Lines(target_),
+  EXPECT_EQ(ReadLines(target_),
             (std::vector<std::string>{"0.01 0.01 0.01 255 255 255", "0.03 0.03 0.03 255 255 255",
                                       "-1 -3 -2 -1 -1 -1", "1 3 2 -1 -1 -1"}));
   // Nothing left out: no box lines; no size factors: every point shown.
   sizes_[1] = 1.0f;
   ASSERT_TRUE(Write());
-  EXPECT_EQ(Lines(target_).size(), 3u);
+  EXPECT_EQ(ReadLines(target_).size(), 3u);
   sizes_ = {0, 0, 0};
   ASSERT_TRUE(Write(1, false));
-  EXPECT_EQ(Lines(target_).size(), 3u);
+  EXPECT_EQ(ReadLines(target_).size(), 3u);
 }
 
 TEST_F(AsciiWriterTest, PositionsThatAreNoNumbersAreLeftOut) {
   Add(Vector(1, 1, 1));
   Add(Vector(NAN, 1, 1));
   ASSERT_TRUE(Write());
-  EXPECT_EQ(Lines(target_).size(), 3u);
-  EXPECT_EQ(Lines(target_)[1], "-1 -3 -2 -1 -1 -1");
+  EXPECT_EQ(ReadLines(target_).size(), 3u);
+  EXPECT_EQ(ReadLines(target_)[1], "-1 -3 -2 -1 -1 -1");
 }
 
 TEST_F(AsciiWriterTest, TakesEveryStepthIndex) {
   for (int i = 0; i < 10; ++i)
     Add(Vector(i * 100.0, 0, 0));
   ASSERT_TRUE(Write(4));
-  EXPECT_EQ(Lines(target_),
+  EXPECT_EQ(ReadLines(target_),
             (std::vector<std::string>{"0 0 0 255 255 255", "4 0 0 255 255 255", "8 0 0 255 255 255"}));
 }
 

@@ -22,14 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Lines(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line))
-    lines.push_back(line);
-  return lines;
-}
+using testpaths::ReadLines;
 
 class ExportTest : public StoreTest {
  protected:
@@ -187,7 +180,7 @@ TEST_F(ExportTest, DecimationStepFourTakesEveryFourthPointAndAsciiEveryFourthOfT
   for (int j = 0; j < 10; ++j)
     EXPECT_NEAR(back->FileX(back->points[j]), j * 40.0, 0.005) << j;
   Export(scratch_ / "cloud.asc", 10);
-  const std::vector<std::string> lines = Lines(scratch_ / "cloud.asc");
+  const std::vector<std::string> lines = ReadLines(scratch_ / "cloud.asc");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].substr(0, 6), "0 0 0 ");
   EXPECT_EQ(lines[1].substr(0, 11), "1.6 -0.48 0");  // cloud point 16: (160, 2, -48)
@@ -215,7 +208,7 @@ TEST_F(ExportTest, HiddenPointsGiveCornerPointsAndBoxLines) {
   EXPECT_NEAR(back->FileZ(high), 8.0, 1e-6);
 
   Export(scratch_ / "cloud.asc", 10);
-  const std::vector<std::string> lines = Lines(scratch_ / "cloud.asc");
+  const std::vector<std::string> lines = ReadLines(scratch_ / "cloud.asc");
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[6], "0 -0.27 0 -1 -1 -1");
   EXPECT_EQ(lines[7], "0.9 0 0.08 -1 -1 -1");
@@ -224,7 +217,7 @@ TEST_F(ExportTest, HiddenPointsGiveCornerPointsAndBoxLines) {
   Export(scratch_ / "cloud.las", 0);
   EXPECT_EQ(lastest::Read(scratch_ / "cloud.las")->points.size(), 10u);
   Export(scratch_ / "cloud.asc", 10);
-  EXPECT_EQ(Lines(scratch_ / "cloud.asc").size(), 10u);
+  EXPECT_EQ(ReadLines(scratch_ / "cloud.asc").size(), 10u);
 }
 
 TEST_F(ExportTest, AFlatCloudKeepsItsPointsAtTheDefaultSettings) {
