@@ -1,5 +1,6 @@
-// Writing a LAZ file of 5 million points through the plug-in's writer should cost little more than a
-// bare LASzip write loop over the same points.
+// Exporting 5 million points as LAZ should cost little more than a bare LASzip write loop over the
+// same points: the whole export of an object (requests, display effects, colour conversion, writing)
+// and the writer alone, each against the loop.
 #include <benchmark/benchmark.h>
 #include <laszip/laszip_api.h>
 
@@ -9,8 +10,18 @@
 #include <vector>
 
 #include "c4d.h"
+#include "export/export_point_cloud.h"
 #include "export/las_file_writer.h"
+#include "host/hostctl.h"
+#include "module/registration.h"
+#include "object/object_parameters.h"
+#include "object/sparvo_object.h"
 #include "ratio.h"
+#include "store/cache_set.h"
+#include "store/data_key.h"
+#include "store/layer_build_record.h"
+#include "store/record_keys.h"
+#include "store/sparvo_data_hook.h"
 
 namespace {
 
@@ -50,6 +61,56 @@ const Points& Cloud() {
 
 std::string TargetPath(const char* name) {
   return (std::filesystem::temp_directory_path() / name).string();
+}
+
+// A document whose point-cloud object holds the cloud in one layer (linear colours), shown whole.
+BaseObject* ObjectWithCloud() {
+  static BaseObject* const op = [] {
+    const Points& p = Cloud();
+    if (!RegisterSparvoDataHook() || !RegisterSparvoObject()) return static_cast<BaseObject*>(nullptr);
+    BaseDocument* const doc = BaseDocument::Alloc();
+    InsertBaseDocument(doc);
+    SetActiveDocument(doc);
+    CloudRecord* const record = AddCloudRecord(*GetSparvoDataHook(doc), 1);
+    CacheSet* const set = record ? record->sets.Append() : nullptr;
+    LayerBuildRecord build;
+    InitLayerBuildRecord(build);
+    if (!set || !AllocLayerBuildArrays(build, static_cast<Int32>(kPoints)))
+      return static_cast<BaseObject*>(nullptr);
+    for (Int i = 0; i < kPoints; ++i) {
+      build.positions[i] = p.positions[i];
+      build.colours[i] =
+          Vector32(TransformColor(Vector(p.colours[i]), COLORSPACETRANSFORMATION::SRGB_TO_LINEAR));
+      build.pointWords[i] = 0x0400;
+      build.box.Grow(p.positions[i]);
+    }
+    AppendCacheLayer(*set, Matrix(), build);
+    BaseObject* const object = BaseObject::Alloc(kSparvoObjectId);
+    SetDataKey(*object->GetNodeData<SparvoObject>(), object, 1);
+    doc->InsertObject(object, nullptr, nullptr);
+    BaseContainer& data = *object->GetDataInstance();
+    data.SetFloat(objparam::kHeightClipLow, -1.0);
+    data.SetFloat(objparam::kHeightClipHigh, 2.0);
+    data.SetFloat(objparam::kClipRadiusFactor, 1e9);
+    data.SetInt32(objparam::kExportFormat, 2);
+    return object;
+  }();
+  return op;
+}
+
+void LazExportOfObject(benchmark::State& state) {
+  BaseObject* const op = ObjectWithCloud();
+  if (!op) {
+    state.SkipWithError("no object");
+    return;
+  }
+  const std::string target = TargetPath("sparvo-bench-object.laz");
+  for (auto _ : state) {
+    hostctl::ClearConsole();
+    hostctl::QueueFileDialogAnswer(target);
+    ExportPointCloud(op, op->GetDocument());
+  }
+  std::remove(target.c_str());
 }
 
 void LazExport(benchmark::State& state) {
@@ -104,6 +165,8 @@ void BareLaszipWriteLoop(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(LazExportOfObject)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(LazExport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BareLaszipWriteLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCH_RATIO(LazExportOfObject, BareLaszipWriteLoop);
 BENCH_RATIO(LazExport, BareLaszipWriteLoop);

@@ -1,3 +1,5 @@
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,19 @@ namespace {
 std::atomic<Int64> g_skipBeforeFailure{-1};  // -1: no failure planned
 std::atomic<Int64> g_failuresLeft{0};
 std::atomic<Int64> g_liveBlocks{0};
+
+// Blocks from this size on (point arrays) are laid on huge pages where the system allows it: their
+// first touch then costs a few page faults instead of one per 4 KiB.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+void* AllocateLarge(size_t size, Bool clear) {
+  const size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+  void* block = std::aligned_alloc(kHugePage, rounded);
+  if (!block) return nullptr;
+  ::madvise(block, rounded, MADV_HUGEPAGE);
+  if (clear) std::memset(block, 0, size);
+  return block;
+}
 
 // Decides whether this allocation is one a test asked to fail.
 Bool ShouldFail() {
@@ -25,7 +40,8 @@ namespace hostmem {
 void* Allocate(Int bytes, Bool clear) {
   if (bytes < 0 || ShouldFail()) return nullptr;
   const size_t size = bytes == 0 ? 1 : static_cast<size_t>(bytes);
-  void* block = clear ? std::calloc(1, size) : std::malloc(size);
+  void* block =
+      size >= kHugePage ? AllocateLarge(size, clear) : (clear ? std::calloc(1, size) : std::malloc(size));
   if (block) ++g_liveBlocks;
   return block;
 }
