@@ -1,5 +1,8 @@
 #include "effects/effect_frame.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "effects/point_effects.h"
 #include "object/object_parameters.h"
 
@@ -17,8 +20,17 @@ EffectFrame ReadEffectFrame(const BaseObject& object, const BoundingBox* box) {
   frame.toObject = ~object.GetMg();
   frame.centre = data.GetVector(objparam::kFalloffCentre);
   frame.radius = halfDiagonal * data.GetFloat(objparam::kClipRadiusFactor);
-  frame.bandLow = yMin + (yMax - yMin) * data.GetFloat(objparam::kHeightClipLow);
-  frame.bandHigh = yMin + (yMax - yMin) * data.GetFloat(objparam::kHeightClipHigh);
+  if (yMin == yMax) {
+    // Reaches past anything the cloud's points or their quantizing can be; its middle gives height
+    // weights of 0.5.
+    const Float reach =
+        std::max(std::abs(halfDiagonal), 1.0) + std::abs(data.GetFloat(objparam::kQuantizeSize));
+    frame.bandLow = yMin - reach;
+    frame.bandHigh = yMin + reach;
+  } else {
+    frame.bandLow = yMin + (yMax - yMin) * data.GetFloat(objparam::kHeightClipLow);
+    frame.bandHigh = yMin + (yMax - yMin) * data.GetFloat(objparam::kHeightClipHigh);
+  }
   return frame;
 }
 

@@ -14,13 +14,12 @@ struct EffectFrame {
   Matrix toObject;     // inverse of the object's global matrix
   Vector centre;       // falloff centre (parameter 1501), object space
   Float radius = 0.0;  // clip radius: half diagonal times parameter 1078
+  // The height band; a cloud without height (a flat one) gets a band around its one height, as the
+  // viewport draws it, instead of one that hides every point.
   Float bandLow = 0.0;
   Float bandHigh = 0.0;
 
-  // A band without height (a flat cloud, or an upper fraction at or below the lower one) hides
-  // nothing by height instead of every point.
-  Bool HasHeightBand() const { return bandHigh > bandLow; }
-  Bool OutsideHeightBand(Float y) const { return HasHeightBand() && (y <= bandLow || y >= bandHigh); }
+  Bool OutsideHeightBand(Float y) const { return y <= bandLow || y >= bandHigh; }
 
   // Distance over the clip radius; 0 at the centre even when the radius is 0, so weights stay numbers.
   Float RadiusRatio(Float distance) const { return distance == 0.0 ? 0.0 : distance / radius; }

@@ -206,16 +206,21 @@ TEST_F(EffectsTest, AFlatCloudKeepsItsPointsAtTheDefaultSettings) {
   const std::vector<Float32> sizes = Sizes(points, std::vector<Vector32>(3, Vector32(1, 1, 1)), &flat, true);
   for (const Float32 size : sizes)
     EXPECT_EQ(size, 1.0f);
-  // Lower and upper fractions that meet make an empty band, which hides nothing by height either.
+  // Its height weight lies in the middle of the band around its height.
+  Data().SetInt32(objparam::kSizeMode, 6);
+  for (const Float32 size : Sizes(points, std::vector<Vector32>(3, Vector32(1, 1, 1)), &flat, true))
+    EXPECT_EQ(size, 0.5f);
+  Data().SetInt32(objparam::kColorMode, 6);
+  Data().RemoveData(objparam::kGradient);
+  Vector32 colour(1, 1, 1);
+  ASSERT_TRUE(ComputePointColors(object_, 1, &points[0], &colour, &flat, nullptr, 1));
+  EXPECT_EQ(colour, Vector32(0.5f, 0.5f, 0.5f));
+  // A cloud with height whose lower and upper fractions meet still hides every point by height.
   BoundingBox box = CubeBox();
   Data().SetVector(objparam::kFalloffCentre, Vector(1, 1, 1));
   Data().SetFloat(objparam::kHeightClipLow, 0.5);
   Data().SetFloat(objparam::kHeightClipHigh, 0.5);
-  EXPECT_EQ(SizeOf(Vector(1, 1, 1), Vector32(1, 1, 1), &box), 1.0f);
-  // Height weights of a flat band stay numbers.
-  Data().SetInt32(objparam::kSizeMode, 6);
-  for (const Float32 size : Sizes(points, std::vector<Vector32>(3, Vector32(1, 1, 1)), &flat, false))
-    EXPECT_TRUE(std::isfinite(size));
+  EXPECT_EQ(SizeOf(Vector(1, 1, 1), Vector32(1, 1, 1), &box), 0.0f);
 }
 
 TEST_F(EffectsTest, WithoutABoxTheBandAndRadiusComeFromTheParameters) {
