@@ -83,19 +83,19 @@ bool ExportObject(BaseObject& op, const std::string& path) {
   return true;
 }
 
-bool ParseId(const std::string& text, Int32* id) {
+}  // namespace
+
+bool ParseActionId(const std::string& text, Int32* id) {
   Bool error = false;
   *id = String(text).ToInt32(&error);
   return !error;
 }
 
-}  // namespace
-
 const std::vector<ActionHelp>& DocumentActionHelp() {
   static const std::vector<ActionHelp> table{
       {"open PATH", "open a file through the host: a scene file, or a point file through the scene loader"},
-      {"merge PATH", "merge a point file into the active document through the scene loader"},
-      {"press ID", "press a button of the point-cloud object"},
+      {"merge PATH",
+       "merge a scene file, or a point file through the scene loader, into the active document"},
       {"objects", "list the active document's objects: type id, name, data key"},
       {"points PATH", "write the point-cloud object's points as \"x y z r g b\" lines"},
       {"export PATH",
@@ -147,8 +147,8 @@ bool WritePointsFile(BaseObject& op, const std::string& path, std::string* error
 bool RunDocumentAction(const std::vector<std::string>& words, size_t* index, BaseObject* current,
                        bool* handled) {
   const std::string& action = words[*index];
-  *handled = action == "open" || action == "merge" || action == "press" || action == "objects" ||
-             action == "points" || action == "export";
+  *handled = action == "open" || action == "merge" || action == "objects" || action == "points" ||
+             action == "export";
   if (!*handled) return false;
   if (action == "objects") {
     ListObjects(GetActiveDocument());
@@ -162,18 +162,12 @@ bool RunDocumentAction(const std::vector<std::string>& words, size_t* index, Bas
     return true;
   }
   if (action == "merge") {
-    if (!MergeDocument(GetActiveDocument(), Filename(String(argument)),
-                       SCENEFILTER::OBJECTS | SCENEFILTER::MATERIALS, nullptr, &error))
+    if (!MergeFile(GetActiveDocument(), Filename(String(argument)),
+                   SCENEFILTER::OBJECTS | SCENEFILTER::MATERIALS, &error))
       return Fail(error.GetStdString());
     return true;
   }
   if (!current) return Fail("there is no point-cloud object (use new, open or load first)");
-  if (action == "press") {
-    Int32 id = 0;
-    if (!ParseId(argument, &id)) return Fail("press needs a button id, got " + argument);
-    hostctl::PressButton(current, id);
-    return true;
-  }
   if (action == "export") return ExportObject(*current, argument);
   std::string why;
   if (!WritePointsFile(*current, argument, &why)) return Fail(why);

@@ -28,6 +28,7 @@ class Session {
   bool Save(const std::string& path);
   bool Load(const std::string& path);
   bool Answer(const std::string& path);
+  bool Press(const std::string& idText);
   BaseObject* CurrentObject();
   void ReportCalledCommands();
 

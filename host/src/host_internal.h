@@ -50,6 +50,9 @@ struct HostNodeAccess {
 
 namespace hostinternal {
 
+// The ident of scene-file streams.
+inline constexpr Int32 kSceneFileIdent = 0x53434E45;  // "SCNE"
+
 // The node with this link serial, while it exists.
 BaseList2D* ResolveLink(UInt64 serial);
 void RegisterLinkTarget(BaseList2D* node);

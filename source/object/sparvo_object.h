@@ -4,12 +4,13 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "c4d.h"
 #include "geometry/bounding_box.h"
 #include "object/color_transformers.h"
 #include "viewport/manage_gl_strings.h"
-#include "viewport/vertex_bucket_store.h"
+#include "viewport/vertex_bucket_flags.h"
 
 struct LayerBuildRecord;
 struct ParentLayerReply;
@@ -39,9 +40,12 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   Int32 GetDataKey() const { return dataKey_; }
   // Bounds of the built vertices; a position request renews them.
   BoundingBox& GetBox() { return box_; }
-  VertexBucketStore& GetRenderState() { return renderState_; }
+  VertexBucketFlags& GetVertexBucketFlags() { return bucketFlags_; }
   Int32 GetActiveHandle() const { return activeHandle_; }
   Bool GetKeepCache() const { return keepCache_; }
+  // True once after the object was read from a scene file that is being merged into a document: the
+  // store then settles its key against the clouds the document holds already.
+  Bool TakeMergedMark() { return std::exchange(mergedMark_, false); }
 
  private:
   friend void SetDataKey(SparvoObject& object, GeListNode* node, Int32 key);
@@ -50,7 +54,6 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   // default answer.
   void OnDescriptionCommand(BaseObject& op, Int32 button);
   std::optional<Bool> OnParameterChange(BaseObject& op, Int32 id);
-  void OnFreshRecord(BaseObject& op, BaseDocument* document);
   Bool OnScanResult(BaseObject& op, LayerBuildRecord& build);
   Bool OnPointRequest(BaseObject& op, Int32 type, void* data);
   std::optional<Bool> OnLayerQuery(BaseObject& op, ParentLayerReply& reply);
@@ -62,9 +65,11 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   Bool hitValid_ = false;    // a clip-frame pick found a surface point
   Vector hitObjectSpace_{};  // that point in the object's frame
   Int32 dataKey_ = kNoDataKey;
-  VertexBucketStore renderState_;
-  BoundingBox box_;         // bounds of the built vertices
-  Bool keepCache_ = false;  // the last parameter change touched display parameters only
+  // The render state: the vertex buckets join here with the vertex build; a new object's are dirty.
+  VertexBucketFlags bucketFlags_{.dirty = true};
+  BoundingBox box_;          // bounds of the built vertices
+  Bool keepCache_ = false;   // the last parameter change touched display parameters only
+  Bool mergedMark_ = false;  // read from a scene file being merged, key not settled yet
 };
 
 // The object's global matrix.

@@ -59,28 +59,42 @@ struct RequestContext {
   Int32 written = 0;
 };
 
+// Writes the taken points of one layer [first, stop) of the layer's indices; one loop per mode so
+// that the inner loops do nothing but their own work.
 void WriteLayerPoints(RequestContext& ctx, const CacheLayer& layer, const LayerSettings* placement,
                       LayerColouring colouring, const Vector32& classColour, Int64 first, Int64 stop,
                       Int32 step) {
-  for (Int64 i = first; i < stop; i += step) {
-    switch (ctx.mode) {
-      case PointRequestMode::kPositions: {
-        Vector p = layer.positions[i];
-        if (placement && placement->geoCode != 0) p = PlaceGeoPosition(*placement, p);
-        const Vector e = ctx.clipFrame * p;
-        static_cast<Vector*>(ctx.elements)[ctx.written] = e;
-        ctx.box->Grow(e);
-        break;
+  if (first >= stop) return;
+  switch (ctx.mode) {
+    case PointRequestMode::kPositions: {
+      // Locals, so that writing the array does not make the compiler reload the count and box.
+      Vector* out = static_cast<Vector*>(ctx.elements) + ctx.written;
+      const Bool place = placement && placement->geoCode != 0;
+      const Matrix frame = ctx.clipFrame;
+      BoundingBox box = *ctx.box;
+      for (Int64 i = first; i < stop; i += step) {
+        const Vector p = place ? PlaceGeoPosition(*placement, layer.positions[i]) : layer.positions[i];
+        const Vector e = frame * p;
+        *out++ = e;
+        box.Grow(e);
       }
-      case PointRequestMode::kColours:
-        static_cast<Vector32*>(ctx.elements)[ctx.written] =
-            colouring == LayerColouring::kClass ? classColour : layer.colours[i];
-        break;
-      case PointRequestMode::kColourVectors:
-        static_cast<Vector*>(ctx.elements)[ctx.written] = Vector(layer.colours[i]);
-        break;
+      *ctx.box = box;
+      ctx.written = static_cast<Int32>(out - static_cast<Vector*>(ctx.elements));
+      break;
     }
-    ++ctx.written;
+    case PointRequestMode::kColours: {
+      Vector32* const out = static_cast<Vector32*>(ctx.elements);
+      const Bool byClass = colouring == LayerColouring::kClass;
+      for (Int64 i = first; i < stop; i += step)
+        out[ctx.written++] = byClass ? classColour : layer.colours[i];
+      break;
+    }
+    case PointRequestMode::kColourVectors: {
+      Vector* const out = static_cast<Vector*>(ctx.elements);
+      for (Int64 i = first; i < stop; i += step)
+        out[ctx.written++] = Vector(layer.colours[i]);
+      break;
+    }
   }
 }
 

@@ -335,8 +335,8 @@ TEST_F(LoadPointFilesTest, TheFirstFileWithPointsCopiesTheRecordUnderANewKeyForT
   // The old record stays as it was for the undo; the new one holds its layers and the new file's.
   EXPECT_EQ(CountCloudLayers(*FindCloudRecord(Store(document_), 11)), 0);
   EXPECT_EQ(CountCloudLayers(Record()), 1);
-  EXPECT_TRUE(PluginData(object_).GetRenderState().dirty);
-  EXPECT_TRUE(PluginData(object_).GetRenderState().frameView);
+  EXPECT_TRUE(PluginData(object_).GetVertexBucketFlags().dirty);
+  EXPECT_TRUE(PluginData(object_).GetVertexBucketFlags().frameView);
 
   hostctl::SetTimer(kTimer + 50);
   Load(Las("second.las", {At(1, 2, 3), At(4, 5, 6)}));
@@ -350,15 +350,15 @@ TEST_F(LoadPointFilesTest, AFailedUndoLoadsIntoTheRecordItHas) {
   Load(Las("a.las", {At(1, 2, 3)}));
   EXPECT_EQ(PluginData(object_).GetDataKey(), 11);
   EXPECT_EQ(CountCloudLayers(Record()), 1);
-  EXPECT_TRUE(PluginData(object_).GetRenderState().frameView);
+  EXPECT_TRUE(PluginData(object_).GetVertexBucketFlags().frameView);
 
   hostctl::FailUndo(true, false);
-  PluginData(object_).GetRenderState() = VertexBucketStore{false, false};
+  PluginData(object_).GetVertexBucketFlags() = VertexBucketFlags{};
   Load(Las("b.las", {At(1, 2, 3)}));
   EXPECT_EQ(PluginData(object_).GetDataKey(), 11);
   EXPECT_EQ(CountCloudLayers(Record()), 2);
-  EXPECT_TRUE(PluginData(object_).GetRenderState().dirty);
-  EXPECT_FALSE(PluginData(object_).GetRenderState().frameView);
+  EXPECT_TRUE(PluginData(object_).GetVertexBucketFlags().dirty);
+  EXPECT_FALSE(PluginData(object_).GetVertexBucketFlags().frameView);
 }
 
 // A failed allocation anywhere in a load of two files leaves the layers stored before it; one of them

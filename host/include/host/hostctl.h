@@ -110,6 +110,22 @@ void CloseAllDocuments();
 // copy becomes the document's first object. nullptr when it cannot be copied.
 BaseObject* CopyPasteObject(const BaseObject* op, BaseDocument* target);
 
+// ---- scene files ----
+// One value of a stream as the trace lists it: its kind and a text, for instance "Int32 2",
+// "UInt16 4326", "Vector 1 2 3", "Array 7 8 9" (array type 7, element size 8, 9 elements),
+// "Block 1039920 0" ... "EndBlock" (kind NONE) around the values of a block.
+struct TracedValue {
+  HYPERFILEVALUE kind;
+  std::string text;
+};
+// The values of a stream from its read position on, entering blocks. Stops at the first value it
+// cannot read; *complete (when given) says whether the whole stream was listed.
+std::vector<TracedValue> TraceValues(HyperFile& hf, Bool* complete = nullptr);
+// The same over the bytes of a stream written in memory with the given ident.
+std::vector<TracedValue> TraceValues(const std::vector<UChar>& bytes, Int32 ident, Bool* complete = nullptr);
+// The same over a scene file.
+std::vector<TracedValue> TraceSceneFile(const Filename& name, Bool* complete = nullptr);
+
 // ---- modules ----
 class Module {
  public:

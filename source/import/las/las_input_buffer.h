@@ -27,6 +27,7 @@ class LasInputBuffer : public std::streambuf, public ByteSource {
   Bool Overlay(UInt64 position, UInt32 value);
 
   UInt64 Size() const override { return size_; }
+  Bool HasOverlays() const { return !overlays_.empty(); }
 
   UInt64 ReadAt(UInt64 position, void* dest, UInt64 n) override;
 

@@ -13,6 +13,11 @@ Bool FormatHasRgb(UChar format) {
   return format == 2 || format == 3 || format == 5 || format == 7 || format == 8 || format == 10;
 }
 
+constexpr laszip_U32 kLayersRead =
+    laszip_DECOMPRESS_SELECTIVE_CHANNEL_RETURNS_XY | laszip_DECOMPRESS_SELECTIVE_Z |
+    laszip_DECOMPRESS_SELECTIVE_CLASSIFICATION | laszip_DECOMPRESS_SELECTIVE_FLAGS |
+    laszip_DECOMPRESS_SELECTIVE_INTENSITY | laszip_DECOMPRESS_SELECTIVE_RGB;
+
 // Chunks start after the 8 bytes that hold the chunk table's position.
 UInt64 FirstChunkPosition(const LasFileLayout& layout) {
   return UInt64(layout.pointDataOffset) + kChunkTablePositionBytes;
@@ -48,8 +53,15 @@ Bool LasPointReader::Open(const Char* path) {
     library_ = nullptr;
     return false;
   }
+  // Of a file compressed in layers only the layers the importer reads are decoded.
+  if (laszip_decompress_selective(library_, kLayersRead) != 0) return false;
+  // A file the library may read as it stands goes through the library's own file reading, which
+  // takes a compressed file's bytes one at a time more cheaply than a stream does; a corrected one
+  // through the importer's buffer.
   laszip_BOOL compressed = 0;
-  if (laszip_open_reader_stream(library_, stream_, &compressed) != 0) return false;
+  const laszip_I32 failed = input_.HasOverlays() ? laszip_open_reader_stream(library_, stream_, &compressed)
+                                                 : laszip_open_reader(library_, path, &compressed);
+  if (failed != 0) return false;
   opened_ = true;
   laszip_header_struct* header = nullptr;
   laszip_point_struct* point = nullptr;
