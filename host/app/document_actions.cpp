@@ -14,6 +14,7 @@ namespace {
 constexpr Int32 kGetColors = 1039923;
 constexpr Int32 kGetPositions = 1039924;
 constexpr Int32 kDataKeyParameter = 1039909;
+constexpr Int32 kExportButton = 1022;
 
 template <typename Element>
 struct Buffer {
@@ -62,6 +63,26 @@ void ListObjects(BaseDocument* doc) {
   }
 }
 
+// Presses the export button with the save dialog answered and shows where the file was saved (the
+// status bar's last word); fails when nothing was saved.
+bool ExportObject(BaseObject& op, const std::string& path) {
+  const size_t eventsBefore = hostctl::Events().size();
+  const size_t dialogsBefore = hostctl::FileDialogCalls().size();
+  hostctl::QueueFileDialogAnswer(path);
+  hostctl::PressButton(&op, kExportButton);
+  // An answer that no dialog took is not left for the next one.
+  if (hostctl::FileDialogCalls().size() == dialogsBefore) hostctl::ClearDialogs();
+  const std::vector<hostctl::ConsoleEvent>& events = hostctl::Events();
+  const auto saved = std::find_if(events.begin() + static_cast<std::ptrdiff_t>(eventsBefore), events.end(),
+                                  [](const hostctl::ConsoleEvent& e) {
+                                    return e.kind == hostctl::ConsoleEvent::Kind::StatusText &&
+                                           e.text.starts_with("Saved to : ");
+                                  });
+  if (saved == events.end()) return Fail("nothing was exported to " + path);
+  std::cout << saved->text << std::endl;
+  return true;
+}
+
 }  // namespace
 
 bool ParseActionId(const std::string& text, Int32* id) {
@@ -77,6 +98,8 @@ const std::vector<ActionHelp>& DocumentActionHelp() {
        "merge a scene file, or a point file through the scene loader, into the active document"},
       {"objects", "list the active document's objects: type id, name, data key"},
       {"points PATH", "write the point-cloud object's points as \"x y z r g b\" lines"},
+      {"export PATH",
+       "export the point-cloud object to PATH (answers the save dialog) in the format of 1023"},
   };
   return table;
 }
@@ -124,7 +147,8 @@ bool WritePointsFile(BaseObject& op, const std::string& path, std::string* error
 bool RunDocumentAction(const std::vector<std::string>& words, size_t* index, BaseObject* current,
                        bool* handled) {
   const std::string& action = words[*index];
-  *handled = action == "open" || action == "merge" || action == "objects" || action == "points";
+  *handled = action == "open" || action == "merge" || action == "objects" || action == "points" ||
+             action == "export";
   if (!*handled) return false;
   if (action == "objects") {
     ListObjects(GetActiveDocument());
@@ -144,6 +168,7 @@ bool RunDocumentAction(const std::vector<std::string>& words, size_t* index, Bas
     return true;
   }
   if (!current) return Fail("there is no point-cloud object (use new, open or load first)");
+  if (action == "export") return ExportObject(*current, argument);
   std::string why;
   if (!WritePointsFile(*current, argument, &why)) return Fail(why);
   return true;

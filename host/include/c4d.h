@@ -21,5 +21,6 @@
 #include "c4d_sceneloader.h"
 #include "c4d_splineobject.h"
 #include "c4d_string.h"
+#include "c4d_thread.h"
 #include "c4d_types.h"
 #include "c4d_xparticles.h"

@@ -46,14 +46,17 @@ void ConvertPoint(Vector32& colour, COLORSPACETRANSFORMATION transformation) {
 }  // namespace
 
 void TransformLayerColours(LayerBuildRecord& record, COLORSPACETRANSFORMATION transformation) {
-  Vector32* const colours = record.colours;
+  TransformColours(record.colours, record.count, transformation);
+}
+
+void TransformColours(Vector32* colours, Int count, COLORSPACETRANSFORMATION transformation) {
   if (!colours) return;
   const auto convert = [colours, transformation](Int i) { ConvertPoint(colours[i], transformation); };
-  if (record.count > kParallelColourThreshold) {
-    maxon::ParallelFor::Dynamic(0, record.count, convert, maxon::PARALLELFOR_USEMAXIMUMTHREADS,
+  if (count > kParallelColourThreshold) {
+    maxon::ParallelFor::Dynamic(0, count, convert, maxon::PARALLELFOR_USEMAXIMUMTHREADS,
                                 kParallelColourGranularity);
   } else {
-    for (Int i = 0; i < record.count; ++i)
+    for (Int i = 0; i < count; ++i)
       convert(i);
   }
 }

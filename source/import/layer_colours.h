@@ -10,3 +10,5 @@ inline constexpr Int kParallelColourGranularity = 16;
 
 // Converts the record's count colours in place with the host's TransformColor.
 void TransformLayerColours(LayerBuildRecord& record, COLORSPACETRANSFORMATION transformation);
+// The same conversion of any colour array (the export's colours before a LAS or LAZ file is written).
+void TransformColours(Vector32* colours, Int count, COLORSPACETRANSFORMATION transformation);

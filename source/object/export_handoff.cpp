@@ -1,5 +1,7 @@
 #include "object/export_handoff.h"
 
-// The export joins here as it is built; until then the export button only names itself in the
-// render settings' scan channel.
-void ExportObjectPoints(SparvoObject& /*object*/, BaseObject& /*op*/) {}
+#include "export/export_point_cloud.h"
+
+void ExportObjectPoints(SparvoObject& /*object*/, BaseObject& op) {
+  ExportPointCloud(&op, op.GetDocument());
+}

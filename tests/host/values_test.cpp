@@ -280,7 +280,7 @@ TEST(TransformColor, StandardSrgbTransferFunctions) {
     EXPECT_NEAR(back[i], linear[i], 1e-12);
   const Vector white = TransformColor(Vector(1, 1, 1), COLORSPACETRANSFORMATION::LINEAR_TO_SRGB);
   for (int i = 0; i < 3; ++i)
-    EXPECT_NEAR(white[i], 1.0, 1e-12);
+    EXPECT_EQ(white[i], 1.0);
 }
 
 TEST(Matrix, InverseUndoesTheTransform) {

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr Int32 kSparvoObject = 1039909;
 constexpr Int32 kGeoReference = 1029865;
 constexpr Int32 kLoadFile = 1003;
 constexpr Int32 kLoadFolder = 1600;
@@ -23,15 +22,8 @@ class LoadButtonsTest : public testmodule::ModuleTest, public ::testing::WithPar
   void SetUp() override {
     ModuleTest::SetUp();
     ASSERT_NE(LoadModule(GetParam(), testmodule::ApiVersionOf(GetParam())), nullptr);
-    document_ = BaseDocument::Alloc();
-    ASSERT_NE(document_, nullptr);
-    InsertBaseDocument(document_);
-    SetActiveDocument(document_);
-    object_ = BaseObject::Alloc(kSparvoObject);
+    object_ = NewDocumentWithPointCloud(&document_);
     ASSERT_NE(object_, nullptr);
-    document_->InsertObject(object_, nullptr, nullptr);
-    // Objects made from the menu get a fresh, empty cloud record.
-    object_->Message(MSG_MENUPREPARE, document_);
   }
 
   void Press(Int32 button, const std::filesystem::path& answer) {

@@ -21,13 +21,8 @@ class ObjectAtWorkTest : public testmodule::ModuleTest, public ::testing::WithPa
   void SetUp() override {
     ModuleTest::SetUp();
     ASSERT_NE(LoadModule(GetParam(), testmodule::ApiVersionOf(GetParam())), nullptr);
-    document_ = BaseDocument::Alloc();
-    InsertBaseDocument(document_);
-    SetActiveDocument(document_);
-    object_ = BaseObject::Alloc(kSparvoObject);
+    object_ = NewDocumentWithPointCloud(&document_);
     ASSERT_NE(object_, nullptr);
-    document_->InsertObject(object_, nullptr, nullptr);
-    object_->Message(MSG_MENUPREPARE, document_);
   }
 
   BaseDocument* document_ = nullptr;

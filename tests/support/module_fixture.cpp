@@ -47,6 +47,26 @@ hostctl::Module* ModuleTest::Keep(std::unique_ptr<hostctl::Module> module) {
   return module_.get();
 }
 
+BaseObject* ModuleTest::NewDocumentWithPointCloud(BaseDocument** document) {
+  constexpr Int32 kPointCloudObject = 1039909;
+  BaseDocument* const doc = BaseDocument::Alloc();
+  if (!doc) {
+    ADD_FAILURE() << "no memory for a document";
+    return nullptr;
+  }
+  InsertBaseDocument(doc);
+  SetActiveDocument(doc);
+  if (document) *document = doc;
+  BaseObject* const op = BaseObject::Alloc(kPointCloudObject);
+  if (!op) {
+    ADD_FAILURE() << "the module has no point-cloud object";
+    return nullptr;
+  }
+  doc->InsertObject(op, nullptr, nullptr);
+  op->Message(MSG_MENUPREPARE, doc);
+  return op;
+}
+
 Int32 ApiVersionOf(const std::string& moduleName) {
   return moduleName == "sparvo2" ? hostctl::kApiRelease20 : hostctl::kApiRelease21;
 }

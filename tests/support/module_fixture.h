@@ -25,6 +25,9 @@ class ModuleTest : public ::testing::Test {
   hostctl::Module* LoadModule(const std::string& name, Int32 apiVersion);
   // Keeps a module that the test opened itself until the test ends.
   hostctl::Module* Keep(std::unique_ptr<hostctl::Module> module);
+  // Opens a new active document holding a point-cloud object made as from the menu (with a fresh,
+  // empty cloud record); nullptr, with a test failure added, when the module has no such object.
+  BaseObject* NewDocumentWithPointCloud(BaseDocument** document = nullptr);
 
   std::unique_ptr<hostctl::Module> module_;
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 
 namespace testpaths {
 
@@ -13,6 +14,15 @@ std::string ModuleFile(const std::string& name) {
 
 std::filesystem::path ExternalFile(const std::string& relative) {
   return std::filesystem::path(SPARVO_TESTDATA_DIR) / relative;
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line))
+    lines.push_back(line);
+  return lines;
 }
 
 ScratchDir::ScratchDir() {

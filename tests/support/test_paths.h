@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testpaths {
 
@@ -10,6 +11,8 @@ namespace testpaths {
 std::string ModuleFile(const std::string& name);
 // A file of the external test corpus (relative to its root).
 std::filesystem::path ExternalFile(const std::string& relative);
+// The lines of a text file, without their line breaks.
+std::vector<std::string> ReadLines(const std::filesystem::path& path);
 // A fresh, empty folder for the running test; removed when the returned object goes.
 class ScratchDir {
  public:

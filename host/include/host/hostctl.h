@@ -85,7 +85,7 @@ Bool PressButton(BaseList2D* node, Int32 id);
 
 // ---- dialogs ----
 // Queues the answer of the next file or folder dialog: the path the user picks. A dialog without a
-// queued answer is cancelled.
+// queued answer is cancelled. A save dialog that forces a suffix gives it to the answer.
 void QueueFileDialogAnswer(const std::string& path);
 // Every file or folder dialog opened so far, in order.
 struct FileDialogCall {
@@ -93,6 +93,7 @@ struct FileDialogCall {
   FILESELECTTYPE type;
   FILESELECT flags;
   Bool answered;
+  std::string forcedSuffix;  // the suffix a save dialog gives the answer, empty for none
 };
 const std::vector<FileDialogCall>& FileDialogCalls();
 // Forgets the queued answers and the file dialogs opened (ClearDialogs does this too).

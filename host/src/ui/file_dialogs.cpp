@@ -14,13 +14,16 @@ std::vector<hostctl::FileDialogCall> g_calls;
 }  // namespace
 
 Bool Filename::FileSelect(FILESELECTTYPE type, FILESELECT flags, const String& title,
-                          const String& /*forceSuffix*/) {
+                          const String& forceSuffix) {
   const std::scoped_lock lock(g_dialogMutex);
   const Bool answered = !g_answers.empty();
-  g_calls.push_back({title.GetStdString(), type, flags, answered});
+  g_calls.push_back({title.GetStdString(), type, flags, answered, forceSuffix.GetStdString()});
   if (!answered) return false;
   path_ = String(g_answers.front());
   g_answers.pop_front();
+  if (flags == FILESELECT::SAVE && forceSuffix.IsPopulated() &&
+      GetSuffix().ToLower() != forceSuffix.ToLower())
+    SetSuffix(forceSuffix);
   return true;
 }
 

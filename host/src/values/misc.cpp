@@ -43,7 +43,10 @@ Float Random::GetG11() {
 namespace {
 
 Float LinearToSrgb(Float v) {
-  return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+  if (v <= 0.0031308) return v * 12.92;
+  // 1.055 p - 0.055, written so that white stays exactly 1 (exports truncate channels times 255).
+  const Float p = std::pow(v, 1.0 / 2.4);
+  return p + 0.055 * (p - 1.0);
 }
 Float SrgbToLinear(Float v) {
   return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
