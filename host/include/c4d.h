@@ -1,6 +1,7 @@
 // The host SDK.
 #pragma once
 
+#include "c4d_basedraw.h"
 #include "c4d_customdata.h"
 #include "c4d_description.h"
 #include "c4d_gedata.h"
@@ -14,5 +15,6 @@
 #include "c4d_nodes.h"
 #include "c4d_plugins.h"
 #include "c4d_resource.h"
+#include "c4d_snapping.h"
 #include "c4d_string.h"
 #include "c4d_types.h"

@@ -10,6 +10,7 @@
 
 class NodeData;
 class BaseDocument;
+class BaseDraw;
 class Description;
 class GeListNode;
 struct GeListHead;
@@ -51,6 +52,7 @@ struct DescriptionPostSetValue {
 // Built-in node types.
 enum : Int32 {
   Onull = 5140,
+  Ocamera = 5103,
   Opolygon = 5100,
   Ospline = 5101,
   Opoint = 5156,
@@ -266,6 +268,13 @@ class BaseDocument : public BaseList2D {
   void InsertRenderData(RenderData* rd, RenderData* pred);
   void SetActiveRenderData(RenderData* rd) { activeRenderData_ = rd; }
 
+  // The document's views, made when first asked for: the active view is also the render view.
+  Int32 GetBaseDrawCount() const;
+  BaseDraw* GetBaseDraw(Int32 index) const;
+  BaseDraw* GetActiveBaseDraw() const;
+  BaseDraw* GetRenderBaseDraw() const;
+  void SetActiveBaseDraw(Int32 index);
+
   BaseContainer* GetSettingsInstance(DOCUMENTSETTINGS which);
   BaseContainer GetSettings(DOCUMENTSETTINGS which) const;
 
@@ -299,6 +308,8 @@ class BaseDocument : public BaseList2D {
   GeListHead hooks_;
   GeListHead renderData_;
   RenderData* activeRenderData_ = nullptr;
+  mutable GeListHead views_;  // views are made on demand
+  Int32 activeView_ = 0;
   BaseContainer settings_[3];
   BaseTime time_;
   Int32 fps_ = 30;

@@ -32,6 +32,7 @@ struct HostNodeAccess {
   static GeListHead& Objects(BaseDocument* doc) { return doc->objects_; }
   static GeListHead& Hooks(BaseDocument* doc) { return doc->hooks_; }
   static GeListHead& RenderDataList(BaseDocument* doc) { return doc->renderData_; }
+  static GeListHead& Views(BaseDocument* doc) { return doc->views_; }
   static void SetLinkSerial(BaseList2D* node, UInt64 serial) { node->serial_ = serial; }
   static void CopyObjectState(const BaseObject* from, BaseObject* to);
 };
@@ -57,6 +58,9 @@ void SetCurrentModuleDirectory(const std::string& directory);
 
 // Every object of a document in depth-first pre-order (parents before children).
 std::vector<BaseObject*> CollectObjects(BaseDocument* doc);
+
+// Releases the vertex buffers and program factories that a node left behind (every index).
+void ReleaseGlResourcesOf(const C4DAtom* node);
 
 // A copy of a document as the host makes one for rendering; not among the open documents.
 BaseDocument* CloneDocument(const BaseDocument& source, COPYFLAGS flags, AliasTrans* trans);

@@ -67,6 +67,7 @@ void HostNodeAccess::DestroyNode(C4DAtom* node) {
       data->Free(listNode);
       listNode->nodeData_ = nullptr;
       DeleteObj(data);
+      hostinternal::ReleaseGlResourcesOf(node);
     }
   }
   void* start = dynamic_cast<void*>(node);
@@ -482,6 +483,7 @@ BaseDocument* BaseDocument::Alloc() {
   doc->objects_.document = doc;
   doc->hooks_.document = doc;
   doc->renderData_.document = doc;
+  doc->views_.document = doc;
   for (const BasePlugin* plugin : hostinternal::PluginsOfType(PLUGINTYPE::SCENEHOOK)) {
     BaseSceneHook* hook = HostNodeAccess::NewSceneHook(plugin->id);
     if (!hook) continue;
@@ -512,6 +514,7 @@ BaseDocument::~BaseDocument() {
   objects_.FreeAll();
   hooks_.FreeAll();
   renderData_.FreeAll();
+  views_.FreeAll();
 }
 
 void BaseDocument::InsertObject(BaseObject* op, BaseObject* parent, BaseObject* pred) {
