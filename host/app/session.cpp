@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "document_actions.h"
 #include "host/hostctl.h"
 #include "value_text.h"
 
@@ -66,12 +67,20 @@ const std::vector<ActionHelp>& ActionHelpTable() {
       {"save PATH", "save the active document as a scene file"},
       {"load PATH", "open a scene file as the active document"},
   };
-  return table;
+  static const std::vector<ActionHelp> all = [] {
+    std::vector<ActionHelp> joined = table;
+    joined.insert(joined.end(), DocumentActionHelp().begin(), DocumentActionHelp().end());
+    return joined;
+  }();
+  return all;
 }
 
 bool Session::Run(const std::vector<std::string>& actions) {
   for (size_t i = 0; i < actions.size(); ++i) {
     if (!RunAction(actions, &i)) return false;
+    // The host's event loop runs between two things the user does.
+    hostctl::PumpCoreMessages();
+    ReportCalledCommands();
   }
   return true;
 }
@@ -81,6 +90,9 @@ bool Session::RunAction(const std::vector<std::string>& words, size_t* index) {
   const bool hasArgument = *index + 1 < words.size();
   if (action == "new") return NewDocument();
   if (action == "plugins") return ListPlugins();
+  bool handled = false;
+  const bool done = RunDocumentAction(words, index, CurrentObject(), &handled);
+  if (handled) return done;
   if (action == "set" || action == "get" || action == "save" || action == "load") {
     if (!hasArgument) return Fail(action + " needs an argument (see --help)");
     const std::string& argument = words[++*index];
@@ -100,6 +112,13 @@ bool Session::ListPlugins() {
               << std::endl;
   }
   return true;
+}
+
+// Host commands the plug-in ran (the editor render has no renderer to start yet).
+void Session::ReportCalledCommands() {
+  const std::vector<Int32>& called = hostctl::CalledCommands();
+  for (; reportedCommands_ < called.size(); ++reportedCommands_)
+    std::cout << "command " << called[reportedCommands_] << std::endl;
 }
 
 BaseObject* Session::CurrentObject() {

@@ -28,4 +28,7 @@ class Session {
   bool Save(const std::string& path);
   bool Load(const std::string& path);
   BaseObject* CurrentObject();
+  void ReportCalledCommands();
+
+  size_t reportedCommands_ = 0;
 };

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "c4d_basedraw.h"
+#include "c4d_basetag.h"
 #include "c4d_customdata.h"
 #include "c4d_description.h"
 #include "c4d_gedata.h"
+#include "c4d_general.h"
 #include "c4d_gl.h"
 #include "c4d_gui.h"
 #include "c4d_hyperfile.h"
@@ -16,5 +18,8 @@
 #include "c4d_plugins.h"
 #include "c4d_resource.h"
 #include "c4d_snapping.h"
+#include "c4d_sceneloader.h"
+#include "c4d_splineobject.h"
 #include "c4d_string.h"
 #include "c4d_types.h"
+#include "c4d_xparticles.h"

@@ -1,11 +1,14 @@
-// The host's views: a BaseView projects between the world and the view's pixels through its camera;
-// a BaseDraw also draws (pens, lines, circles, handles, point size, transparency) into the view's
+// The document's views: each looks through the scene camera it is set to, else through its own
+// editor camera, onto a frame of pixels. A BaseView projects between the world and the frame; a
+// BaseDraw also draws (pens, lines, circles, handles, point size, transparency) into the view's
 // offscreen image. BaseDrawHelp tells an object's drawing what is being drawn.
 #pragma once
 
 #include <memory>
 
 #include "c4d_nodes.h"
+
+enum : Int32 { Dbasedraw = 110305 };
 
 // Draw passes, in the order the host runs them for every object.
 enum class DRAWPASS : Int32 { OBJECT = 0, BOX = 1, HANDLES = 2, HIGHLIGHTS = 3, XRAY = 4 };
@@ -15,36 +18,44 @@ HOST_ENUM_FLAGS(DRAWFLAGS)
 // Sizes of handle markers: 1, 3, 5 and 7 pixels square.
 enum class DRAWHANDLE : Int32 { MINI = 0, SMALL = 1, MIDDLE = 2, BIG = 3 };
 
-// The view node type and the camera parameters the projection reads (camera objects: Ocamera).
+// The camera parameters the projection reads (camera objects: Ocamera).
 enum : Int32 {
-  Dbasedraw = 110305,
   CAMERA_FOCUS = 500,           // focal length in millimetres (36 when unset)
   CAMERAOBJECT_APERTURE = 1006  // sensor width in millimetres (36 when unset)
 };
 
 class BaseView : public BaseList2D {
  public:
-  // The view's pixel frame: right and bottom lie one past the last column and row.
-  void GetFrame(Int32* left, Int32* top, Int32* right, Int32* bottom) const;
+  // The view's pixel frame, bounds included; screen coordinates name pixel centres.
+  void GetFrame(Int32* cl, Int32* ct, Int32* cr, Int32* cb) const;
+  // The camera's global matrix: where the view looks from (axes right, up and viewing direction).
+  Matrix GetMg() const;
+  // The camera the view looks through: the scene camera when one is set and still in the view's
+  // document, else the editor camera.
+  BaseObject* GetViewCamera() const;
+
   // World to screen: x and y in pixels (y downwards), z the depth in front of the camera.
   Vector WS(const Vector& p) const;
   // Screen (x, y in pixels, z the depth in front of the camera) to world.
   Vector SW(const Vector& p) const;
-  // The camera matrix: offset the eye, axes right, up and viewing direction.
-  Matrix GetMg() const;
-  // Camera space to clip space, as GL draws with it (depth range near to far).
+  // Camera space to clip space, row by row: the frame's edges at -1 and 1, the depth range from the
+  // near clip (-1) to the far clip (1).
   Matrix4d GetProjection() const;
   Float GetNearClip() const { return nearClip_; }
   Float GetFarClip() const { return farClip_; }
 
  protected:
-  BaseView() : BaseList2D(Dbasedraw) {}
+  explicit BaseView(Int32 type) : BaseList2D(type) {}
   ~BaseView() override = default;
   friend struct HostNodeAccess;
+  friend struct DocumentViews;
   friend struct HostViewAccess;
+  BaseObject* LinkedSceneCamera(const BaseDocument* doc) const;
 
-  Int32 width_ = 640;
-  Int32 height_ = 480;
+  BaseDocument* doc_ = nullptr;
+  BaseObject* editorCamera_ = nullptr;  // owned by the view
+  GeData sceneCamera_;                  // a link
+  Int32 frame_[4] = {0, 0, 799, 599};
   Float nearClip_ = 1.0;
   Float farClip_ = 100000.0;
 };
@@ -52,12 +63,10 @@ class BaseView : public BaseList2D {
 class BaseDraw : public BaseView {
  public:
   // ---- cameras ----
-  // The scene camera the view looks through when it lies in doc; else nullptr.
+  // The scene camera the view is set to, while it lies in doc; nullptr for the editor camera.
   BaseObject* GetSceneCamera(const BaseDocument* doc) const;
-  // The view's own camera, used when there is no scene camera.
+  void SetSceneCamera(BaseObject* op, Bool animate = false);
   BaseObject* GetEditorCamera() const { return editorCamera_; }
-  // Looks through a camera object of a document (nullptr: through the editor camera again).
-  void SetSceneCamera(BaseObject* camera);
 
   // ---- drawing ----
   // The point size of points that the program does not size itself.
@@ -85,12 +94,11 @@ class BaseDraw : public BaseView {
   struct ViewGl;  // the host's images of the view and what was drawn into them
 
  protected:
-  BaseDraw() = default;
+  BaseDraw();
   ~BaseDraw() override;
   friend struct HostNodeAccess;
   friend struct HostViewAccess;
 
-  BaseObject* editorCamera_ = nullptr;  // owned by the view
   Vector pen_{1, 1, 1};
   Int32 transparency_ = 0;
   Float pointSize_ = 1.0;

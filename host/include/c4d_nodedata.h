@@ -3,6 +3,7 @@
 #pragma once
 
 #include "c4d_basedraw.h"
+#include "c4d_hyperfile.h"
 #include "c4d_nodes.h"
 
 class HyperFile;
@@ -37,6 +38,16 @@ class NodeData {
   GeListNode* node_ = nullptr;
 };
 
+// What the host hands a generator while it builds caches.
+class HierarchyHelp {
+ public:
+  explicit HierarchyHelp(BaseDocument* doc = nullptr) : doc_(doc) {}
+  BaseDocument* GetDocument() const { return doc_; }
+
+ private:
+  BaseDocument* doc_;
+};
+
 // Makes the plug-in data of a node; nullptr when there is no memory.
 using DataAllocator = NodeData*();
 
@@ -63,7 +74,13 @@ class ObjectData : public NodeData {
   virtual Int32 GetHandleCount(BaseObject* op);
   virtual void GetHandle(BaseObject* op, Int32 index, HandleInfo& info);
   virtual void SetHandle(BaseObject* op, Int32 index, Vector p, const HandleInfo& info);
+  // A generator's geometry: the host calls it while the object is dirty and keeps the answer as the
+  // object's cache (answering the existing cache keeps it). nullptr: no geometry.
+  virtual BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh);
 };
+
+// Info flag of an object plug-in that generates geometry (GetVirtualObjects).
+enum : Int32 { OBJECT_GENERATOR = 4 };
 
 class SceneHookData : public NodeData {};
 
@@ -76,6 +93,9 @@ class PrefsDialogObject : public NodeData {};
 class SceneLoaderData : public NodeData {
  public:
   virtual Bool Identify(BaseSceneLoader* node, const Filename& name, UChar* probe, Int32 size);
+  // Reads the file into doc; FILEERROR::NONE when it did.
+  virtual FILEERROR Load(BaseSceneLoader* node, const Filename& name, BaseDocument* doc,
+                         SCENEFILTER filterflags, String* error, BaseThread* bt);
 };
 
 // Message plug-ins receive the host's core messages and may ask for a timer.

@@ -2,6 +2,7 @@
 // render settings and documents, with parameter and message routing to the node's plug-in data.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "c4d_gedata.h"
@@ -15,6 +16,22 @@ class Description;
 class GeListNode;
 struct GeListHead;
 class AliasTrans {};
+class BaseTag;
+class BaseBitmap;
+class BaseDraw;
+class HierarchyHelp;
+class BaseThread;
+
+// What the host keeps beside an object (its caches and tags) and beside a document (its views); made
+// on first use and freed with their node.
+struct ObjectAttachments;
+struct ObjectAttachmentsDeleter {
+  void operator()(ObjectAttachments* attachments) const;
+};
+struct DocumentViews;
+struct DocumentViewsDeleter {
+  void operator()(DocumentViews* views) const;
+};
 
 enum class DESCFLAGS_GET : Int32 { NONE = 0, PARAM_GET = 2 };
 HOST_ENUM_FLAGS(DESCFLAGS_GET)
@@ -36,11 +53,19 @@ enum : Int32 {
   MSG_DESCRIPTION_POSTSETPARAMETER = 19,
   MSG_MENUPREPARE = 22,
   MSG_DESCRIPTION_GETBITMAP = 27,
+  MSG_ENABLESTATE_CHANGED = 200000125,  // the object was switched on or off
 };
 
 // Data of MSG_DESCRIPTION_COMMAND: the pressed button.
 struct DescriptionCommand {
   DescID _descId;
+};
+
+// Data of MSG_DESCRIPTION_GETBITMAP: the bitmap button and a slot for its bitmap, which the host
+// frees once it has shown it.
+struct DescriptionGetBitmap {
+  DescID _descId;
+  BaseBitmap* _bmp = nullptr;
 };
 
 // Data of MSG_DESCRIPTION_POSTSETPARAMETER: the parameter that was set.
@@ -52,9 +77,9 @@ struct DescriptionPostSetValue {
 // Built-in node types.
 enum : Int32 {
   Onull = 5140,
-  Ocamera = 5103,
   Opolygon = 5100,
   Ospline = 5101,
+  Ocamera = 5103,
   Opoint = 5156,
   Obase = 5155,
   Rbase = 5120,
@@ -215,15 +240,34 @@ class BaseObject : public BaseList2D {
 
   BaseObject* GetClone(COPYFLAGS flags, AliasTrans* trans) const;
 
+  // Caches: the geometry a generator made (GetVirtualObjects) and what deformers made of it; both
+  // belong to the host. The objects inside a cache name the generator as their cache parent.
+  BaseObject* GetCache(HierarchyHelp* hh = nullptr) const;
+  BaseObject* GetDeformCache() const;
+  BaseObject* GetCacheParent() const;
+  // Whether the object changed in one of the kinds since its cache was last built.
+  Bool IsDirty(DIRTYFLAGS flags) const;
+  // Whether the cache is out of date: there is none, or it was marked dirty (DIRTYFLAGS::CACHE).
+  Bool CheckCache(HierarchyHelp* hh) const;
+
+  // Tags: the object owns them, in order.
+  BaseTag* GetFirstTag() const;
+  BaseTag* GetTag(Int32 type, Int32 nr = 0) const;
+  // A new tag of the type, after pred or first; nullptr without memory.
+  BaseTag* MakeTag(Int32 type, BaseTag* pred = nullptr);
+
  protected:
   explicit BaseObject(Int32 type) : BaseList2D(type) {}
   ~BaseObject() override = default;
   friend struct HostNodeAccess;
+  // nullptr without memory.
+  ObjectAttachments* Attachments() const;
 
   Matrix ml_;
   Bool deformMode_ = true;
   Int32 editorMode_ = MODE_UNDEF;
   Int32 renderMode_ = MODE_UNDEF;
+  mutable std::unique_ptr<ObjectAttachments, ObjectAttachmentsDeleter> attachments_;
 };
 
 class BaseSceneHook : public BaseList2D {
@@ -268,13 +312,6 @@ class BaseDocument : public BaseList2D {
   void InsertRenderData(RenderData* rd, RenderData* pred);
   void SetActiveRenderData(RenderData* rd) { activeRenderData_ = rd; }
 
-  // The document's views, made when first asked for: the active view is also the render view.
-  Int32 GetBaseDrawCount() const;
-  BaseDraw* GetBaseDraw(Int32 index) const;
-  BaseDraw* GetActiveBaseDraw() const;
-  BaseDraw* GetRenderBaseDraw() const;
-  void SetActiveBaseDraw(Int32 index);
-
   BaseContainer* GetSettingsInstance(DOCUMENTSETTINGS which);
   BaseContainer GetSettings(DOCUMENTSETTINGS which) const;
 
@@ -299,6 +336,17 @@ class BaseDocument : public BaseList2D {
   };
   const std::vector<std::vector<UndoEntry>>& GetUndoHistory() const { return undoSteps_; }
 
+  // The views of the document (made on first use): the active one and the one that renders.
+  BaseDraw* GetActiveBaseDraw();
+  BaseDraw* GetRenderBaseDraw();
+  Int32 GetBaseDrawCount();
+  BaseDraw* GetBaseDraw(Int32 index);
+  // Makes another view the active one (and the one that renders).
+  void SetActiveBaseDraw(Int32 index);
+
+  // Evaluates the scene; with caches, every generator whose object changed builds its cache again.
+  Bool ExecutePasses(BaseThread* bt, Bool animation, Bool expressions, Bool caches, Int32 flags);
+
  protected:
   BaseDocument() : BaseList2D(Ddocument) {}
   ~BaseDocument() override;
@@ -308,8 +356,6 @@ class BaseDocument : public BaseList2D {
   GeListHead hooks_;
   GeListHead renderData_;
   RenderData* activeRenderData_ = nullptr;
-  mutable GeListHead views_;  // views are made on demand
-  Int32 activeView_ = 0;
   BaseContainer settings_[3];
   BaseTime time_;
   Int32 fps_ = 30;
@@ -317,6 +363,7 @@ class BaseDocument : public BaseList2D {
   Filename documentPath_;
   Int32 undoDepth_ = 0;
   std::vector<std::vector<UndoEntry>> undoSteps_;
+  std::unique_ptr<DocumentViews, DocumentViewsDeleter> views_;
 };
 
 // The open documents.

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "c4d.h"
+#include "c4d_basedraw.h"
+#include "c4d_basetag.h"
 
 // Creates and destroys nodes and reaches their internals.
 struct HostNodeAccess {
@@ -32,9 +34,19 @@ struct HostNodeAccess {
   static GeListHead& Objects(BaseDocument* doc) { return doc->objects_; }
   static GeListHead& Hooks(BaseDocument* doc) { return doc->hooks_; }
   static GeListHead& RenderDataList(BaseDocument* doc) { return doc->renderData_; }
-  static GeListHead& Views(BaseDocument* doc) { return doc->views_; }
+  static DocumentViews* Views(BaseDocument* doc) { return doc->views_.get(); }
   static void SetLinkSerial(BaseList2D* node, UInt64 serial) { node->serial_ = serial; }
   static void CopyObjectState(const BaseObject* from, BaseObject* to);
+  static ObjectAttachments* Attachments(const BaseObject& op) { return op.Attachments(); }
+  static BaseTag* NewTag(Int32 type) { return NewNode<BaseTag>(type); }
+  static void SetTagObject(BaseTag& tag, BaseObject* op) { tag.object_ = op; }
+  static BaseDraw* NewBaseDraw() { return NewNode<BaseDraw>(); }
+  static void SetFrame(BaseView& view, Int32 left, Int32 top, Int32 right, Int32 bottom) {
+    view.frame_[0] = left;
+    view.frame_[1] = top;
+    view.frame_[2] = right;
+    view.frame_[3] = bottom;
+  }
 };
 
 namespace hostinternal {
@@ -61,6 +73,9 @@ std::vector<BaseObject*> CollectObjects(BaseDocument* doc);
 
 // Releases the vertex buffers and program factories that a node left behind (every index).
 void ReleaseGlResourcesOf(const C4DAtom* node);
+
+// The caches and tags of an object (made on first use); nullptr without memory.
+ObjectAttachments* AttachmentsOf(const BaseObject& op);
 
 // A copy of a document as the host makes one for rendering; not among the open documents.
 BaseDocument* CloneDocument(const BaseDocument& source, COPYFLAGS flags, AliasTrans* trans);

@@ -33,5 +33,10 @@ inline constexpr Bool kWriteEmptyStore = kIsRelease21;
 // LAS import: release 21 keeps geographic codes (6326, 4326) below a geo-reference object and the
 // coordinates as read; release 20 turns geographic coordinates into Earth-centred ones.
 inline constexpr Bool kConvertGeographicToEarthCentred = !kIsRelease21;
+// Release 20 looks for no geo-reference object when it loads a file: every LAS file gets geo code 1.
+inline constexpr Bool kLasGeoCodeBelowGeoReference = kIsRelease21;
+// Release 20 takes a LAS file's box and largest colour over every point it considered, the synthetic
+// and deleted points it skipped included; release 21 over the points it kept.
+inline constexpr Bool kLasExtentsOfSkippedPoints = !kIsRelease21;
 
 }  // namespace release

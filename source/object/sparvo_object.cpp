@@ -1,10 +1,16 @@
 #include "object/sparvo_object.h"
 
 #include "module/registration.h"
+#include "object/button_bitmaps.h"
+#include "object/collect_points.h"
+#include "object/file_handoff.h"
 #include "object/object_messages.h"
 #include "object/object_parameters.h"
 #include "object/parameter_enabling.h"
+#include "points/point_request.h"
 #include "store/data_key.h"
+#include "store/layer_build_record.h"
+#include "store/record_keys.h"
 #include "viewport/vertex_attributes.h"
 
 namespace {
@@ -44,8 +50,60 @@ void SparvoObject::Free(GeListNode* node) {
 }
 
 Bool SparvoObject::Message(GeListNode* node, Int32 type, void* data) {
-  if (type == MSG_POINTCLOUD_COLLECT && data) static_cast<AtomArray*>(data)->Append(node);
+  auto& op = *static_cast<BaseObject*>(node);
+  switch (type) {
+    case MSG_DESCRIPTION_COMMAND:
+      if (data) OnDescriptionCommand(op, static_cast<DescriptionCommand*>(data)->_descId.GetFirstId());
+      break;
+    case MSG_DESCRIPTION_POSTSETPARAMETER: {
+      const auto* const post = static_cast<DescriptionPostSetValue*>(data);
+      if (!post || !post->descid) break;
+      if (const std::optional<Bool> answer = OnParameterChange(op, post->descid->GetFirstId()))
+        return *answer;
+      break;
+    }
+    case MSG_MENUPREPARE:
+      OnFreshRecord(op, static_cast<BaseDocument*>(data));
+      break;
+    case MSG_POINTCLOUD_LOADFILE:
+      if (data) LoadFilesIntoObject(*this, op, false, *static_cast<Filename*>(data));
+      break;
+    case MSG_DESCRIPTION_GETBITMAP:
+      if (data) MakePickButtonBitmap(*static_cast<DescriptionGetBitmap*>(data));
+      break;
+    case MSG_POINTCLOUD_SCANRESULT:
+      return data && OnScanResult(op, *static_cast<LayerBuildRecord*>(data));
+    case MSG_POINTCLOUD_COLLECT:
+      if (data) {
+        static_cast<AtomArray*>(data)->Append(node);
+        CollectChildPointObjects(op.GetDown(), *static_cast<AtomArray*>(data));
+      }
+      break;
+    case MSG_POINTCLOUD_GETCOLORVECTORS:
+    case MSG_POINTCLOUD_GETCOLORS:
+    case MSG_POINTCLOUD_GETPOSITIONS:
+      return OnPointRequest(op, type, data);
+    case MSG_POINTCLOUD_GETLAYERSETTINGS:
+      if (!data) return false;
+      if (const std::optional<Bool> answer = OnLayerQuery(op, *static_cast<ParentLayerReply*>(data)))
+        return *answer;
+      break;
+    case MSG_ENABLESTATE_CHANGED:
+      renderState_.dirty = op.GetDeformMode();
+      break;
+    default:
+      break;
+  }
   return ObjectData::Message(node, type, data);
+}
+
+// A new object in a document gets a fresh key and an empty record in the document's point store.
+void SparvoObject::OnFreshRecord(BaseObject& op, BaseDocument* document) {
+  SparvoDataHook* const hook = GetSparvoDataHook(document);
+  if (!hook) return;
+  const Int32 key = FindFreeDataKey(*hook);
+  SetDataKey(*this, &op, key);
+  AddCloudRecord(*hook, key);
 }
 
 Bool SparvoObject::Read(GeListNode* node, HyperFile* hf, Int32 /*level*/) {

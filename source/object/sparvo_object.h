@@ -3,11 +3,16 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "c4d.h"
 #include "geometry/bounding_box.h"
 #include "object/color_transformers.h"
 #include "viewport/manage_gl_strings.h"
+#include "viewport/vertex_bucket_store.h"
+
+struct LayerBuildRecord;
+struct ParentLayerReply;
 
 inline constexpr Int32 kSparvoObjectId = 1039909;
 inline constexpr Int32 kNoDataKey = -1;
@@ -29,11 +34,26 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& value, DESCFLAGS_ENABLE flags,
                     const BaseContainer* itemdesc) override;
   void GetDimension(BaseObject* op, Vector* mp, Vector* rad) override;
+  BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override;
 
   Int32 GetDataKey() const { return dataKey_; }
+  // Bounds of the built vertices; a position request renews them.
+  BoundingBox& GetBox() { return box_; }
+  VertexBucketStore& GetRenderState() { return renderState_; }
+  Int32 GetActiveHandle() const { return activeHandle_; }
+  Bool GetKeepCache() const { return keepCache_; }
 
  private:
   friend void SetDataKey(SparvoObject& object, GeListNode* node, Int32 key);
+
+  // The branches of Message; each answers what Message answers, or nothing to let the host's
+  // default answer.
+  void OnDescriptionCommand(BaseObject& op, Int32 button);
+  std::optional<Bool> OnParameterChange(BaseObject& op, Int32 id);
+  void OnFreshRecord(BaseObject& op, BaseDocument* document);
+  Bool OnScanResult(BaseObject& op, LayerBuildRecord& build);
+  Bool OnPointRequest(BaseObject& op, Int32 type, void* data);
+  std::optional<Bool> OnLayerQuery(BaseObject& op, ParentLayerReply& reply);
 
   Int32 bitmapButtonRefresh_ = -1;  // handed to the host with the clip-frame pick buttons
   Int32 glIdentity_ = -1;           // identifies the object to the host's vertex buffers
@@ -42,7 +62,12 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   Bool hitValid_ = false;    // a clip-frame pick found a surface point
   Vector hitObjectSpace_{};  // that point in the object's frame
   Int32 dataKey_ = kNoDataKey;
-  // The render state (the 32 vertex buckets and their dirty flag) joins here with the vertex build.
+  VertexBucketStore renderState_;
   BoundingBox box_;         // bounds of the built vertices
   Bool keepCache_ = false;  // the last parameter change touched display parameters only
 };
+
+// The object's global matrix.
+inline Matrix GetObjectMatrix(const BaseObject& op) {
+  return op.GetMg();
+}

@@ -53,17 +53,13 @@ TEST_F(DrawCallsTest, HandlesAreDrawnOnTopInTheirSize) {
     view->SetPen(Vector(1, 1, 0));
     view->DrawLine(Vector(-100, 0, -100), Vector(100, 0, -100), 0);  // in front of the handle
     view->SetPen(Vector(0, 0, 1));
-    view->DrawHandle(Vector(0.5, 0.5, 100), DRAWHANDLE::MIDDLE, 0);
+    view->DrawHandle(Vector(0, 0, 100), DRAWHANDLE::MIDDLE, 0);
   };
   ASSERT_TRUE(hostview::DrawView(view_, document_));
-  // The handle lies behind the line, yet depth does not hide it.
-  const Vector at = view_->WS(Vector(0.5, 0.5, 100));
-  const auto x = static_cast<Int32>(at.x);
-  const auto y = static_cast<Int32>(at.y);
-  ASSERT_EQ(y, 23);  // its lower rows cover the line
-  EXPECT_EQ(hostview::ReadPixel(view_, x, y), (hostview::Pixel{0, 0, 255, 255}));
-  EXPECT_EQ(hostview::ReadPixel(view_, x - 2, 24), (hostview::Pixel{0, 0, 255, 255}));
-  EXPECT_EQ(hostview::ReadPixel(view_, x - 3, 24), (hostview::Pixel{255, 255, 0, 255}));
+  // The handle lies behind the line, yet depth does not hide it: 5 pixels around the centre.
+  EXPECT_EQ(hostview::ReadPixel(view_, 32, 24), (hostview::Pixel{0, 0, 255, 255}));
+  EXPECT_EQ(hostview::ReadPixel(view_, 30, 24), (hostview::Pixel{0, 0, 255, 255}));
+  EXPECT_EQ(hostview::ReadPixel(view_, 29, 24), (hostview::Pixel{255, 255, 0, 255}));
   EXPECT_EQ(hostview::DrawnPrimitives(view_)[1].radius, 5.0);
 }
 

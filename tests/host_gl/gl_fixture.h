@@ -123,7 +123,8 @@ class GlViewTest : public ::testing::Test {
     SetActiveDocument(document_);
     view_ = document_->GetActiveBaseDraw();
     ASSERT_NE(view_, nullptr);
-    hostview::SetViewSize(view_, 64, 48);
+    // An odd size puts the centre of the view on a pixel: (32, 24).
+    hostview::SetViewSize(view_, 65, 49);
     probe_ = BaseObject::Alloc(kDrawProbe);
     document_->InsertObject(probe_, nullptr, nullptr);
     errors().clear();

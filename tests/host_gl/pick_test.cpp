@@ -19,6 +19,7 @@ class PickTest : public glfixture::GlViewTest {
  protected:
   void SetUp() override {
     GlViewTest::SetUp();
+    hostview::LookAt(view_, Vector(0, 0, -500), Vector(0, 0, 0));
     hostview::SetClipRange(view_, 10, 2000);
     // Every probe draws one large point at its own origin.
     DrawProbe::drawer = [](BaseObject* op, BaseDraw* view, BaseDrawHelp* help) {
@@ -69,8 +70,8 @@ TEST_F(PickTest, ListsTheObjectsUnderThePositionNearestFirstWithTheirDepth) {
 }
 
 TEST_F(PickTest, ARadiusReachesNeighboursAndTopmostKeepsTheNearestOnly) {
-  BaseObject* left = AddProbe(Vector(-4, 0, 0));
-  BaseObject* right = AddProbe(Vector(4, 0, -50));
+  BaseObject* left = AddProbe(Vector(-16, 0, 0));
+  BaseObject* right = AddProbe(Vector(16, 0, -50));
   probe_->SetMg(MatrixMove(Vector(0, 300, 0)));  // out of the way
   hostview::DrawView(view_, document_);
   C4DObjectList* list = C4DObjectList::Alloc();
@@ -112,7 +113,7 @@ TEST_F(PickTest, EmptySpaceAndDrawingCallsPickNothing) {
 
 TEST_F(PickTest, MoreObjectsThanTheStencilCanNameAreStillTellApart) {
   // 300 objects on a 20 x 15 grid of points 10 pixels apart.
-  hostview::SetViewSize(view_, 200, 150);
+  hostview::SetViewSize(view_, 201, 151);
   hostview::LookAt(view_, Vector(0, 0, -100), Vector(0, 0, 0));
   std::vector<BaseObject*> objects;
   BaseObject::Free(probe_);
@@ -122,7 +123,7 @@ TEST_F(PickTest, MoreObjectsThanTheStencilCanNameAreStillTellApart) {
   }
   for (Int32 i = 0; i < n; ++i) {
     // Place object i at pixel (5 + 10 (i % 20), 5 + 10 (i / 20)).
-    const Vector target = view_->SW(Vector(5.5 + 10 * (i % 20), 5.5 + 10 * (i / 20), 100));
+    const Vector target = view_->SW(Vector(5 + 10 * (i % 20), 5 + 10 * (i / 20), 100));
     objects[static_cast<size_t>(i)]->SetMg(MatrixMove(target));
   }
   hostview::DrawView(view_, document_);

@@ -19,7 +19,7 @@ class ProgramFactoryTest : public glfixture::GlViewTest {
   // Pixel of a world position in the view.
   std::pair<Int32, Int32> PixelOf(const Vector& p) const {
     const Vector s = view_->WS(p);
-    return {static_cast<Int32>(std::floor(s.x)), static_cast<Int32>(std::floor(s.y))};
+    return {static_cast<Int32>(std::lround(s.x)), static_cast<Int32>(std::lround(s.y))};
   }
   bool drawn_ = false;
 };
@@ -65,7 +65,7 @@ TEST_F(ProgramFactoryTest, EveryCompileErrorReachesTheErrorHandlerAndNothingIsDr
 TEST_F(ProgramFactoryTest, AVertexLeftWithoutAPositivePointSizeDoesNotReachTheImage) {
   // Vertex 0 is shown, 1 has size 0, 2 a negative size, 3 a size that is not a number.
   const std::vector<ProbeVertex> vertices = {
-      {-90, 0, 0, 1, 1, 1, 1}, {-30, 0, 0, 1, 1, 1, 1}, {30, 0, 0, 1, 1, 1, 1}, {90, 0, 0, 1, 1, 1, 1}};
+      {-300, 0, 0, 1, 1, 1, 1}, {-100, 0, 0, 1, 1, 1, 1}, {100, 0, 0, 1, 1, 1, 1}, {300, 0, 0, 1, 1, 1, 1}};
   const std::vector<std::string> lines = {
       "oposition = transmatrix * vec4(iposition, 1.0);",
       "ocolor = icolor;",
@@ -93,7 +93,7 @@ TEST_F(ProgramFactoryTest, AVertexLeftWithoutAPositivePointSizeDoesNotReachTheIm
 
 TEST_F(ProgramFactoryTest, UniformsAreDeclaredAndSetByTheirIdentifiers) {
   GlString colour, index, table, odd;
-  const std::vector<ProbeVertex> vertices = {{-20, 0, 0, 0, 0, 0, 1}, {20, 0, 0, 0, 0, 0, 1}};
+  const std::vector<ProbeVertex> vertices = {{-200, 0, 0, 0, 0, 0, 1}, {200, 0, 0, 0, 0, 0, 1}};
   const Int32 identity = 9;
   static const glfixture::ProbeLayout layout;
   DrawProbe::drawer = [&](BaseObject* op, BaseDraw* view, BaseDrawHelp* help) {
@@ -146,8 +146,8 @@ TEST_F(ProgramFactoryTest, UniformsAreDeclaredAndSetByTheirIdentifiers) {
   ASSERT_TRUE(drawn_) << (glfixture::errors().empty() ? "" : glfixture::errors().front().text);
   EXPECT_EQ(colour, "u_colour");
   EXPECT_EQ(odd, "u_a_name_with_blanks");
-  const auto [x0, y0] = PixelOf(Vector(-20, 0, 0));
-  const auto [x1, y1] = PixelOf(Vector(20, 0, 0));
+  const auto [x0, y0] = PixelOf(Vector(-200, 0, 0));
+  const auto [x1, y1] = PixelOf(Vector(200, 0, 0));
   EXPECT_EQ(hostview::ReadPixel(view_, x0, y0), (hostview::Pixel{255, 0, 0, 255}));
   EXPECT_EQ(hostview::ReadPixel(view_, x1, y1), (hostview::Pixel{255, 255, 0, 255}));
 }

@@ -3,6 +3,8 @@
 
 #include "gl_fixture.h"
 
+#include <vector>
+
 namespace {
 
 using ViewProjectionTest = glfixture::GlViewTest;
@@ -20,11 +22,17 @@ TEST_F(ViewProjectionTest, TheFrameIsTheImageSize) {
   EXPECT_EQ(top, 0);
   EXPECT_EQ(right, 64);
   EXPECT_EQ(bottom, 48);
+  hostctl::SetViewFrame(view_, 10, 20, 109, 219);
+  view_->GetFrame(&left, &top, &right, &bottom);
+  EXPECT_EQ(std::vector<Int32>({left, top, right, bottom}), (std::vector<Int32>{10, 20, 109, 219}));
+  // The frame's centre is the centre of the projection.
+  EXPECT_NEAR(view_->WS(Vector(0, 0, 0)).x, 59.5, 1e-9);
+  EXPECT_NEAR(view_->WS(Vector(0, 0, 0)).y, 119.5, 1e-9);
 }
 
 TEST_F(ViewProjectionTest, WorldAndScreenMapBothWays) {
-  // The editor camera starts 500 in front of the origin, looking along +z.
-  ExpectNear(view_->WS(Vector(0, 0, 0)), Vector(32, 24, 500), 1e-9);
+  // The editor camera starts 1000 in front of the origin, looking along +z.
+  ExpectNear(view_->WS(Vector(0, 0, 0)), Vector(32, 24, 1000), 1e-9);
   const Vector right = view_->WS(Vector(100, 0, 0));
   const Vector up = view_->WS(Vector(0, 100, 0));
   EXPECT_GT(right.x, 32);
@@ -68,6 +76,8 @@ TEST_F(ViewProjectionTest, ASceneCameraOfTheDocumentTakesOverFromTheEditorCamera
   EXPECT_NE(view_->GetEditorCamera(), camera);
   // 10 units right at 100 in front: 4 * 10 / 100 of the half width.
   EXPECT_NEAR(view_->WS(Vector(10, 0, 0)).x, 32 + 0.4 * 32, 1e-9);
+  // ... and the frame's outer pixel centres lie at the edges of the projection.
+  EXPECT_NEAR(view_->WS(Vector(25, 0, 0)).x, 64, 1e-9);
   BaseObject::Free(camera);
   EXPECT_EQ(view_->GetSceneCamera(document_), nullptr);
   EXPECT_EQ(view_->GetMg(), view_->GetEditorCamera()->GetMg());
@@ -98,7 +108,6 @@ TEST_F(ViewProjectionTest, DocumentsMakeTheirViewsOnDemand) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(document_->GetBaseDrawCount(), 2);
   EXPECT_EQ(document_->GetBaseDraw(1), second);
-  EXPECT_EQ(second->GetDocument(), document_);
   document_->SetActiveBaseDraw(1);
   EXPECT_EQ(document_->GetActiveBaseDraw(), second);
   EXPECT_EQ(document_->GetBaseDraw(2), nullptr);

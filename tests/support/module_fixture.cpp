@@ -10,6 +10,8 @@ void ResetHost() {
   hostctl::ClearRegistry();
   hostctl::ClearConsole();
   hostctl::ClearRefusedRegistrations();
+  hostctl::ClearCalledCommands();
+  hostctl::ClearPendingEvents();
 }
 
 void ModuleTest::TearDown() {

@@ -29,6 +29,22 @@ class ModuleTest : public ::testing::Test {
   std::unique_ptr<hostctl::Module> module_;
 };
 
+// A white-box test with the host reset around it that fails when it leaves host blocks behind.
+class LeakCheckedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetHost();
+    liveBefore_ = hostctl::LiveAllocationCount();
+  }
+  void TearDown() override {
+    EXPECT_EQ(hostctl::LiveAllocationCount(), liveBefore_) << "host blocks leaked";
+    ResetHost();
+  }
+
+ private:
+  Int64 liveBefore_ = 0;
+};
+
 // The host API version each module is built for.
 Int32 ApiVersionOf(const std::string& moduleName);
 

@@ -54,15 +54,32 @@ const std::vector<Int32>& CalledCommands();
 void ClearCalledCommands();
 // Sends a core message to every message plug-in.
 void SendCoreMessage(Int32 id, const BaseContainer& bc = BaseContainer());
+// Runs the host's event loop once: after an EventAdd the active document is evaluated (caches) and
+// every message plug-in gets EVMSG_CHANGE (604); then every message plug-in whose timer asks for it
+// gets MSG_TIMER_EVENT (112008).
+void PumpCoreMessages();
+// EventAdd calls since the last pump.
+Int32 PendingEvents();
+void ClearPendingEvents();
+
+// ---- caches, views and icons ----
+// Gives an object a cache or a deform cache (the host owns it from then on), as a generator or a
+// deformer would.
+void SetCache(BaseObject* op, BaseObject* cache);
+void SetDeformCache(BaseObject* op, BaseObject* cache);
+void SetViewFrame(BaseView* view, Int32 left, Int32 top, Int32 right, Int32 bottom);
+// Makes a built-in icon missing (or there again).
+void SetIconMissing(Int32 id, Bool missing);
 
 // ---- clock ----
 void SetTimer(std::optional<Int32> milliseconds);
 void SetDate(std::optional<DateTime> date);
 
 // ---- parameters ----
-// Sets a parameter as the user does in the attribute manager: SetParameter, then message 19.
+// Sets a parameter as the user does in the attribute manager: SetParameter, then message 19, then
+// EventAdd.
 Bool SetParameterLikeUser(BaseList2D* node, const DescID& id, const GeData& value);
-// Presses a button of a node's description: message 18.
+// Presses a button of a node's description: message 18, then EventAdd.
 Bool PressButton(BaseList2D* node, Int32 id);
 
 // ---- documents ----

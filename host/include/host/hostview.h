@@ -41,7 +41,7 @@ struct Pixel {
   std::uint8_t r = 0, g = 0, b = 0, a = 0;
   bool operator==(const Pixel&) const = default;
 };
-// One pixel of the last image (zero outside it).
+// One pixel of the last image, counted from its top-left pixel (zero outside it).
 Pixel ReadPixel(const BaseDraw* view, Int32 x, Int32 y);
 // Writes the last image as an 8-bit RGB PNG; false with a reason when it cannot.
 Bool WritePng(const BaseDraw* view, const std::string& path, std::string* error);

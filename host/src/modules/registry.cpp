@@ -22,7 +22,7 @@ struct RegisteredPlugin {
 std::vector<std::unique_ptr<RegisteredPlugin>> g_plugins;
 std::vector<hostctl::RegistrationCall> g_calls;
 std::set<Int32> g_refused;
-std::set<Int32> g_hostObjectTypes{Onull, Opolygon, Ospline, Opoint, Ocamera};
+std::set<Int32> g_hostObjectTypes{Onull, Opolygon, Ospline, Ocamera, Opoint};
 std::vector<Int32> g_calledCommands;
 
 // Records the call and accepts the plug-in unless a test refuses its id or it is registered already.
@@ -172,7 +172,7 @@ const std::vector<RegistrationCall>& RegistrationCalls() {
 void ClearRegistry() {
   g_plugins.clear();
   g_calls.clear();
-  g_hostObjectTypes = {Onull, Opolygon, Ospline, Opoint, Ocamera};
+  g_hostObjectTypes = {Onull, Opolygon, Ospline, Ocamera, Opoint};
 }
 
 Bool RegisterHostObjectType(Int32 type, const String& /*name*/) {
@@ -196,13 +196,16 @@ Bool SetParameterLikeUser(BaseList2D* node, const DescID& id, const GeData& valu
   if (!node || !node->SetParameter(id, value, DESCFLAGS_SET::USERINTERACTION)) return false;
   DescriptionPostSetValue post{&id, true};
   node->Message(MSG_DESCRIPTION_POSTSETPARAMETER, &post);
+  EventAdd();
   return true;
 }
 
 Bool PressButton(BaseList2D* node, Int32 id) {
   if (!node) return false;
   DescriptionCommand command{DescID(id)};
-  return node->Message(MSG_DESCRIPTION_COMMAND, &command);
+  const Bool answer = node->Message(MSG_DESCRIPTION_COMMAND, &command);
+  EventAdd();
+  return answer;
 }
 
 }  // namespace hostctl

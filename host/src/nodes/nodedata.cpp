@@ -47,8 +47,16 @@ Int32 ObjectData::GetHandleCount(BaseObject*) {
 void ObjectData::GetHandle(BaseObject*, Int32, HandleInfo&) {}
 void ObjectData::SetHandle(BaseObject*, Int32, Vector, const HandleInfo&) {}
 
+BaseObject* ObjectData::GetVirtualObjects(BaseObject*, HierarchyHelp*) {
+  return nullptr;
+}
+
 Bool SceneLoaderData::Identify(BaseSceneLoader*, const Filename&, UChar*, Int32) {
   return false;
+}
+FILEERROR SceneLoaderData::Load(BaseSceneLoader*, const Filename&, BaseDocument*, SCENEFILTER, String*,
+                                BaseThread*) {
+  return FILEERROR::OPEN;
 }
 
 Int32 MessageData::GetTimer() {

@@ -483,7 +483,6 @@ BaseDocument* BaseDocument::Alloc() {
   doc->objects_.document = doc;
   doc->hooks_.document = doc;
   doc->renderData_.document = doc;
-  doc->views_.document = doc;
   for (const BasePlugin* plugin : hostinternal::PluginsOfType(PLUGINTYPE::SCENEHOOK)) {
     BaseSceneHook* hook = HostNodeAccess::NewSceneHook(plugin->id);
     if (!hook) continue;
@@ -514,7 +513,6 @@ BaseDocument::~BaseDocument() {
   objects_.FreeAll();
   hooks_.FreeAll();
   renderData_.FreeAll();
-  views_.FreeAll();
 }
 
 void BaseDocument::InsertObject(BaseObject* op, BaseObject* parent, BaseObject* pred) {

@@ -1,41 +1,34 @@
-// Projection between the world and a view's pixels.
+// Projection between the world and a view's pixels. Screen coordinates name pixel centres: the
+// frame's left and right bounds lie at the edges of the projection (-1 and 1).
+#include <algorithm>
+
 #include "view/view_internal.h"
 
 namespace {
 
-struct Ndc {
-  Float x = 0.0;
-  Float y = 0.0;
+struct Frame {
+  Float left = 0, top = 0, right = 0, bottom = 0;
+  // Distances between the outer pixel centres; never 0, so that a one-pixel frame still maps.
+  Float Width() const { return std::max(right - left, 1.0); }
+  Float Height() const { return std::max(bottom - top, 1.0); }
 };
 
-Ndc ScreenToNdc(const BaseView* view, Float x, Float y) {
+Frame FrameOf(const BaseView* view) {
   Int32 left = 0, top = 0, right = 0, bottom = 0;
   view->GetFrame(&left, &top, &right, &bottom);
-  return {(x - left) / static_cast<Float>(right - left) * 2.0 - 1.0,
-          1.0 - (y - top) / static_cast<Float>(bottom - top) * 2.0};
+  return {static_cast<Float>(left), static_cast<Float>(top), static_cast<Float>(right),
+          static_cast<Float>(bottom)};
 }
 
 }  // namespace
 
-void BaseView::GetFrame(Int32* left, Int32* top, Int32* right, Int32* bottom) const {
-  if (left) *left = 0;
-  if (top) *top = 0;
-  if (right) *right = width_;
-  if (bottom) *bottom = height_;
-}
-
-Matrix BaseView::GetMg() const {
-  const BaseObject* camera = hostviewinternal::ActiveCamera(this);
-  return camera ? camera->GetMg() : Matrix();
-}
-
 Matrix4d BaseView::GetProjection() const {
-  const Float sx = hostviewinternal::HorizontalScale(hostviewinternal::ActiveCamera(this));
-  const Float aspect = static_cast<Float>(width_) / static_cast<Float>(height_);
+  const Frame frame = FrameOf(this);
+  const Float sx = hostviewinternal::HorizontalScale(GetViewCamera());
   Matrix4d p;
   p.m.fill(0.0);
   p(0, 0) = sx;
-  p(1, 1) = sx * aspect;
+  p(1, 1) = sx * frame.Width() / frame.Height();
   p(2, 2) = (farClip_ + nearClip_) / (farClip_ - nearClip_);
   p(2, 3) = -2.0 * farClip_ * nearClip_ / (farClip_ - nearClip_);
   p(3, 2) = 1.0;
@@ -45,26 +38,45 @@ Matrix4d BaseView::GetProjection() const {
 Vector BaseView::WS(const Vector& p) const {
   const Vector c = ~GetMg() * p;
   const Matrix4d proj = GetProjection();
-  // Depth 0 puts the point on the camera's own plane; keep it finite.
+  // A point on the camera's own plane has no screen position; keep it finite.
   const Float w = c.z != 0.0 ? c.z : 1e-300;
   const Float nx = proj(0, 0) * c.x / w;
   const Float ny = proj(1, 1) * c.y / w;
-  Int32 left = 0, top = 0, right = 0, bottom = 0;
-  GetFrame(&left, &top, &right, &bottom);
-  return {left + (nx + 1.0) * 0.5 * (right - left), top + (1.0 - ny) * 0.5 * (bottom - top), c.z};
+  const Frame frame = FrameOf(this);
+  return {frame.left + (nx + 1.0) * 0.5 * frame.Width(), frame.top + (1.0 - ny) * 0.5 * frame.Height(), c.z};
 }
 
 Vector BaseView::SW(const Vector& p) const {
-  const Ndc ndc = ScreenToNdc(this, p.x, p.y);
+  const Frame frame = FrameOf(this);
+  const Float nx = (p.x - frame.left) / frame.Width() * 2.0 - 1.0;
+  const Float ny = 1.0 - (p.y - frame.top) / frame.Height() * 2.0;
   const Matrix4d proj = GetProjection();
-  const Vector c(ndc.x * p.z / proj(0, 0), ndc.y * p.z / proj(1, 1), p.z);
-  return GetMg() * c;
+  return GetMg() * Vector(nx * p.z / proj(0, 0), ny * p.z / proj(1, 1), p.z);
 }
 
 namespace hostviewinternal {
 
+Int32 ImageWidth(const BaseView* view) {
+  Int32 left = 0, right = 0;
+  view->GetFrame(&left, nullptr, &right, nullptr);
+  return std::max(right - left + 1, 1);
+}
+
+Int32 ImageHeight(const BaseView* view) {
+  Int32 top = 0, bottom = 0;
+  view->GetFrame(nullptr, &top, nullptr, &bottom);
+  return std::max(bottom - top + 1, 1);
+}
+
 std::vector<float> ClipTransform(const BaseView* view, const Matrix& m) {
-  const Matrix4d proj = view->GetProjection();
+  Matrix4d proj = view->GetProjection();
+  // GL puts -1 and 1 at the image's outer edges, the view at its outer pixel centres.
+  const Float width = ImageWidth(view);
+  const Float height = ImageHeight(view);
+  for (int column = 0; column < 4; ++column) {
+    proj(0, column) *= (width - 1.0) / width;
+    proj(1, column) *= (height - 1.0) / height;
+  }
   const Matrix cm = ~view->GetMg() * m;
   // The affine matrix as 4x4 (columns v1, v2, v3, off), then the projection; GL takes columns.
   const Float affine[4][4] = {{cm.v1.x, cm.v2.x, cm.v3.x, cm.off.x},
@@ -84,12 +96,14 @@ std::vector<float> ClipTransform(const BaseView* view, const Matrix& m) {
 }
 
 std::vector<float> ScreenTransform(const BaseView* view) {
-  Int32 left = 0, top = 0, right = 0, bottom = 0;
-  view->GetFrame(&left, &top, &right, &bottom);
-  const auto sx = static_cast<float>(2.0 / (right - left));
-  const auto sy = static_cast<float>(-2.0 / (bottom - top));
-  const auto ox = static_cast<float>(-1.0 - (left - 0.5) * 2.0 / (right - left));
-  const auto oy = static_cast<float>(1.0 + (top - 0.5) * 2.0 / (bottom - top));
+  const Frame frame = FrameOf(view);
+  const Float width = ImageWidth(view);
+  const Float height = ImageHeight(view);
+  // Pixel x lies at (x - left + 0.5) / width * 2 - 1.
+  const auto sx = static_cast<float>(2.0 / width);
+  const auto sy = static_cast<float>(-2.0 / height);
+  const auto ox = static_cast<float>((0.5 - frame.left) * 2.0 / width - 1.0);
+  const auto oy = static_cast<float>(1.0 - (0.5 - frame.top) * 2.0 / height);
   return {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, 1, 0, ox, oy, 0, 1};
 }
 

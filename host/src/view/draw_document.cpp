@@ -70,9 +70,7 @@ namespace hostview {
 Bool DrawView(BaseDraw* view, BaseDocument* doc, DRAWFLAGS flags) {
   if (!view || !doc || !hostgl::MakeContextCurrent()) return false;
   BaseDraw::ViewGl& gl = HostViewAccess::Gl(view);
-  Int32 left = 0, top = 0, right = 0, bottom = 0;
-  view->GetFrame(&left, &top, &right, &bottom);
-  if (!gl.image.Resize(right - left, bottom - top)) return false;
+  if (!gl.image.Resize(hostviewinternal::ImageWidth(view), hostviewinternal::ImageHeight(view))) return false;
   gl.current = &gl.image;
   gl.picking = false;
   gl.primitives.clear();

@@ -166,6 +166,13 @@ std::vector<Vector> CirclePoints(const Vector& centre, const Vector& axisX, cons
 
 }  // namespace
 
+void HostViewAccess::ResetDrawState(BaseDraw* view, const Matrix& objectMatrix) {
+  view->pen_ = Vector(1, 1, 1);
+  view->transparency_ = 0;
+  view->drawMatrix_ = objectMatrix;
+  view->screenSpace_ = false;
+}
+
 void BaseDraw::SetPointSize(Float size) {
   pointSize_ = size;
 }

@@ -1,4 +1,4 @@
-// The cameras of a view: a scene camera object of the document, else the view's own editor camera.
+// The lens of a view's camera and the placement of its editor camera.
 #include <algorithm>
 #include <cmath>
 
@@ -6,8 +6,6 @@
 
 namespace {
 
-// The view's link to its scene camera.
-constexpr Int32 kSceneCameraLink = 1000;
 constexpr Float kDefaultFocus = 36.0;
 constexpr Float kDefaultAperture = 36.0;
 
@@ -22,26 +20,7 @@ Matrix CameraMatrix(const Vector& eye, const Vector& direction) {
 
 }  // namespace
 
-BaseObject* BaseDraw::GetSceneCamera(const BaseDocument* doc) const {
-  BaseList2D* linked = data_.GetLink(kSceneCameraLink, doc);
-  return linked && linked->GetType() == Ocamera ? static_cast<BaseObject*>(linked) : nullptr;
-}
-
-void BaseDraw::SetSceneCamera(BaseObject* camera) {
-  if (camera) {
-    data_.SetLink(kSceneCameraLink, camera);
-  } else {
-    data_.RemoveData(kSceneCameraLink);
-  }
-}
-
 namespace hostviewinternal {
-
-const BaseObject* ActiveCamera(const BaseView* view) {
-  const auto* draw = static_cast<const BaseDraw*>(view);
-  if (const BaseObject* scene = draw->GetSceneCamera(view->GetDocument())) return scene;
-  return draw->GetEditorCamera();
-}
 
 Float HorizontalScale(const BaseObject* camera) {
   Float focus = kDefaultFocus;
@@ -73,11 +52,10 @@ void FrameBox(BaseDraw* view, const Vector& min, const Vector& max) {
   const Vector centre = valid ? (min + max) * 0.5 : Vector();
   const Float radius = std::max(valid ? (max - min).GetLength() * 0.5 : 0.0, 1.0);
   // Far enough back that the bounding sphere fits the narrower side of the view.
-  Int32 left = 0, top = 0, right = 0, bottom = 0;
-  view->GetFrame(&left, &top, &right, &bottom);
   const Float scale = hostviewinternal::HorizontalScale(view->GetEditorCamera());
-  const Float aspect = static_cast<Float>(right - left) / static_cast<Float>(bottom - top);
-  const Float narrowScale = std::min(scale, scale * aspect);
+  const Float aspect =
+      static_cast<Float>(hostviewinternal::ImageWidth(view)) / hostviewinternal::ImageHeight(view);
+  const Float narrowScale = std::max(scale, scale * aspect);
   const Float distance = radius * std::sqrt(1.0 + narrowScale * narrowScale) * 1.05;
   const Vector direction = Vector(0.0, -0.5, 1.0).GetNormalized();
   LookAt(view, centre - direction * distance, centre);

@@ -17,10 +17,7 @@ struct BaseDraw::ViewGl {
 };
 
 struct HostViewAccess {
-  static BaseDraw* NewView(BaseDocument* doc);
-  static BaseDraw::ViewGl& Gl(const BaseDraw* view);
-  static Int32& Width(BaseView* view) { return view->width_; }
-  static Int32& Height(BaseView* view) { return view->height_; }
+  static BaseDraw::ViewGl& Gl(const BaseDraw* view) { return *view->gl_; }
   static Float& NearClip(BaseView* view) { return view->nearClip_; }
   static Float& FarClip(BaseView* view) { return view->farClip_; }
   static Float PointSize(const BaseDraw* view) { return view->pointSize_; }
@@ -30,13 +27,14 @@ struct HostViewAccess {
 
 namespace hostviewinternal {
 
-// The camera the view looks through: the scene camera in the view's document, else its own.
-const BaseObject* ActiveCamera(const BaseView* view);
+// The size of the view's image: the frame with its bounds.
+Int32 ImageWidth(const BaseView* view);
+Int32 ImageHeight(const BaseView* view);
 // The focal length divided by half the sensor width (the projection's horizontal scale).
 Float HorizontalScale(const BaseObject* camera);
 // Projection (camera to clip) times the inverse camera matrix times m, as GL wants it.
 std::vector<float> ClipTransform(const BaseView* view, const Matrix& m);
-// Maps screen pixels to clip space (x right, y down, the pixel centre at +0.5).
+// Maps screen pixels to clip space (x right, y down, integer positions at pixel centres).
 std::vector<float> ScreenTransform(const BaseView* view);
 // Binds the view's current image for drawing (makes the context current); false without one.
 bool BindViewTarget(const BaseDraw* view);

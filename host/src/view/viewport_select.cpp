@@ -78,10 +78,12 @@ Bool ViewportSelect::PickObject(BaseDraw* view, BaseDocument* doc, Int32 x, Int3
   if (!view || !doc || !list || !HasFlag(flags, VIEWPORT_PICK_FLAGS::ALLOW_OGL)) return false;
   if (projection) *projection = view->GetProjection();
   BaseDraw::ViewGl& gl = HostViewAccess::Gl(view);
-  Int32 left = 0, top = 0, right = 0, bottom = 0;
-  view->GetFrame(&left, &top, &right, &bottom);
-  if (!hostgl::MakeContextCurrent() || !gl.pick.Resize(right - left, bottom - top)) return false;
-  const PickWindow window = WindowAround(x - left, y - top, radius, right - left, bottom - top);
+  Int32 left = 0, top = 0;
+  view->GetFrame(&left, &top, nullptr, nullptr);
+  const Int32 width = hostviewinternal::ImageWidth(view);
+  const Int32 height = hostviewinternal::ImageHeight(view);
+  if (!hostgl::MakeContextCurrent() || !gl.pick.Resize(width, height)) return false;
+  const PickWindow window = WindowAround(x - left, y - top, radius, width, height);
   gl.current = &gl.pick;
   gl.picking = true;
   hostviewinternal::BindViewTarget(view);

@@ -1,0 +1,157 @@
+// Caches: a generator's geometry, built from GetVirtualObjects while the object is dirty, and what
+// deformers made of it.
+#include <vector>
+
+#include "c4d_plugins.h"
+#include "host/hostctl.h"
+#include "host_internal.h"
+#include "object_attachments.h"
+
+namespace {
+
+// Every object of a cache (the root and everything below it) names its generator as cache parent.
+void SetCacheParent(BaseObject* root, BaseObject* parent) {
+  std::vector<BaseObject*> pending{root};
+  while (!pending.empty()) {
+    BaseObject* const op = pending.back();
+    pending.pop_back();
+    if (ObjectAttachments* const a = hostinternal::AttachmentsOf(*op)) a->cacheParent = parent;
+    for (BaseObject* child = op->GetDown(); child; child = child->GetNext())
+      pending.push_back(child);
+  }
+}
+
+void FreeOwned(BaseObject*& op) {
+  if (op) BaseObject::Free(op);
+}
+
+Bool IsGenerator(const BaseObject& op) {
+  const BasePlugin* const plugin = FindPlugin(op.GetType(), PLUGINTYPE::OBJECT);
+  return plugin && (plugin->info & OBJECT_GENERATOR) != 0 && dynamic_cast<ObjectData*>(op.GetNodeData());
+}
+
+// Lets a dirty generator build its cache again; the answer replaces the old cache unless it is it.
+void BuildCache(BaseObject& op, HierarchyHelp& hh) {
+  if (!op.GetDeformMode()) return;
+  if (!op.IsDirty(DIRTYFLAGS::MATRIX | DIRTYFLAGS::DATA) && !op.CheckCache(&hh)) return;
+  auto* const data = static_cast<ObjectData*>(op.GetNodeData());
+  BaseObject* fresh = data->GetVirtualObjects(&op, &hh);
+  ObjectAttachments* const attachments = hostinternal::AttachmentsOf(op);
+  if (!attachments) {
+    if (fresh != op.GetCache()) FreeOwned(fresh);
+    return;
+  }
+  attachments->SetCache(&op, fresh);
+  attachments->Stamp(op);
+}
+
+}  // namespace
+
+namespace hostinternal {
+
+ObjectAttachments* AttachmentsOf(const BaseObject& op) {
+  return HostNodeAccess::Attachments(op);
+}
+
+}  // namespace hostinternal
+
+void ObjectAttachmentsDeleter::operator()(ObjectAttachments* attachments) const {
+  DeleteObj(attachments);
+}
+
+ObjectAttachments::~ObjectAttachments() {
+  FreeOwned(cache);
+  FreeOwned(deformCache);
+  tags.FreeAll();
+}
+
+void ObjectAttachments::SetCache(BaseObject* owner, BaseObject* fresh) {
+  if (fresh == cache) return;
+  FreeOwned(cache);
+  cache = fresh;
+  if (cache) {
+    cache->Remove();
+    SetCacheParent(cache, owner);
+  }
+  cacheBuilt = true;
+}
+
+void ObjectAttachments::SetDeformCache(BaseObject* owner, BaseObject* fresh) {
+  if (fresh == deformCache) return;
+  FreeOwned(deformCache);
+  deformCache = fresh;
+  if (deformCache) {
+    deformCache->Remove();
+    SetCacheParent(deformCache, owner);
+  }
+}
+
+void ObjectAttachments::Stamp(const BaseObject& owner) {
+  stampMatrix = owner.GetDirty(DIRTYFLAGS::MATRIX);
+  stampData = owner.GetDirty(DIRTYFLAGS::DATA);
+  stampCache = owner.GetDirty(DIRTYFLAGS::CACHE);
+}
+
+ObjectAttachments* BaseObject::Attachments() const {
+  if (!attachments_) attachments_.reset(NewObjClear<ObjectAttachments>());
+  return attachments_.get();
+}
+
+BaseObject* BaseObject::GetCache(HierarchyHelp* /*hh*/) const {
+  return attachments_ ? attachments_->cache : nullptr;
+}
+
+BaseObject* BaseObject::GetDeformCache() const {
+  return attachments_ ? attachments_->deformCache : nullptr;
+}
+
+BaseObject* BaseObject::GetCacheParent() const {
+  return attachments_ ? attachments_->cacheParent : nullptr;
+}
+
+Bool BaseObject::IsDirty(DIRTYFLAGS flags) const {
+  const ObjectAttachments* const a = attachments_.get();
+  const auto changed = [this](DIRTYFLAGS kind, UInt32 stamp) { return GetDirty(kind) != stamp; };
+  if (HasFlag(flags, DIRTYFLAGS::MATRIX) && changed(DIRTYFLAGS::MATRIX, a ? a->stampMatrix : 0)) return true;
+  if (HasFlag(flags, DIRTYFLAGS::DATA) && changed(DIRTYFLAGS::DATA, a ? a->stampData : 0)) return true;
+  if (HasFlag(flags, DIRTYFLAGS::CACHE) && changed(DIRTYFLAGS::CACHE, a ? a->stampCache : 0)) return true;
+  return false;
+}
+
+Bool BaseObject::CheckCache(HierarchyHelp* /*hh*/) const {
+  const ObjectAttachments* const a = attachments_.get();
+  return !a || !a->cacheBuilt || !a->cache || GetDirty(DIRTYFLAGS::CACHE) != a->stampCache;
+}
+
+Bool BaseDocument::ExecutePasses(BaseThread* /*bt*/, Bool /*animation*/, Bool /*expressions*/, Bool caches,
+                                 Int32 /*flags*/) {
+  if (!caches) return true;
+  HierarchyHelp hh(this);
+  for (BaseObject* const op : hostinternal::CollectObjects(this)) {
+    if (IsGenerator(*op)) BuildCache(*op, hh);
+  }
+  return true;
+}
+
+namespace hostctl {
+
+void SetCache(BaseObject* op, BaseObject* cache) {
+  ObjectAttachments* const attachments = op ? hostinternal::AttachmentsOf(*op) : nullptr;
+  if (attachments) {
+    attachments->SetCache(op, cache);
+    attachments->Stamp(*op);
+  } else if (cache) {
+    BaseObject::Free(cache);
+  }
+}
+
+void SetDeformCache(BaseObject* op, BaseObject* cache) {
+  ObjectAttachments* const attachments = op ? hostinternal::AttachmentsOf(*op) : nullptr;
+  if (attachments) {
+    attachments->SetDeformCache(op, cache);
+  } else if (cache) {
+    BaseObject::Free(cache);
+  }
+}
+
+}  // namespace hostctl

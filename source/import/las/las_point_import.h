@@ -1,0 +1,84 @@
+// What reading a run of LAS points gathers, and how one point becomes an import record. Shared by the
+// sequential read and the parallel chunked decode, which must give the same result.
+#pragma once
+
+#include <algorithm>
+#include <numbers>
+
+#include "c4d.h"
+#include "geometry/bounding_box.h"
+#include "import/import_point_record.h"
+#include "import/las/las_point_reader.h"
+#include "module/release.h"
+
+// LAS positions are stored in hundredths of the file's unit.
+inline constexpr Float64 kLasPositionFactor = 0.01;
+inline constexpr Float64 kEarthRadius = 6378137.0;
+
+struct LasTally {
+  Int64 kept = 0;
+  UInt16 minClass = 65535;
+  UInt16 maxClass = 0;
+  BoundingBox box;  // of the positions after the 0.01 factor
+  UInt16 maxColour = 0;
+
+  // Adds a later run's tally to this one.
+  void Merge(const LasTally& later) {
+    kept += later.kept;
+    minClass = std::min(minClass, later.minClass);
+    maxClass = std::max(maxClass, later.maxClass);
+    if (later.box.valid) {
+      box.Grow(later.box.min);
+      box.Grow(later.box.max);
+    }
+    maxColour = std::max(maxColour, later.maxColour);
+  }
+};
+
+// Longitude and latitude in degrees and a height, on a sphere, as Earth-centred coordinates.
+inline Vector EarthCentredFromGeographic(const Vector& lonLatHeight) {
+  const Float64 toRadians = std::numbers::pi / 180.0;
+  const Float64 lon = lonLatHeight.x * toRadians;
+  const Float64 lat = lonLatHeight.y * toRadians;
+  const Float64 r = lonLatHeight.z + kEarthRadius;
+  return {r * std::cos(lat) * std::cos(lon), r * std::cos(lat) * std::sin(lon), r * std::sin(lat)};
+}
+
+// Considers one point: widens the class range and, unless the point is synthetic or deleted, writes
+// it into slot. Answers whether it was kept.
+inline Bool ConsiderLasPoint(const LasPoint& point, Bool earthCentred, ImportPointRecord& slot,
+                             LasTally& tally) {
+  tally.minClass = std::min<UInt16>(tally.minClass, point.classification);
+  tally.maxClass = std::max<UInt16>(tally.maxClass, point.classification);
+  const UInt16 grey = static_cast<UInt16>(std::min<Int32>(point.intensity * 256, 65535));
+  const UInt16 r = point.hasRgb ? point.r : grey;
+  const UInt16 g = point.hasRgb ? point.g : grey;
+  const UInt16 b = point.hasRgb ? point.b : grey;
+  Vector position{point.x, point.y, point.z};
+  if (earthCentred) position = EarthCentredFromGeographic(position);
+  position *= kLasPositionFactor;
+  const UInt16 brightest = std::max({r, g, b});
+  if constexpr (release::kLasExtentsOfSkippedPoints) {
+    tally.box.Grow(position);
+    tally.maxColour = std::max(tally.maxColour, brightest);
+  }
+  if (point.synthetic || point.withheld) return false;
+  slot.classification = point.classification;
+  slot.flags = static_cast<UChar>(kImportHasColour | (point.scanDirection ? kImportScanDirection : 0));
+  slot.x = position.x;
+  slot.y = position.y;
+  slot.z = position.z;
+  slot.nx = 0.0;
+  slot.ny = 1.0;
+  slot.nz = 0.0;
+  slot.intensity = 0;
+  slot.r = r;
+  slot.g = g;
+  slot.b = b;
+  if constexpr (!release::kLasExtentsOfSkippedPoints) {
+    tally.box.Grow(position);
+    tally.maxColour = std::max(tally.maxColour, brightest);
+  }
+  ++tally.kept;
+  return true;
+}

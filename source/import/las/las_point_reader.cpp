@@ -1,0 +1,121 @@
+#include "import/las/las_point_reader.h"
+
+#include <laszip/laszip_api.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr char kProjectionUserId[] = "LASF_Projection";
+constexpr UInt16 kGeoKeyDirectoryRecordId = 34735;
+
+Bool FormatHasRgb(UChar format) {
+  return format == 2 || format == 3 || format == 5 || format == 7 || format == 8 || format == 10;
+}
+
+Bool IsGeoKeyDirectory(const laszip_vlr_struct& vlr) {
+  return vlr.record_id == kGeoKeyDirectoryRecordId &&
+         std::strncmp(vlr.user_id, kProjectionUserId, sizeof vlr.user_id) == 0;
+}
+
+}  // namespace
+
+LasPointReader::LasPointReader() = default;
+
+LasPointReader::~LasPointReader() {
+  if (!library_) return;
+  if (opened_) laszip_close_reader(library_);
+  laszip_destroy(library_);
+}
+
+Bool LasPointReader::Open(const Char* path) {
+  if (library_ || !input_.Open(path)) return false;
+  const std::optional<LasFileLayout> layout = ParseLasFileLayout(input_);
+  if (!layout) return false;
+  layout_ = *layout;
+  if (layout_.unsupportedCompression || !PresentUsableChunkTable()) return false;
+  // The library would size its record list by the declared count before it reads a single record.
+  if (layout_.fittingVlrCount < layout_.declaredVlrCount &&
+      !input_.Overlay(kLasVlrCountOffset, layout_.fittingVlrCount))
+    return false;
+  if (laszip_create(&library_) != 0) {
+    library_ = nullptr;
+    return false;
+  }
+  laszip_BOOL compressed = 0;
+  if (laszip_open_reader_stream(library_, stream_, &compressed) != 0) return false;
+  opened_ = true;
+  laszip_header_struct* header = nullptr;
+  laszip_point_struct* point = nullptr;
+  if (laszip_get_header_pointer(library_, &header) != 0 || laszip_get_point_pointer(library_, &point) != 0)
+    return false;
+  point_ = point;
+  pointCount_ = header->number_of_point_records != 0 ? header->number_of_point_records
+                                                     : header->extended_number_of_point_records;
+  hasRgb_ = FormatHasRgb(header->point_data_format);
+  scale_ = {header->x_scale_factor, header->y_scale_factor, header->z_scale_factor};
+  offset_ = {header->x_offset, header->y_offset, header->z_offset};
+  FindGeoKeyDirectory();
+  return true;
+}
+
+Bool LasPointReader::PresentUsableChunkTable() {
+  if (!IsChunked(layout_) || layout_.chunkTableUsable) return true;
+  // Chunks of varying size cannot be read without the table; the library would read through nothing.
+  if (!HasFixedChunks(layout_)) return false;
+  // A position that points at the chunks' start tells the library the table was never written, so it
+  // reads the chunks in order instead of sizing a table by garbage.
+  return input_.Overlay(layout_.pointDataOffset, layout_.pointDataOffset) &&
+         input_.Overlay(UInt64(layout_.pointDataOffset) + 4, 0);
+}
+
+void LasPointReader::FindGeoKeyDirectory() {
+  laszip_header_struct* header = nullptr;
+  if (laszip_get_header_pointer(library_, &header) != 0 || !header->vlrs) return;
+  for (UInt32 i = 0; i < header->number_of_variable_length_records; ++i) {
+    const laszip_vlr_struct& vlr = header->vlrs[i];
+    if (!IsGeoKeyDirectory(vlr)) continue;
+    if (vlr.data) {
+      geoKeys_.resize(vlr.record_length_after_header / sizeof(UInt16));
+      std::memcpy(geoKeys_.data(), vlr.data, geoKeys_.size() * sizeof(UInt16));
+    }
+    return;
+  }
+}
+
+const LasFileLayout& LasPointReader::GetLayout() const {
+  return layout_;
+}
+
+UInt64 LasPointReader::GetPointCount() const {
+  return pointCount_;
+}
+
+std::span<const UInt16> LasPointReader::GetGeoKeyDirectory() const {
+  return geoKeys_;
+}
+
+Bool LasPointReader::ReadPoint(LasPoint& out) {
+  if (!opened_ || laszip_read_point(library_) != 0) return false;
+  const auto& p = *static_cast<const laszip_point_struct*>(point_);
+  out.x = p.X * scale_.x + offset_.x;
+  out.y = p.Y * scale_.y + offset_.y;
+  out.z = p.Z * scale_.z + offset_.z;
+  // For the extended formats the library presents the class in the legacy fields (0 for classes
+  // above 31), with the synthetic and withheld flags.
+  out.classification = p.classification;
+  out.synthetic = p.synthetic_flag != 0;
+  out.withheld = p.withheld_flag != 0;
+  out.scanDirection = p.scan_direction_flag != 0;
+  out.intensity = p.intensity;
+  out.hasRgb = hasRgb_;
+  out.r = p.rgb[0];
+  out.g = p.rgb[1];
+  out.b = p.rgb[2];
+  return true;
+}
+
+Bool LasPointReader::SeekPoint(UInt64 index) {
+  return opened_ && index <= static_cast<UInt64>(INT64_MAX) &&
+         laszip_seek_point(library_, static_cast<laszip_I64>(index)) == 0;
+}

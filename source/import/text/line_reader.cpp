@@ -1,0 +1,79 @@
+#include "import/text/line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr Int64 kBufferBytes = 1 << 16;
+
+}  // namespace
+
+Bool LineReader::Open(const Char* path) {
+  Close();
+  if (!path) return false;
+  buffer_ = NewMem<Char>(kBufferBytes);
+  if (!buffer_) return false;
+  file_ = std::fopen(path, "rb");
+  if (!file_) {
+    Close();
+    return false;
+  }
+  begin_ = end_ = 0;
+  atEnd_ = false;
+  return true;
+}
+
+void LineReader::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  DeleteMem(buffer_);
+  long_.clear();
+  long_.shrink_to_fit();
+}
+
+Float64 LineReader::GetFileSize() {
+  if (!file_) return 0.0;
+  const long position = std::ftell(file_);
+  if (std::fseek(file_, 0, SEEK_END) != 0) return 0.0;
+  const long size = std::ftell(file_);
+  std::fseek(file_, position, SEEK_SET);
+  return size < 0 ? 0.0 : static_cast<Float64>(size);
+}
+
+Bool LineReader::Refill() {
+  begin_ = 0;
+  end_ = std::fread(buffer_, 1, static_cast<size_t>(kBufferBytes), file_);
+  return end_ > 0;
+}
+
+Bool LineReader::ReadLine(std::string_view& line) {
+  if (!file_ || atEnd_) return false;
+  long_.clear();
+  Bool crossed = false;    // the line began in an earlier buffer
+  Bool truncated = false;  // the line is longer than kMaxLineBytes
+  for (;;) {
+    if (begin_ == end_ && !Refill()) {
+      atEnd_ = true;
+      line = long_;
+      return true;
+    }
+    const Char* const start = buffer_ + begin_;
+    const size_t available = end_ - begin_;
+    const auto* const feed = static_cast<const Char*>(std::memchr(start, '\n', available));
+    const size_t length = feed ? static_cast<size_t>(feed - start) : available;
+    begin_ += feed ? length + 1 : length;
+    if (feed && !crossed) {
+      line = std::string_view(start, length);
+    } else {
+      const size_t room = kMaxLineBytes - long_.size();
+      truncated = truncated || length > room;
+      long_.append(start, std::min(length, room));
+      crossed = true;
+      if (!feed) continue;
+      line = long_;
+    }
+    if (!truncated && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
+  }
+}

@@ -1,0 +1,73 @@
+// The object's buttons (message 18).
+#include "object/file_handoff.h"
+#include "object/object_parameters.h"
+#include "object/sparvo_object.h"
+#include "relay/timer_message.h"
+
+namespace {
+
+// The render settings' channel to the scanner: the last button pressed and, after the scan button,
+// a copy of the object's parameters.
+constexpr Int32 kScanChannel = 1039908;
+constexpr Int32 kScanChannelButton = 2000;
+
+// Replaces the channel by a new one that names the button; nullptr without active render settings.
+BaseContainer* OpenScanChannel(BaseDocument& document, Int32 button) {
+  RenderData* const settings = document.GetActiveRenderData();
+  if (!settings) return nullptr;
+  BaseContainer* const data = settings->GetDataInstance();
+  data->SetContainer(kScanChannel, BaseContainer(kScanChannel));
+  BaseContainer* const channel = data->GetContainerInstance(kScanChannel);
+  if (channel) channel->SetInt32(kScanChannelButton, button);
+  return channel;
+}
+
+void RaiseScanFlag(BaseObject& op) {
+  op.SetParameter(DescID(objparam::kScanFlag), GeData(Int32{1}), DESCFLAGS_SET::NONE);
+}
+
+void RecordChangeUndo(BaseObject& op) {
+  BaseDocument* const document = op.GetDocument();
+  if (!document || !document->StartUndo()) return;
+  document->AddUndo(UNDOTYPE::CHANGE, &op);
+  document->EndUndo();
+}
+
+}  // namespace
+
+void SparvoObject::OnDescriptionCommand(BaseObject& op, Int32 button) {
+  BaseDocument* const document = op.GetDocument();
+  if (!document) return;
+  BaseContainer* const channel = OpenScanChannel(*document, button);
+  switch (button) {
+    case objparam::kLoadFile:
+      LoadFilesIntoObject(*this, op, false, Filename());
+      break;
+    case objparam::kLoadFolder:
+      LoadFilesIntoObject(*this, op, true, Filename());
+      break;
+    case objparam::kExport:
+      ExportObjectPoints(*this, op);
+      break;
+    case objparam::kScan:
+      if (channel) {
+        op.GetDataInstance()->CopyTo(channel, COPYFLAGS::NO_BRANCHES, nullptr);
+        channel->SetMatrix(objparam::kScannerPlacement, GetObjectMatrix(op));
+      }
+      RaiseScanFlag(op);
+      RecordChangeUndo(op);
+      SetPendingHostCommand(kRenderCommandId);
+      break;
+    case objparam::kRecord:
+      RaiseScanFlag(op);
+      SetPendingHostCommand(kRenderCommandId);
+      break;
+    case objparam::kPickClipFrameOrigin:
+    case objparam::kPickClipFrameAxis1:
+    case objparam::kPickClipFrameAxis2:
+      activeHandle_ = button - (objparam::kPickClipFrameOrigin - objparam::kClipFrameOrigin);
+      break;
+    default:
+      break;
+  }
+}

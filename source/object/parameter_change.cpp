@@ -1,0 +1,62 @@
+// A parameter of the object was set (message 19).
+#include "object/display_changes.h"
+#include "object/geo_texts.h"
+#include "object/object_parameters.h"
+#include "object/sparvo_object.h"
+#include "scanner/scanner_info_text.h"
+#include "scanner/scanner_setup.h"
+#include "store/cloud_record.h"
+#include "store/record_lookup.h"
+
+namespace {
+
+void RefreshScannerText(BaseObject& op) {
+  ScannerSetup setup;
+  InitScannerSetup(setup);
+  if (ReadScannerSettings(setup, op.GetDataInstance(), Matrix())) SetScannerInfoText(setup, op);
+}
+
+void RequestRefresh(BaseObject& op) {
+  op.SetParameter(DescID(objparam::kRefreshRanges), GeData(true), DESCFLAGS_SET::NONE);
+}
+
+// Sets the size of every direct child that is a point-cloud object again (deeper ones are not
+// touched) and marks it changed.
+void ResetChildSizes(BaseObject& op) {
+  for (BaseObject* child = op.GetDown(); child; child = child->GetNext()) {
+    if (child->GetType() != op.GetType()) continue;
+    GeData size;
+    child->GetParameter(DescID(objparam::kCloudSize), size, DESCFLAGS_GET::NONE);
+    child->SetParameter(DescID(objparam::kCloudSize), size, DESCFLAGS_SET::FORCESET);
+    child->SetDirty(DIRTYFLAGS::DATA);
+  }
+}
+
+}  // namespace
+
+std::optional<Bool> SparvoObject::OnParameterChange(BaseObject& op, Int32 id) {
+  const CloudRecord* const record = GetCloudRecord(*this, &op);
+  if (!record) return std::nullopt;
+  switch (id) {
+    case objparam::kScannerMode:
+    case objparam::kScanStepsPerDegree:
+      RefreshScannerText(op);
+      break;
+    case objparam::kClipFrameOff:
+      renderState_.dirty = true;
+      RequestRefresh(op);
+      return true;
+    case objparam::kGeoCode:
+      WriteGeoTexts(op, *record);
+      break;
+    case objparam::kCloudSize:
+      RequestRefresh(op);
+      renderState_.dirty = true;
+      ResetChildSizes(op);
+      return std::nullopt;
+    default:
+      break;
+  }
+  keepCache_ = IsDisplayOnlyChange(id);
+  return std::nullopt;
+}

@@ -1,0 +1,28 @@
+// The geometry the object hands the host, by output mode 1007.
+#pragma once
+
+#include "c4d.h"
+#include "geometry/bounding_box.h"
+
+struct CloudRecord;
+
+// What every generator gets.
+struct OutputArguments {
+  CloudRecord& record;
+  BaseObject& object;
+  HierarchyHelp* hh;
+  Int32 shown;      // points shown: floor(point count * parameter 1000)
+  Float pointSize;  // parameter 1006
+  Float size;       // parameter 1009 times the document's unit factor
+  Matrix scale;     // parameter 1009 / 200 on all three axes
+  const BoundingBox& box;
+  Matrix clipFrame;  // the active clip frame
+};
+
+// Each answers the generated object, or nullptr when it made none.
+BaseObject* MakeVertexColorPointObject(const OutputArguments& args);
+BaseObject* MakeHairOutput(const OutputArguments& args);
+BaseObject* MakeTpOutput(const OutputArguments& args);
+BaseObject* MakeXpOutput(const OutputArguments& args);
+BaseObject* MakeSplineOutput(const OutputArguments& args);
+BaseObject* MakeMultiInstanceOutput(const OutputArguments& args);

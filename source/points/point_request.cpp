@@ -1,0 +1,155 @@
+#include "points/point_request.h"
+
+#include <algorithm>
+#include <array>
+
+#include "object/color_transformers.h"
+#include "object/object_messages.h"
+#include "object/object_parameters.h"
+#include "store/cloud_record.h"
+
+namespace {
+
+struct ClassColour {
+  Bool shown = false;
+  Vector32 colour;
+};
+using ClassColourTable = std::array<ClassColour, objparam::kClassCount>;
+
+// A class colour as the layer's colours hold it: clamped and cut to 16 bits.
+Float32 QuantizeChannel(Float value) {
+  const auto steps = static_cast<Int32>(Clamp01(value) * 65535.0);
+  return static_cast<Float32>(static_cast<Float64>(steps) / 65535.0);
+}
+
+ClassColourTable ReadClassColours(const BaseContainer& data) {
+  ClassColourTable table{};
+  for (Int32 c = 0; c < objparam::kClassCount; ++c) {
+    const Vector colour = data.GetVector(objparam::kClassColourFirst + c);
+    table[c].shown = data.GetBool(objparam::kClassShownFirst + c);
+    table[c].colour =
+        Vector32(QuantizeChannel(colour.x), QuantizeChannel(colour.y), QuantizeChannel(colour.z));
+  }
+  return table;
+}
+
+// How a layer's points are coloured in a request.
+enum class LayerColouring { kOwn, kClass, kPassedOver };
+
+LayerColouring DecideColouring(const CacheLayer& layer, const ClassColourTable* classes) {
+  if (!classes || layer.count == 0) return LayerColouring::kOwn;
+  const Int32 cls = GetLayerClass(layer);
+  if (cls >= 0 && cls < objparam::kClassCount && (*classes)[cls].shown) return LayerColouring::kClass;
+  if ((layer.pointWords[0] & kPointWordHasColour) != 0) return LayerColouring::kOwn;
+  return LayerColouring::kPassedOver;
+}
+
+// The first global index at or after from that the step takes.
+Int64 FirstTaken(Int64 from, Int32 step) {
+  const Int64 rest = from % step;
+  return rest == 0 ? from : from + (step - rest);
+}
+
+// Where the points of a layer are written and how they are placed.
+struct RequestContext {
+  void* elements;
+  PointRequestMode mode;
+  Matrix clipFrame;
+  BoundingBox* box;
+  Int32 written = 0;
+};
+
+// Writes the taken points of one layer [first, stop) of the layer's indices; one loop per mode so
+// that the inner loops do nothing but their own work.
+void WriteLayerPoints(RequestContext& ctx, const CacheLayer& layer, const LayerSettings* placement,
+                      LayerColouring colouring, const Vector32& classColour, Int64 first, Int64 stop,
+                      Int32 step) {
+  if (first >= stop) return;
+  switch (ctx.mode) {
+    case PointRequestMode::kPositions: {
+      // Locals, so that writing the array does not make the compiler reload the count and box.
+      Vector* out = static_cast<Vector*>(ctx.elements) + ctx.written;
+      const Bool place = placement && placement->geoCode != 0;
+      const Matrix frame = ctx.clipFrame;
+      BoundingBox box = *ctx.box;
+      for (Int64 i = first; i < stop; i += step) {
+        const Vector p = place ? PlaceGeoPosition(*placement, layer.positions[i]) : layer.positions[i];
+        const Vector e = frame * p;
+        *out++ = e;
+        box.Grow(e);
+      }
+      *ctx.box = box;
+      ctx.written = static_cast<Int32>(out - static_cast<Vector*>(ctx.elements));
+      break;
+    }
+    case PointRequestMode::kColours: {
+      Vector32* const out = static_cast<Vector32*>(ctx.elements);
+      const Bool byClass = colouring == LayerColouring::kClass;
+      for (Int64 i = first; i < stop; i += step)
+        out[ctx.written++] = byClass ? classColour : layer.colours[i];
+      break;
+    }
+    case PointRequestMode::kColourVectors: {
+      Vector* const out = static_cast<Vector*>(ctx.elements);
+      for (Int64 i = first; i < stop; i += step)
+        out[ctx.written++] = Vector(layer.colours[i]);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+Int32 FillPointRequest(CloudRecord& record, BaseList2D& node, void* elements, Int32 start, Int32 end,
+                       BoundingBox& box, Float64 size, PointRequestMode mode, Int32 step) {
+  step = std::max(step, 1);
+  RequestContext ctx{elements, mode, ColorTransformers::GetActiveClipFrame(node), &box};
+
+  LayerSettings parentSettings;
+  const CacheLayer* const parentLayer = QueryLayerSettings(&record, node, &parentSettings);
+  // A parent layer whose extents were never computed (a loaded scene, a parent not yet drawn or
+  // asked) holds no widths: its copy computed for the parent's size serves instead.
+  const LayerSettings* placement = nullptr;
+  if (parentLayer)
+    placement = parentLayer->settings.extentsComputed ? &parentLayer->settings : &parentSettings;
+
+  if (mode == PointRequestMode::kPositions) box.Reset();
+
+  ClassColourTable classTable;
+  const Bool classHandling = GetLayerClassRange(record, nullptr, nullptr, nullptr);
+  if (classHandling) classTable = ReadClassColours(*node.GetDataInstance());
+
+  Int64 t = 0;  // global index of the layer's first point
+  for (CacheSet& set : record.sets) {
+    for (CacheLayer& layer : set.layers) {
+      ComputeLayerExtents(layer.settings, size);
+      if (!parentLayer && !placement && layer.settings.geoCode != 0) placement = &layer.settings;
+      const LayerSettings* const layerPlacement = placement ? placement : &layer.settings;
+
+      const LayerColouring colouring = DecideColouring(layer, classHandling ? &classTable : nullptr);
+      if (colouring != LayerColouring::kPassedOver && layer.count > 0) {
+        const Int64 first = FirstTaken(std::max<Int64>(start, t), step) - t;
+        const Int64 stop = std::min<Int64>(layer.count, static_cast<Int64>(end) - t);
+        const Vector32 classColour =
+            colouring == LayerColouring::kClass ? classTable[GetLayerClass(layer)].colour : Vector32();
+        WriteLayerPoints(ctx, layer, layerPlacement, colouring, classColour, first, stop, step);
+      }
+      t += layer.count;
+      if (t >= end) return ctx.written;
+    }
+  }
+  return ctx.written;
+}
+
+CacheLayer* QueryLayerSettings(const CloudRecord* /*record*/, GeListNode& node, LayerSettings* out) {
+  GeListNode* const parent = node.GetUp();
+  if (!parent || parent->GetType() != node.GetType()) return nullptr;
+  ParentLayerReply reply;
+  parent->Message(MSG_POINTCLOUD_GETLAYERSETTINGS, &reply);
+  if (!reply.layer || reply.layer->settings.geoCode == 0) return nullptr;
+  if (out) {
+    *out = reply.layer->settings;
+    ComputeLayerExtents(*out, reply.size);
+  }
+  return reply.layer;
+}
