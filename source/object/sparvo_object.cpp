@@ -44,7 +44,13 @@ Bool SparvoObject::Init(GeListNode* node) {
   return true;
 }
 
+SparvoObject::~SparvoObject() {
+  FreeVertexBucketStore(renderState_);
+}
+
 void SparvoObject::Free(GeListNode* node) {
+  // The buckets' sub-buffers go back before the host drops the vertex buffer they came from.
+  FreeVertexBucketStore(renderState_);
   GlVertexBuffer::RemoveObject(node, 0);
   GlProgramFactory::RemoveReference(node, 0);
 }
