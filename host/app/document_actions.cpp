@@ -139,8 +139,8 @@ bool RunDocumentAction(const std::vector<std::string>& words, size_t* index, Bas
     return true;
   }
   if (action == "merge") {
-    if (!MergeDocument(GetActiveDocument(), Filename(String(argument)),
-                       SCENEFILTER::OBJECTS | SCENEFILTER::MATERIALS, nullptr, &error))
+    if (!MergeFile(GetActiveDocument(), Filename(String(argument)),
+                   SCENEFILTER::OBJECTS | SCENEFILTER::MATERIALS, &error))
       return Fail(error.GetStdString());
     return true;
   }

@@ -5,6 +5,7 @@
 #include "c4d_basetag.h"
 #include "c4d_customdata.h"
 #include "c4d_description.h"
+#include "c4d_file.h"
 #include "c4d_gedata.h"
 #include "c4d_general.h"
 #include "c4d_gl.h"

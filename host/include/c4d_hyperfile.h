@@ -26,6 +26,42 @@ enum class FILEOPEN : Int32 { READ = 1, WRITE = 2 };
 // Element types of arrays.
 enum class HYPERFILEARRAY : Int32 { CHAR = 1, WORD = 2, LONG = 3, LLONG = 4, SREAL = 5, LREAL = 6, REAL = 7 };
 
+// The kinds of stored values, as PeekValue reports them (NONE: the stream or block has ended).
+enum class HYPERFILEVALUE : Int32 {
+  NONE = 0,
+  INT16,
+  UINT16,
+  INT32,
+  UINT32,
+  INT64,
+  FLOAT,
+  FLOAT32,
+  BOOL,
+  CHAR,
+  UCHAR,
+  VECTOR,
+  VECTOR32,
+  MATRIX,
+  STRING,
+  FILENAME,
+  TIME,
+  MEMORY,
+  ARRAY,
+  CONTAINER,
+  GEDATA,
+  BLOCK,
+};
+
+// The head of a stored array.
+struct HyperFileArrayHead {
+  Int32 type = 0;
+  Int32 elementSize = 0;
+  Int32 count = 0;
+};
+
+enum class SCENEFILTER : Int32 { NONE = 0, OBJECTS = 1, MATERIALS = 2, MERGESCENE = 16 };
+HOST_ENUM_FLAGS(SCENEFILTER)
+
 class HyperFile {
  public:
   HyperFile();
@@ -46,6 +82,9 @@ class HyperFile {
 
   BaseDocument* GetDocument() const { return document_; }
   void SetDocument(BaseDocument* doc) { document_ = doc; }
+  // What the host reads or writes the stream for (MERGESCENE while a scene file is merged).
+  SCENEFILTER GetFilterFlags() const { return filterFlags_; }
+  void SetFilterFlags(SCENEFILTER flags) { filterFlags_ = flags; }
   FILEERROR GetError() const { return error_; }
   void SetError(FILEERROR error);
   Int64 GetPosition() const { return position_; }
@@ -97,6 +136,10 @@ class HyperFile {
   Bool ReadContainer(BaseContainer* v, Bool flush = true);
   Bool ReadGeData(GeData* v);
 
+  // The kind of the next value (and the head of an array) without reading it, for tools that list a
+  // stream's values; NONE at the end of the stream or of the block being read.
+  Bool PeekValue(HYPERFILEVALUE* kind, HyperFileArrayHead* array = nullptr);
+
   // Blocks: a length-prefixed run of values that a reader can skip or confine itself to.
   Bool BeginWriteBlock(Int32 id, Int32 level);
   Bool EndWriteBlock();
@@ -136,13 +179,16 @@ class HyperFile {
   FILEERROR error_ = FILEERROR::NONE;
   Int32 readNesting_ = 0;  // values being read inside one another
   BaseDocument* document_ = nullptr;
+  SCENEFILTER filterFlags_ = SCENEFILTER::NONE;
 };
-
-enum class SCENEFILTER : Int32 { NONE = 0, OBJECTS = 1, MATERIALS = 2, MERGESCENE = 16 };
-HOST_ENUM_FLAGS(SCENEFILTER)
 
 // Reads a scene file into a new document (not yet among the open documents). On failure answers
 // nullptr, leaves nothing behind and describes the problem in *errorText when given.
 BaseDocument* LoadDocument(const Filename& name, SCENEFILTER flags, String* errorText);
+// Merges a scene file into a document: the file's objects join the document's top level after its
+// own, and the file's scene-hook data is read into the document's hooks with MERGESCENE among the
+// stream's filter flags (each hook adds what it reads to what it holds). The file's document values
+// and render settings are not taken. On failure the document keeps none of the file's objects.
+Bool MergeDocument(BaseDocument* doc, const Filename& name, SCENEFILTER flags, String* errorText = nullptr);
 // Writes a document with its objects, render settings and every scene hook's data.
 Bool SaveDocument(BaseDocument* doc, const Filename& name, String* errorText = nullptr);

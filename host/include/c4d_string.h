@@ -65,6 +65,9 @@ inline String operator+(const char* a, const String& b) {
 
 using String = maxon::String;
 
+enum class FILESELECTTYPE : Int32 { ANYTHING = 0, IMAGES = 1, SCENES = 2 };
+enum class FILESELECT : Int32 { LOAD = 0, SAVE = 1, DIRECTORY = 2 };
+
 // A path in the file system.
 class Filename {
  public:
@@ -87,6 +90,11 @@ class Filename {
   Filename operator+(const Filename& other) const;
   Filename& operator+=(const Filename& other) { return *this = *this + other; }
   bool operator==(const Filename& other) const = default;
+
+  // Asks the user for a file to load or save or for a folder, titled `title`; the answer becomes this
+  // file name. False when the user cancels (the name then stays as it was).
+  Bool FileSelect(FILESELECTTYPE type, FILESELECT flags, const String& title,
+                  const String& forceSuffix = String());
 
  private:
   String path_;

@@ -51,6 +51,9 @@ struct HostNodeAccess {
 
 namespace hostinternal {
 
+// The ident of scene-file streams.
+inline constexpr Int32 kSceneFileIdent = 0x53434E45;  // "SCNE"
+
 // The node with this link serial, while it exists.
 BaseList2D* ResolveLink(UInt64 serial);
 void RegisterLinkTarget(BaseList2D* node);
@@ -67,6 +70,10 @@ const Description* FindDescriptionResource(const String& name);
 
 // Tells resource loading which module's code runs (empty: none).
 void SetCurrentModuleDirectory(const std::string& directory);
+
+// Whether a test made the documents' undo calls fail (hostctl::FailUndo).
+Bool UndoStartFails();
+Bool UndoAddFails();
 
 // Every object of a document in depth-first pre-order (parents before children).
 std::vector<BaseObject*> CollectObjects(BaseDocument* doc);

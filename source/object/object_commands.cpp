@@ -1,5 +1,5 @@
-// The object's buttons (message 18).
-#include "object/file_handoff.h"
+// The object's buttons (message 18). The load and folder buttons are the loader's (HandleLoadMessage).
+#include "object/export_handoff.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
 #include "relay/timer_message.h"
@@ -40,12 +40,6 @@ void SparvoObject::OnDescriptionCommand(BaseObject& op, Int32 button) {
   if (!document) return;
   BaseContainer* const channel = OpenScanChannel(*document, button);
   switch (button) {
-    case objparam::kLoadFile:
-      LoadFilesIntoObject(*this, op, false, Filename());
-      break;
-    case objparam::kLoadFolder:
-      LoadFilesIntoObject(*this, op, true, Filename());
-      break;
     case objparam::kExport:
       ExportObjectPoints(*this, op);
       break;

@@ -1,16 +1,18 @@
 #include "object/sparvo_object.h"
 
+#include "import/load_messages.h"
 #include "module/registration.h"
 #include "object/button_bitmaps.h"
+#include "object/class_visibility.h"
 #include "object/collect_points.h"
-#include "object/file_handoff.h"
 #include "object/object_messages.h"
 #include "object/object_parameters.h"
 #include "object/parameter_enabling.h"
 #include "points/point_request.h"
+#include "store/cloud_record.h"
 #include "store/data_key.h"
 #include "store/layer_build_record.h"
-#include "store/record_keys.h"
+#include "store/record_lookup.h"
 #include "viewport/vertex_attributes.h"
 
 namespace {
@@ -60,6 +62,7 @@ Bool SparvoObject::Message(GeListNode* node, Int32 type, void* data) {
   switch (type) {
     case MSG_DESCRIPTION_COMMAND:
       if (data) OnDescriptionCommand(op, static_cast<DescriptionCommand*>(data)->_descId.GetFirstId());
+      HandleLoadMessage(*this, &op, type, data);  // the load and folder buttons
       break;
     case MSG_DESCRIPTION_POSTSETPARAMETER: {
       const auto* const post = static_cast<DescriptionPostSetValue*>(data);
@@ -69,10 +72,8 @@ Bool SparvoObject::Message(GeListNode* node, Int32 type, void* data) {
       break;
     }
     case MSG_MENUPREPARE:
-      OnFreshRecord(op, static_cast<BaseDocument*>(data));
-      break;
     case MSG_POINTCLOUD_LOADFILE:
-      if (data) LoadFilesIntoObject(*this, op, false, *static_cast<Filename*>(data));
+      HandleLoadMessage(*this, &op, type, data);
       break;
     case MSG_DESCRIPTION_GETBITMAP:
       if (data) MakePickButtonBitmap(*static_cast<DescriptionGetBitmap*>(data));
@@ -103,19 +104,11 @@ Bool SparvoObject::Message(GeListNode* node, Int32 type, void* data) {
   return ObjectData::Message(node, type, data);
 }
 
-// A new object in a document gets a fresh key and an empty record in the document's point store.
-void SparvoObject::OnFreshRecord(BaseObject& op, BaseDocument* document) {
-  SparvoDataHook* const hook = GetSparvoDataHook(document);
-  if (!hook) return;
-  const Int32 key = FindFreeDataKey(*hook);
-  SetDataKey(*this, &op, key);
-  AddCloudRecord(*hook, key);
-}
-
 Bool SparvoObject::Read(GeListNode* node, HyperFile* hf, Int32 /*level*/) {
   Int32 key = kNoDataKey;
   if (!hf->ReadInt32(&key)) return false;
   SetDataKey(*this, node, key);
+  mergedMark_ = HasFlag(hf->GetFilterFlags(), SCENEFILTER::MERGESCENE);
   return true;
 }
 
@@ -135,8 +128,11 @@ Bool SparvoObject::GetDDescription(GeListNode* node, Description* description, D
     flags |= DESCFLAGS_DESC::LOADED;
   }
   ShowSplineGapForSplineOutput(*description, DataOf(node));
-  // The class entries follow the classes of the cloud record (ShowPresentClassesOnly) once the
-  // object reaches its record in the document's point store.
+  if (const CloudRecord* const record = GetCloudRecord(*this, node)) {
+    ClassPresence classes;
+    GetLayerClassRange(*record, &classes.lowest, &classes.highest, &classes.present);
+    ShowPresentClassesOnly(*description, classes);
+  }
   return ObjectData::GetDDescription(node, description, flags);
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "c4d.h"
 #include "geometry/bounding_box.h"
@@ -45,6 +46,7 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   Int32 GetDataKey() const { return dataKey_; }
   // Bounds of the built vertices; a position request renews them.
   BoundingBox& GetBox() { return box_; }
+  VertexBucketFlags& GetVertexBucketFlags() { return renderState_; }
   VertexBucketStore& GetRenderState() { return renderState_; }
   Int32 GetActiveHandle() const { return activeHandle_; }
   // -1 until the first draw; then it names the object's vertex buffer and program to the host.
@@ -53,6 +55,9 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   const Vector& GetHitObjectSpace() const { return hitObjectSpace_; }
   const Matrix4d& GetPickProjection() const { return pickProjection_; }
   Bool GetKeepCache() const { return keepCache_; }
+  // True once after the object was read from a scene file that is being merged into a document: the
+  // store then settles its key against the clouds the document holds already.
+  Bool TakeMergedMark() { return std::exchange(mergedMark_, false); }
 
  private:
   friend void SetDataKey(SparvoObject& object, GeListNode* node, Int32 key);
@@ -61,7 +66,6 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   // default answer.
   void OnDescriptionCommand(BaseObject& op, Int32 button);
   std::optional<Bool> OnParameterChange(BaseObject& op, Int32 id);
-  void OnFreshRecord(BaseObject& op, BaseDocument* document);
   Bool OnScanResult(BaseObject& op, LayerBuildRecord& build);
   Bool OnPointRequest(BaseObject& op, Int32 type, void* data);
   std::optional<Bool> OnLayerQuery(BaseObject& op, ParentLayerReply& reply);
@@ -77,9 +81,10 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   Bool hitValid_ = false;           // a clip-frame pick found a surface point
   Vector hitObjectSpace_{};         // that point in the object's frame
   Int32 dataKey_ = kNoDataKey;
-  VertexBucketStore renderState_;
-  BoundingBox box_;         // bounds of the built vertices
-  Bool keepCache_ = false;  // the last parameter change touched display parameters only
+  VertexBucketStore renderState_;  // the vertex buckets; a new object's are dirty
+  BoundingBox box_;          // bounds of the built vertices
+  Bool keepCache_ = false;   // the last parameter change touched display parameters only
+  Bool mergedMark_ = false;  // read from a scene file being merged, key not settled yet
 };
 
 // The object's global matrix.

@@ -5,10 +5,12 @@
 #include <array>
 
 #include "c4d.h"
+#include "object/object_parameters.h"
 #include "store/cache_set.h"
 
 inline constexpr Int32 kNoCloudKey = -1;
-inline constexpr Int32 kRecordClassCount = 32;
+// The classes whose presence a record reports: those with entries of their own on the object.
+inline constexpr Int32 kRecordClassCount = objparam::kClassCount;
 
 struct CloudRecord {
   maxon::BaseArray<CacheSet> sets;

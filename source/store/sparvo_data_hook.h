@@ -20,6 +20,11 @@ class SparvoDataHook : public SceneHookData {
   static NodeData* Alloc();
 
   void Free(GeListNode* node) override;
+  // The store in the scene file: the records that objects of the document still hold.
+  Bool Write(GeListNode* node, HyperFile* hf) override;
+  // Adds the records of the scene file to the store; reads nothing when the document has no
+  // point-cloud objects. The level is the stream's own first value.
+  Bool Read(GeListNode* node, HyperFile* hf, Int32 level) override;
 
   // The records in the order they were added or read.
   CloudRecordArray& GetRecords() { return records_; }

@@ -10,6 +10,7 @@
 #include "c4d.h"
 #include "geometry/bounding_box.h"
 #include "maxon/spinlock.h"
+#include "viewport/vertex_bucket_flags.h"
 
 struct CacheLayer;
 struct CloudRecord;
@@ -37,18 +38,18 @@ struct VertexBucket {
   Int32 capacity = 0;
 };
 
-struct VertexBucketStore {
+// dirty (the vertices must be built again; true for a new store) and frameView (the view should
+// frame the cloud after the next build) come with the flags.
+struct VertexBucketStore : VertexBucketFlags {
   // The parent layer the last build placed the points by; another one at the next draw rebuilds.
   const CacheLayer* reference = nullptr;
   Int32 levelMin = INT_MAX;  // lowest and highest layer class of the last build
   Int32 levelMax = INT_MIN;
-  Bool dirty = true;       // the vertices must be built again
-  Bool frameView = false;  // the view should frame the cloud after the next build
   // The last draw was put off because the parent's layer had no extents yet.
   Bool waitingForParent = false;
   std::array<VertexBucket, kVertexBucketCount> buckets;
 
-  VertexBucketStore() = default;
+  VertexBucketStore() { dirty = true; }
   VertexBucketStore(const VertexBucketStore&) = delete;
   VertexBucketStore& operator=(const VertexBucketStore&) = delete;
 };

@@ -260,7 +260,7 @@ TEST_F(SceneLoaderHostTest, OpenOffersTheFileToTheLoadersAndOpensTheirDocument) 
 
 TEST_F(SceneLoaderHostTest, MergeLoadsIntoTheOpenDocument) {
   const std::string path = Write("more.probe", "x");
-  ASSERT_TRUE(MergeDocument(doc_, Filename(String(path)), SCENEFILTER::OBJECTS, nullptr));
+  ASSERT_TRUE(MergeFile(doc_, Filename(String(path)), SCENEFILTER::OBJECTS));
   ASSERT_NE(doc_->GetFirstObject(), nullptr);
   EXPECT_EQ(GetActiveDocument(), doc_);
 }
@@ -270,7 +270,7 @@ TEST_F(SceneLoaderHostTest, FilesNoLoaderTakesAreRefused) {
   EXPECT_FALSE(LoadFile(Filename(String(Write("cloud.e57", "x"))), &error));
   EXPECT_EQ(error, "no scene loader takes " + String((scratch_ / "cloud.e57").string()));
   EXPECT_FALSE(LoadFile(Filename(String((scratch_ / "missing.probe").string())), &error));
-  EXPECT_FALSE(MergeDocument(nullptr, Filename("x.probe"), SCENEFILTER::OBJECTS, nullptr, &error));
+  EXPECT_FALSE(MergeFile(nullptr, Filename("x.probe"), SCENEFILTER::OBJECTS, &error));
   EXPECT_EQ(GetActiveDocument(), doc_);
 }
 

@@ -87,14 +87,13 @@ TEST_P(ObjectAtWorkTest, MergeThroughTheLoaderAddsAnObjectAndRefusesOtherSuffixe
   for (const char* name : {"a.asc", "b.e57"}) {
     std::ofstream(scratch / name) << "1 2 3\n";
     String error;
-    EXPECT_FALSE(MergeDocument(document_, Filename(String((scratch / name).string())), SCENEFILTER::OBJECTS,
-                               nullptr, &error))
+    EXPECT_FALSE(
+        MergeFile(document_, Filename(String((scratch / name).string())), SCENEFILTER::OBJECTS, &error))
         << name;
   }
   EXPECT_EQ(document_->GetFirstObject(), object_);
   std::ofstream(scratch / "c.xyz") << "1 2 3\n";
-  ASSERT_TRUE(MergeDocument(document_, Filename(String((scratch / "c.xyz").string())), SCENEFILTER::OBJECTS,
-                            nullptr));
+  ASSERT_TRUE(MergeFile(document_, Filename(String((scratch / "c.xyz").string())), SCENEFILTER::OBJECTS));
   BaseObject* merged = document_->GetFirstObject();
   ASSERT_NE(merged, object_);
   EXPECT_EQ(merged->GetType(), kSparvoObject);

@@ -735,8 +735,9 @@ void ExpectSameOutcome(const std::filesystem::path& path, Int32 nth, Int32 maxPo
 }
 
 // A compressed file in small chunks with skipped points, many classes and 8-bit colours.
-lastest::File ChunkedFile(std::uint32_t chunkSize, int points) {
+lastest::File ChunkedFile(std::uint32_t chunkSize, int points, std::uint8_t format = 3) {
   lastest::File file;
+  file.pointFormat = format;
   file.compressed = true;
   file.chunkSize = chunkSize;
   for (int i = 0; i < points; ++i) {
@@ -763,8 +764,11 @@ TEST(LasChunkedDecodeTest, GivesExactlyTheSequentialResult) {
   ASSERT_TRUE(lastest::Write(chunked, ChunkedFile(1000, 250000)));
   const std::filesystem::path odd = scratch / "odd.laz";
   ASSERT_TRUE(lastest::Write(odd, ChunkedFile(33333, 200001)));
+  // LAS 1.4 points, compressed in layers.
+  const std::filesystem::path layered = scratch / "layered.laz";
+  ASSERT_TRUE(lastest::Write(layered, ChunkedFile(7000, 150000, 7)));
   for (const std::filesystem::path& path :
-       {chunked, odd, testpaths::ExternalFile("pdal/laz/autzen_trim.laz")}) {
+       {chunked, odd, layered, testpaths::ExternalFile("pdal/laz/autzen_trim.laz")}) {
     for (const Int32 nth : {1, 2, 3, 7, 1000, 300000})
       ExpectSameOutcome(path, nth, 100000000);
     // Limits that stop the read early leave the decode to the sequential read.

@@ -502,4 +502,41 @@ TEST_F(LasImportTest, FixedChunksWithAGarbageTableAreReadInOrder) {
   }
 }
 
+// A chunk of a file compressed in layers heads its layers with their byte sizes, and the library
+// allocates each at that size before reading it (a 2 GB allocation for a garbage size); a chunk whose
+// layers run past the end of the file ends the read with the points before it.
+TEST_F(LasImportTest, LayersLargerThanTheFileEndTheReadBeforeTheirChunk) {
+  lastest::File file;
+  file.pointFormat = 7;
+  file.compressed = true;
+  file.chunkSize = 100;
+  for (int i = 0; i < 300; ++i) {
+    lastest::Point p = At(i, i % 7, i % 13);
+    p.r = static_cast<std::uint16_t>(i);
+    file.points.push_back(p);
+  }
+  const std::filesystem::path path = WriteFile("layered.laz", file);
+  {
+    const Result whole(path);
+    ASSERT_EQ(whole.count, 300);
+  }
+  // Chunk 0 starts after the table's position; its head: the first point (36 bytes), the point count
+  // and ten layer sizes (nine of the point, one of the colour).
+  const std::uint64_t chunk0 = ReadAt<std::uint32_t>(path, 96) + 8;
+  std::uint64_t layers = 0;
+  for (int i = 0; i < 10; ++i)
+    layers += ReadAt<std::uint32_t>(path, chunk0 + 36 + 4 + 4 * i);
+  const std::uint64_t chunk1 = chunk0 + 36 + 44 + layers;
+  ASSERT_EQ(ReadAt<std::uint32_t>(path, chunk1 + 36), 100u);
+  const std::uint32_t huge = 2323664882u;
+  lastest::Patch(path, chunk1 + 36 + 4 + 4, &huge, sizeof huge);
+  for (const LasDecode decode : {LasDecode::kChunksWherePossible, LasDecode::kSequential}) {
+    ReadOptions options;
+    options.decode = decode;
+    const Result result(path, options);
+    ASSERT_TRUE(result.Returned());
+    EXPECT_EQ(result.count, 100);
+  }
+}
+
 }  // namespace

@@ -144,10 +144,10 @@ TEST_F(ObjectMessagesTest, SizeChangeReachesDirectPointCloudChildrenOnly) {
 
 TEST_F(ObjectMessagesTest, ClipFrameSwitchRequestsARefreshAndMarksTheRenderState) {
   BaseObject* op = NewCloud();
-  PluginData(op).GetRenderState().dirty = false;
+  PluginData(op).GetVertexBucketFlags().dirty = false;
   op->GetDataInstance()->SetBool(1072, false);
   Set(op, 1279, false);
-  EXPECT_TRUE(PluginData(op).GetRenderState().dirty);
+  EXPECT_TRUE(PluginData(op).GetVertexBucketFlags().dirty);
   EXPECT_TRUE(op->GetDataInstance()->GetBool(1072));
 }
 
@@ -290,7 +290,7 @@ TEST_F(ScanResultTest, ResultsAreStoredInTheObjectsOwnSpace) {
   ASSERT_EQ(Layers(op), 1);
   EXPECT_EQ(RecordOf(op)->sets[0].layers[0].positions[1], build.positions[1] - Vector(10, 0, 0));
   EXPECT_EQ(op->GetDataInstance()->GetInt32(1004), 1);
-  EXPECT_TRUE(PluginData(op).GetRenderState().dirty);
+  EXPECT_TRUE(PluginData(op).GetVertexBucketFlags().dirty);
 }
 
 TEST_F(ScanResultTest, PictureViewerResultKeepsTheScanFlagAndOtherStatesStoreNothing) {
@@ -400,10 +400,10 @@ TEST_F(ObjectMessagesTest, EnabledStateSetsTheRenderStatesDirtyFlag) {
   BaseObject* op = NewCloud();
   op->SetDeformMode(false);
   op->Message(MSG_ENABLESTATE_CHANGED);
-  EXPECT_FALSE(PluginData(op).GetRenderState().dirty);
+  EXPECT_FALSE(PluginData(op).GetVertexBucketFlags().dirty);
   op->SetDeformMode(true);
   op->Message(MSG_ENABLESTATE_CHANGED);
-  EXPECT_TRUE(PluginData(op).GetRenderState().dirty);
+  EXPECT_TRUE(PluginData(op).GetVertexBucketFlags().dirty);
 }
 
 // ---- button bitmaps ----

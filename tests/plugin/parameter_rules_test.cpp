@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "c4d.h"
+#include "class_description.h"
 #include "object/class_table.h"
 #include "object/class_visibility.h"
 #include "object/color_transformers.h"
@@ -142,23 +143,6 @@ TEST_F(ObjectRulesTest, ClassTableHoldsShownFlagAndColourPerClass) {
 }
 
 // ---- class visibility ----
-
-Description ClassDescription() {
-  Description description;
-  for (Int32 i = 0; i < 32; ++i) {
-    description.SetParameter(DescID(5001 + i), BaseContainer(DA_BOOL), DescID());
-    description.SetParameter(DescID(5100 + i), BaseContainer(DA_VECTOR), DescID());
-  }
-  return description;
-}
-
-std::vector<Int32> ShownClassIds(const Description& description) {
-  std::vector<Int32> shown;
-  for (const Description::Element& element : description.GetElements()) {
-    if (!element.properties.GetBool(DESC_HIDE, true)) shown.push_back(element.id.GetFirstId());
-  }
-  return shown;
-}
 
 struct VisibilityCase {
   std::string name;

@@ -12,6 +12,8 @@ void ResetHost() {
   hostctl::ClearRefusedRegistrations();
   hostctl::ClearCalledCommands();
   hostctl::ClearPendingEvents();
+  hostctl::ClearDialogs();
+  hostctl::FailUndo(false, false);
 }
 
 void ModuleTest::TearDown() {

@@ -82,12 +82,48 @@ Bool SetParameterLikeUser(BaseList2D* node, const DescID& id, const GeData& valu
 // Presses a button of a node's description: message 18, then EventAdd.
 Bool PressButton(BaseList2D* node, Int32 id);
 
+// ---- dialogs ----
+// Queues the answer of the next file or folder dialog: the path the user picks. A dialog without a
+// queued answer is cancelled.
+void QueueFileDialogAnswer(const std::string& path);
+// Every file or folder dialog opened so far, in order.
+struct FileDialogCall {
+  std::string title;
+  FILESELECTTYPE type;
+  FILESELECT flags;
+  Bool answered;
+};
+const std::vector<FileDialogCall>& FileDialogCalls();
+// Forgets the queued answers and the dialogs opened.
+void ClearDialogs();
+
+// ---- undo ----
+// From now on BaseDocument::StartUndo (start) and BaseDocument::AddUndo (add) fail, as the host does
+// when it cannot record an undo; false, false ends that.
+void FailUndo(Bool start, Bool add);
+
 // ---- documents ----
 // Frees every open document.
 void CloseAllDocuments();
 // Copies an object with its children into a document as the user does with copy and paste: the
 // copy becomes the document's first object. nullptr when it cannot be copied.
 BaseObject* CopyPasteObject(const BaseObject* op, BaseDocument* target);
+
+// ---- scene files ----
+// One value of a stream as the trace lists it: its kind and a text, for instance "Int32 2",
+// "UInt16 4326", "Vector 1 2 3", "Array 7 8 9" (array type 7, element size 8, 9 elements),
+// "Block 1039920 0" ... "EndBlock" (kind NONE) around the values of a block.
+struct TracedValue {
+  HYPERFILEVALUE kind;
+  std::string text;
+};
+// The values of a stream from its read position on, entering blocks. Stops at the first value it
+// cannot read; *complete (when given) says whether the whole stream was listed.
+std::vector<TracedValue> TraceValues(HyperFile& hf, Bool* complete = nullptr);
+// The same over the bytes of a stream written in memory with the given ident.
+std::vector<TracedValue> TraceValues(const std::vector<UChar>& bytes, Int32 ident, Bool* complete = nullptr);
+// The same over a scene file.
+std::vector<TracedValue> TraceSceneFile(const Filename& name, Bool* complete = nullptr);
 
 // ---- modules ----
 class Module {

@@ -558,12 +558,13 @@ BaseContainer BaseDocument::GetSettings(DOCUMENTSETTINGS which) const {
 }
 
 Bool BaseDocument::StartUndo() {
+  if (hostinternal::UndoStartFails()) return false;
   if (undoDepth_++ == 0) undoSteps_.emplace_back();
   return true;
 }
 
 Bool BaseDocument::AddUndo(UNDOTYPE type, void* data) {
-  if (undoDepth_ == 0 || !data) return false;
+  if (undoDepth_ == 0 || !data || hostinternal::UndoAddFails()) return false;
   undoSteps_.back().push_back({type, static_cast<GeListNode*>(data)});
   return true;
 }

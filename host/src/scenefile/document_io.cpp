@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr Int32 kSceneFileIdent = 0x53434E45;  // "SCNE"
+using hostinternal::kSceneFileIdent;
 constexpr Int32 kLayoutVersion = 1;
 constexpr DOCUMENTSETTINGS kStoredSettings[] = {DOCUMENTSETTINGS::GENERAL, DOCUMENTSETTINGS::MODELING,
                                                 DOCUMENTSETTINGS::DOCUMENT};
@@ -183,15 +183,42 @@ class SceneReader {
     return doc_.release();
   }
 
+  // Merges the file into an open document: the file is read as for loading, but its top-level
+  // objects move over to the document before the scene hooks read, and the hooks read into the
+  // document's own hooks. On failure the objects that moved are removed again.
+  Bool Merge(BaseDocument& target, const Filename& name) {
+    mergeTarget_ = &target;
+    DocumentPtr rest(Read(name));
+    mergeTarget_ = nullptr;
+    if (rest) return true;
+    for (BaseObject* op : mergedObjects_)
+      BaseObject::Free(op);
+    return false;
+  }
+
   const String& GetErrorText() const { return errorText_; }
 
  private:
   Bool ReadEverything() {
     if (!ReadDocumentValues() || !ReadRenderData() || !ReadObjects()) return false;
     ResolveAllLinks();
+    if (mergeTarget_) MoveObjectsToMergeTarget();
     // Hooks come last: they may look at the document's objects while they read.
     return ReadSceneHooks();
   }
+
+  void MoveObjectsToMergeTarget() {
+    BaseObject* last = static_cast<BaseObject*>(HostNodeAccess::Objects(mergeTarget_).GetLast());
+    while (BaseObject* op = doc_->GetFirstObject()) {
+      op->Remove();
+      mergeTarget_->InsertObject(op, nullptr, last);
+      mergedObjects_.push_back(op);
+      last = op;
+    }
+    hf_.SetDocument(mergeTarget_);
+  }
+
+  BaseDocument& HookDocument() const { return mergeTarget_ ? *mergeTarget_ : *doc_; }
 
   Bool ReadDocumentValues() {
     Int32 version = 0;
@@ -324,9 +351,9 @@ class SceneReader {
       return StreamFailed();
     if (blockId != id) return Damaged();
     // The data of a hook that is not registered any more is skipped.
-    if (BaseSceneHook* hook = doc_->FindSceneHook(id)) {
+    if (BaseSceneHook* hook = HookDocument().FindSceneHook(id)) {
       ResolveLinks(data);
-      *hook->GetDataInstance() = std::move(data);
+      if (!mergeTarget_) *hook->GetDataInstance() = std::move(data);
       if (NodeData* hookData = hook->GetNodeData()) {
         // A hook answers false when it has nothing to read, and whatever it read lies within its block
         // (checked against the file above), so neither its answer nor a stream error it caused stops
@@ -384,6 +411,8 @@ class SceneReader {
   std::vector<BaseObject*> objects_;  // in the order of the file
   BaseObject* lastTopLevel_ = nullptr;
   String errorText_;
+  BaseDocument* mergeTarget_ = nullptr;
+  std::vector<BaseObject*> mergedObjects_;  // moved over to the merge target
 };
 
 }  // namespace
@@ -398,6 +427,17 @@ BaseDocument* LoadDocument(const Filename& name, SCENEFILTER /*flags*/, String* 
   BaseDocument* doc = reader.Read(name);
   if (!doc) Report(errorText, reader.GetErrorText());
   return doc;
+}
+
+Bool MergeDocument(BaseDocument* doc, const Filename& name, SCENEFILTER flags, String* errorText) {
+  if (!doc) return Report(errorText, "no document to merge into");
+  HyperFile hf;
+  hf.SetFilterFlags(flags | SCENEFILTER::MERGESCENE);
+  if (!hf.Open(kSceneFileIdent, name, FILEOPEN::READ))
+    return Report(errorText, OpenErrorText(hf.GetError(), name));
+  SceneReader reader(hf);
+  if (!reader.Merge(*doc, name)) return Report(errorText, reader.GetErrorText());
+  return true;
 }
 
 Bool SaveDocument(BaseDocument* doc, const Filename& name, String* errorText) {

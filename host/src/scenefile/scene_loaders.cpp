@@ -108,9 +108,11 @@ Bool LoadFile(const Filename& name, String* errorText) {
   return true;
 }
 
-Bool MergeDocument(BaseDocument* doc, const Filename& name, SCENEFILTER loadflags, BaseThread* /*thread*/,
-                   String* errorText) {
+Bool MergeFile(BaseDocument* doc, const Filename& name, SCENEFILTER loadflags, String* errorText) {
   if (!doc) return Report(errorText, "there is no document to merge into");
+  std::vector<UChar> probe;
+  if (!ReadProbe(name, &probe)) return Report(errorText, "cannot open " + name.GetString());
+  if (IsHostScene(probe)) return MergeDocument(doc, name, loadflags, errorText);
   const FILEERROR result = LoadThroughLoaders(name, doc, loadflags | SCENEFILTER::MERGESCENE, errorText);
   return result == FILEERROR::NONE || result == FILEERROR::USERBREAK;
 }

@@ -45,8 +45,27 @@ constexpr CompressedItem kKnownItems[] = {
 };
 constexpr UInt16 kHighestItemType = 14;  // BYTE14
 constexpr UInt16 kHighestCompressor = 3;
+constexpr UInt16 kLayeredCompressor = 3;
 constexpr UInt32 kCompressionHeadBytes = 34;
 constexpr UInt32 kCompressionItemBytes = 6;
+
+// The layers an item of a layered compression stores per chunk; 0 for items compressed point by point.
+UInt32 LayersOfItem(UInt16 type, UInt16 size) {
+  switch (type) {
+    case 10:  // POINT14: returns and XY, Z, classification, flags, intensity, scan angle, user data,
+              // point source, GPS time
+      return 9;
+    case 11:  // RGB14
+    case 13:  // WAVEPACKET14
+      return 1;
+    case 12:  // RGBNIR14
+      return 2;
+    case 14:  // BYTE14: one layer per byte
+      return size;
+    default:
+      return 0;
+  }
+}
 
 Bool IsRefusedItem(const UChar* item) {
   const UInt16 type = ReadLittleEndian<UInt16>(item);
@@ -70,12 +89,20 @@ void ReadCompression(ByteSource& source, UInt64 dataPosition, UInt16 dataLength,
   layout.chunkSize = ReadLittleEndian<UInt32>(data.data() + 12);
   const UInt16 itemCount = ReadLittleEndian<UInt16>(data.data() + 32);
   Bool refused = layout.compressor > kHighestCompressor || coder != 0;
+  Bool layered = layout.compressor == kLayeredCompressor && itemCount > 0;
+  UInt32 layers = 0;
   for (UInt32 i = 0; i < itemCount && !refused; ++i) {
     const UInt32 at = kCompressionHeadBytes + i * kCompressionItemBytes;
     if (at + kCompressionItemBytes > dataLength) break;
-    refused = IsRefusedItem(data.data() + at);
+    const UChar* item = data.data() + at;
+    refused = IsRefusedItem(item);
+    const UInt32 itemLayers =
+        LayersOfItem(ReadLittleEndian<UInt16>(item), ReadLittleEndian<UInt16>(item + 2));
+    layered = layered && itemLayers > 0;
+    layers += itemLayers;
   }
   layout.unsupportedCompression = refused;
+  layout.chunkLayerCount = layered ? layers : 0;
 }
 
 // Walks the variable-length records as far as they lie whole before the point data.

@@ -32,6 +32,9 @@ struct LasFileLayout {
   // back. Without it the library can read chunks of a fixed size only one after the other, and
   // chunks of varying size not at all.
   Bool chunkTableUsable = false;
+  // The number of layer sizes that head every chunk of a file compressed in layers (LAS 1.4 points);
+  // 0 for other files.
+  UInt32 chunkLayerCount = 0;
 };
 
 // Where the chunk table's position is stored: the first 8 bytes of the point data.

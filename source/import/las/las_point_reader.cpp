@@ -13,6 +13,11 @@ Bool FormatHasRgb(UChar format) {
   return format == 2 || format == 3 || format == 5 || format == 7 || format == 8 || format == 10;
 }
 
+// Chunks start after the 8 bytes that hold the chunk table's position.
+UInt64 FirstChunkPosition(const LasFileLayout& layout) {
+  return UInt64(layout.pointDataOffset) + kChunkTablePositionBytes;
+}
+
 Bool IsGeoKeyDirectory(const laszip_vlr_struct& vlr) {
   return vlr.record_id == kGeoKeyDirectoryRecordId &&
          std::strncmp(vlr.user_id, kProjectionUserId, sizeof vlr.user_id) == 0;
@@ -56,6 +61,7 @@ Bool LasPointReader::Open(const Char* path) {
   scale_ = {header->x_scale_factor, header->y_scale_factor, header->z_scale_factor};
   offset_ = {header->x_offset, header->y_offset, header->z_offset};
   FindGeoKeyDirectory();
+  nextChunkPosition_ = FirstChunkPosition(layout_);
   return true;
 }
 
@@ -95,8 +101,35 @@ std::span<const UInt16> LasPointReader::GetGeoKeyDirectory() const {
   return geoKeys_;
 }
 
+// A chunk of a file compressed in layers starts with its first point as stored, the number of its
+// points and the byte size of each layer, and the chunks follow one another. The library allocates
+// each layer at its size before it reads it, so a chunk whose layers would run past the end of the
+// file is not read. Answers the points of the chunk at nextChunkPosition_ and moves past it.
+Bool LasPointReader::StepOverChunk(UInt32& points) {
+  std::vector<UInt32> head(1 + layout_.chunkLayerCount);
+  const UInt64 headBytes = head.size() * sizeof(UInt32);
+  const UInt64 headStart = nextChunkPosition_ + layout_.recordLength;
+  if (input_.ReadAt(headStart, head.data(), headBytes) != headBytes) return false;
+  UInt64 end = headStart + headBytes;
+  for (size_t i = 1; i < head.size(); ++i)
+    end += head[i];
+  points = HasFixedChunks(layout_) ? layout_.chunkSize : head[0];
+  if (end > input_.Size() || points == 0) return false;
+  nextChunkPosition_ = end;
+  return true;
+}
+
+Bool LasPointReader::ChunkAheadFitsTheFile() {
+  if (layout_.chunkLayerCount == 0 || nextPoint_ != nextChunkStart_) return true;
+  UInt32 points = 0;
+  if (!StepOverChunk(points)) return false;
+  nextChunkStart_ += points;
+  return true;
+}
+
 Bool LasPointReader::ReadPoint(LasPoint& out) {
-  if (!opened_ || laszip_read_point(library_) != 0) return false;
+  if (!opened_ || !ChunkAheadFitsTheFile() || laszip_read_point(library_) != 0) return false;
+  ++nextPoint_;
   const auto& p = *static_cast<const laszip_point_struct*>(point_);
   out.x = p.X * scale_.x + offset_.x;
   out.y = p.Y * scale_.y + offset_.y;
@@ -116,6 +149,13 @@ Bool LasPointReader::ReadPoint(LasPoint& out) {
 }
 
 Bool LasPointReader::SeekPoint(UInt64 index) {
-  return opened_ && index <= static_cast<UInt64>(INT64_MAX) &&
-         laszip_seek_point(library_, static_cast<laszip_I64>(index)) == 0;
+  if (!opened_ || index > static_cast<UInt64>(INT64_MAX) ||
+      laszip_seek_point(library_, static_cast<laszip_I64>(index)) != 0)
+    return false;
+  nextPoint_ = index;
+  // Only seeks to the start of a fixed-size chunk leave the stream where the chunk's head is.
+  if (layout_.chunkLayerCount != 0 && !(HasFixedChunks(layout_) && index % layout_.chunkSize == 0))
+    return false;
+  nextChunkStart_ = index;
+  return true;
 }

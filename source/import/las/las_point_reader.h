@@ -47,6 +47,8 @@ class LasPointReader {
 
  private:
   Bool PresentUsableChunkTable();
+  Bool ChunkAheadFitsTheFile();
+  Bool StepOverChunk(UInt32& points);
   void FindGeoKeyDirectory();
 
   LasInputBuffer input_;
@@ -60,4 +62,7 @@ class LasPointReader {
   Vector64 scale_{1.0, 1.0, 1.0};
   Vector64 offset_{};
   std::vector<UInt16> geoKeys_;
+  UInt64 nextPoint_ = 0;          // index of the point the next read gives
+  UInt64 nextChunkStart_ = 0;     // index of the first point of the next chunk (layered files)
+  UInt64 nextChunkPosition_ = 0;  // and its file position
 };

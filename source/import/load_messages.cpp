@@ -1,0 +1,43 @@
+#include "import/load_messages.h"
+
+#include "import/load_point_files.h"
+#include "object/object_messages.h"
+#include "object/object_parameters.h"
+#include "object/sparvo_object.h"
+#include "store/data_key.h"
+#include "store/record_keys.h"
+#include "store/sparvo_data_hook.h"
+
+namespace {
+
+// A fresh data key and an empty record in the document's store.
+void MakeFreshRecord(SparvoObject& data, BaseObject* object, const BaseDocument* document) {
+  SparvoDataHook* hook = GetSparvoDataHook(document);
+  if (!hook) return;
+  const Int32 key = FindFreeDataKey(*hook);
+  SetDataKey(data, object, key);
+  AddCloudRecord(*hook, key);
+}
+
+}  // namespace
+
+void HandleLoadMessage(SparvoObject& data, BaseObject* object, Int32 type, void* message) {
+  switch (type) {
+    case MSG_MENUPREPARE:
+      MakeFreshRecord(data, object, static_cast<const BaseDocument*>(message));
+      return;
+    case MSG_DESCRIPTION_COMMAND: {
+      const auto* command = static_cast<const DescriptionCommand*>(message);
+      if (!command || !object->GetDocument()) return;
+      const Int32 button = command->_descId.GetFirstId();
+      if (button == objparam::kLoadFile || button == objparam::kLoadFolder)
+        LoadPointFiles(object, button == objparam::kLoadFolder, Filename());
+      return;
+    }
+    case MSG_POINTCLOUD_LOADFILE:
+      if (message) LoadPointFiles(object, false, *static_cast<const Filename*>(message));
+      return;
+    default:
+      return;
+  }
+}

@@ -1,0 +1,286 @@
+#include "import/load_point_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "import/las/load_las_file.h"
+#include "import/layer_colours.h"
+#include "import/text/load_text_point_file.h"
+#include "module/release.h"
+#include "object/object_parameters.h"
+#include "object/sparvo_object.h"
+#include "store/data_key.h"
+#include "store/layer_build_record.h"
+#include "store/record_keys.h"
+#include "store/record_lookup.h"
+#include "store/sparvo_data_hook.h"
+#include "store/store_layer.h"
+
+namespace {
+
+constexpr const char* kDialogTitle = "Point Cloud";
+constexpr Int32 kColourModeOfFile = 0;
+constexpr Int32 kColourModeHeight = 6;
+constexpr Int32 kMostMillions = std::numeric_limits<Int32>::max() / 1000000;  // 2147
+// LAS colours are 16-bit; text colours are 8-bit and scaled by 256.
+constexpr Int32 kLasColourScale = 1;
+constexpr Int32 kTextColourScale = 256;
+
+enum class FileKind { kUnknown, kLas, kXyz, kPts };
+
+// Suffixes are compared without regard to letter case: "scan.LAZ" is a LAZ file.
+FileKind KindOfFile(const Filename& name) {
+  const String suffix = name.GetSuffix().ToLower();
+  if (suffix == String("las") || suffix == String("laz")) return FileKind::kLas;
+  if (suffix == String("xyz") || suffix == String("asc")) return FileKind::kXyz;
+  if (suffix == String("pts")) return FileKind::kPts;
+  return FileKind::kUnknown;
+}
+
+struct LoadParameters {
+  Float64 size = 0.0;
+  Int32 maxPoints = 0;
+  Int32 nth = 1;
+  Bool merge = true;
+};
+
+LoadParameters ReadLoadParameters(const BaseObject& object) {
+  const BaseContainer& data = *object.GetDataInstance();
+  LoadParameters p;
+  p.size = data.GetFloat(objparam::kCloudSize, 0.0);
+  p.maxPoints = MaxPointsOfParameter(data.GetInt32(objparam::kMaxPointsMillions, 100));
+  p.nth = data.GetInt32(objparam::kLoadEveryNth, 1);
+  p.merge = data.GetBool(objparam::kMergeClasses, true);
+  return p;
+}
+
+// What a reader made of one file.
+struct FileRecords {
+  FileRecords() = default;
+  FileRecords(const FileRecords&) = delete;
+  FileRecords& operator=(const FileRecords&) = delete;
+  ~FileRecords() { DeleteMem(records); }
+
+  ImportPointRecord* records = nullptr;
+  Int32 count = 0;
+  UInt16 minClass = 0;
+  UInt16 maxClass = 0;
+  Int32 colourScale = kLasColourScale;
+  Int32 colourMode = kColourModeOfFile;
+};
+
+void ReadTextFile(TextLoader& loader, const Filename& name, const LoadParameters& p, LayerSettings& settings,
+                  FileRecords& out) {
+  out.records = LoadTextPointFile(loader, name, out.count, p.size, settings, p.maxPoints, p.nth);
+  out.colourScale = kTextColourScale;
+}
+
+// Runs the reader that fits the file's suffix.
+void ReadFile(const BaseObject* ancestor, const Filename& name, const Char* path, const LoadParameters& p,
+              LayerSettings& settings, FileRecords& out) {
+  switch (KindOfFile(name)) {
+    case FileKind::kLas: {
+      Bool hasColour = true;
+      out.records = LoadLasFile(ancestor, path, out.count, p.size, settings, p.maxPoints, p.nth, out.minClass,
+                                out.maxClass, hasColour);
+      out.colourMode = hasColour ? kColourModeOfFile : kColourModeHeight;
+      out.colourScale = kLasColourScale;
+      return;
+    }
+    case FileKind::kXyz: {
+      TextLoader_XYZ loader;
+      ReadTextFile(loader, name, p, settings, out);
+      // Files of coordinates only, or of normals, bring no colour of their own.
+      out.colourMode = loader.formatState > kTextFormatUndecided ? kColourModeHeight : kColourModeOfFile;
+      return;
+    }
+    case FileKind::kPts: {
+      TextLoader_PTS loader;
+      ReadTextFile(loader, name, p, settings, out);
+      return;
+    }
+    case FileKind::kUnknown:
+      return;
+  }
+}
+
+// The file itself, or every entry of the folder that is not a folder itself (in the browser's order).
+std::vector<Filename> ListFiles(Bool folder, const Filename& chosen) {
+  if (!folder) return {chosen};
+  std::vector<Filename> files;
+  BrowseFiles* browse = BrowseFiles::Alloc();
+  if (!browse) return files;
+  browse->Init(chosen, BROWSEFILES_SUPPRESSCACHING);
+  while (browse->GetNext())
+    if (!browse->IsDir()) files.push_back(chosen + browse->GetFilename());
+  BrowseFiles::Free(browse);
+  return files;
+}
+
+// The object itself or its nearest parent that is a geo-reference object.
+const BaseObject* FindGeoReference(const BaseObject* object) {
+  if constexpr (!release::kLasGeoCodeBelowGeoReference) return nullptr;
+  for (const BaseObject* op = object; op; op = op->GetUp())
+    if (op->GetType() == kGeoReferenceObjectType) return op;
+  return nullptr;
+}
+
+// The undo step of a load: opened once per call; the first file that yields points records the
+// object's change and gives it a copy of its record under a new key, so that the old record stays for
+// the undo.
+class LoadUndo {
+ public:
+  explicit LoadUndo(BaseDocument* document) : document_(document) {
+    opened_ = document_ && document_->StartUndo();
+    open_ = opened_;
+    copyPending_ = opened_;
+  }
+  LoadUndo(const LoadUndo&) = delete;
+  LoadUndo& operator=(const LoadUndo&) = delete;
+
+  // Answers the record to load into.
+  CloudRecord* Prepare(BaseObject* object, SparvoObject& data, CloudRecord* record) {
+    if (!copyPending_) return record;
+    copyPending_ = false;
+    if (!document_->AddUndo(UNDOTYPE::CHANGE, object)) {
+      Close();
+      return record;
+    }
+    SparvoDataHook* hook = GetSparvoDataHook(document_);
+    if (!hook) return record;
+    const Int32 key = FindFreeDataKey(*hook);
+    CloudRecord* copy = AddCloudRecord(*hook, key);
+    // A copy that misses layers would drop them from the object: the object keeps its record then.
+    if (!copy || !CopyCloudRecord(*record, *copy)) return record;
+    SetDataKey(data, object, key);
+    return copy;
+  }
+  void Close() {
+    if (open_) document_->EndUndo();
+    open_ = false;
+  }
+  Bool WasOpened() const { return opened_; }
+
+ private:
+  BaseDocument* document_;
+  Bool opened_ = false;
+  Bool open_ = false;
+  Bool copyPending_ = false;
+};
+
+// Fills the build record with the records of one class: point words, colours scaled to 0..1 (then
+// made linear) and positions in the host's axis order. Answers the number of points.
+Int32 FillClassLayer(LayerBuildRecord& build, const FileRecords& file, Int32 cls) {
+  build.box.Reset();
+  Int32 k = 0;
+  for (Int32 i = 0; i < file.count; ++i) {
+    const ImportPointRecord& r = file.records[i];
+    if (r.classification != cls) continue;
+    build.pointWords[k] = static_cast<UInt16>(r.classification | r.flags << 8);
+    if (r.flags & kImportHasColour) {
+      const auto channel = [&file](UInt16 value) {
+        return static_cast<Float32>(static_cast<Float64>(file.colourScale * value) / 65535.0);
+      };
+      build.colours[k] = Vector32(channel(r.r), channel(r.g), channel(r.b));
+    }
+    build.positions[k] = Vector(r.x, r.z, r.y);
+    build.box.Grow(build.positions[k]);
+    ++k;
+  }
+  build.count = k;
+  TransformLayerColours(build, COLORSPACETRANSFORMATION::SRGB_TO_LINEAR);
+  return k;
+}
+
+void SetInt32(BaseObject* object, Int32 id, Int32 value) {
+  object->SetParameter(DescID(id), GeData(value), DESCFLAGS_SET::NONE);
+}
+
+// What a file with points tells the object: its size and extent text, or its geo code.
+void ReportExtents(BaseObject* object, const LayerSettings& settings, Float64 size) {
+  if (settings.geoCode < 2) {
+    const Float64 xExtent = settings.maxX - settings.minX;
+    // An extent beyond the doubles' range would make the cloud vanish; the size then stays.
+    if (std::isfinite(xExtent)) {
+      object->SetParameter(DescID(objparam::kGeoWidthText),
+                           GeData(String::FloatToString(xExtent, -1, -3, false, ' ')), DESCFLAGS_SET::NONE);
+      object->SetParameter(DescID(objparam::kCloudSize), GeData(xExtent), DESCFLAGS_SET::NONE);
+    }
+  } else {
+    object->SetParameter(DescID(objparam::kGeoCode), GeData(String::IntToString(settings.geoCode)),
+                         DESCFLAGS_SET::NONE);
+    object->SetParameter(DescID(objparam::kCloudSize), GeData(size), DESCFLAGS_SET::NONE);
+  }
+  SetInt32(object, objparam::kRefreshRanges, 1);
+}
+
+enum class FileOutcome { kSkipped, kStored, kOutOfMemory };
+
+// Loads one file into the record (which the undo may replace by its copy). Answers the points stored.
+FileOutcome LoadFile(BaseObject* object, SparvoObject& data, const BaseObject* ancestor, const Filename& name,
+                     CloudRecord*& record, LoadUndo& undo, Int64& stored) {
+  Char* path = name.GetString().GetCStringCopy(STRINGENCODING::XBIT);
+  if (!path) return FileOutcome::kSkipped;
+  const LoadParameters p = ReadLoadParameters(*object);
+  LayerBuildRecord build;
+  InitLayerBuildRecord(build);
+  FileRecords file;
+  ReadFile(ancestor, name, path, p, build.settings, file);
+  DeleteMem(path);
+  // A file whose points were all skipped stores nothing and changes nothing, like a file without points.
+  if (!file.records || file.count == 0) return FileOutcome::kSkipped;
+
+  const Bool oneLayer = p.merge || (file.minClass != 0 && file.minClass == file.maxClass);
+  record = undo.Prepare(object, data, record);
+  SetInt32(object, objparam::kColorMode, file.colourMode);
+  if (!AllocLayerBuildArrays(build, file.count)) return FileOutcome::kOutOfMemory;
+  if (oneLayer) {
+    for (Int32 i = 0; i < file.count; ++i)
+      file.records[i].classification = 0;
+    file.minClass = file.maxClass = 0;
+  }
+  for (Int32 cls = file.minClass; cls <= file.maxClass; ++cls) {
+    stored += FillClassLayer(build, file, cls);
+    if (StoreCacheLayer(*record, Matrix(), build, static_cast<UInt16>(cls)))
+      data.GetVertexBucketFlags().dirty = true;
+  }
+  if (CountCloudLayers(*record) > 0) ReportExtents(object, build.settings, p.size);
+  object->SetParameter(DescID(objparam::kLayerCountText),
+                       GeData(String::IntToString(CountCloudLayers(*record))),
+                       DESCFLAGS_SET::USERINTERACTION);
+  return FileOutcome::kStored;
+}
+
+}  // namespace
+
+Int32 MaxPointsOfParameter(Int32 millions) {
+  return std::clamp(millions, 0, kMostMillions) * 1000000;
+}
+
+void LoadPointFiles(BaseObject* object, Bool folder, const Filename& name) {
+  SparvoObject* const data = object ? object->GetNodeData<SparvoObject>() : nullptr;
+  if (!data) return;
+  BaseDocument* const document = object->GetDocument();
+  Filename chosen = name;
+  if (chosen.IsEmpty() && !chosen.FileSelect(FILESELECTTYPE::ANYTHING,
+                                             folder ? FILESELECT::DIRECTORY : FILESELECT::LOAD, kDialogTitle))
+    return;
+  const std::vector<Filename> files = ListFiles(folder, chosen);
+  const BaseObject* const ancestor = FindGeoReference(object);
+  CloudRecord* record = GetCloudRecord(*data, object);
+  if (!record) return;
+
+  LoadUndo undo(document);
+  Int64 stored = 0;
+  for (const Filename& file : files) {
+    if (LoadFile(object, *data, ancestor, file, record, undo, stored) == FileOutcome::kOutOfMemory) {
+      undo.Close();
+      return;
+    }
+    if (stored > ReadLoadParameters(*object).maxPoints) break;
+  }
+  undo.Close();
+  if (undo.WasOpened()) data->GetVertexBucketFlags().frameView = true;
+}
