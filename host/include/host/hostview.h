@@ -26,6 +26,8 @@ void LookAt(BaseDraw* view, const Vector& eye, const Vector& target);
 // Places the editor camera so that a box of the world is in view, looking at its centre from the
 // front and above, and sets the clip range around it. Boxes that are not valid frame the origin.
 void FrameBox(BaseDraw* view, const Vector& min, const Vector& max);
+// FrameBox with the box around every object of the document that reports a size (GetMp, GetRad).
+void FrameDocument(BaseDraw* view, BaseDocument* doc);
 
 // Redraws the document into the view as the host does after a change: the image is cleared, then
 // every object whose editor visibility is on is drawn, pass by pass (OBJECT, then HANDLES).

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host_internal.h"
 #include "view/view_internal.h"
 
 namespace {
@@ -17,6 +18,18 @@ Matrix CameraMatrix(const Vector& eye, const Vector& direction) {
   right = right.GetNormalized();
   return {eye, right, Cross(forward, right), forward};
 }
+
+// Grows to hold points; empty (minimum above maximum) until the first.
+struct BoxOfObjects {
+  Vector min{kMaxFloat, kMaxFloat, kMaxFloat};
+  Vector max{-kMaxFloat, -kMaxFloat, -kMaxFloat};
+  void Add(const Vector& p) {
+    for (int axis = 0; axis < 3; ++axis) {
+      min[axis] = std::min(min[axis], p[axis]);
+      max[axis] = std::max(max[axis], p[axis]);
+    }
+  }
+};
 
 }  // namespace
 
@@ -50,16 +63,40 @@ void FrameBox(BaseDraw* view, const Vector& min, const Vector& max) {
   if (!view) return;
   const bool valid = min.x <= max.x && min.y <= max.y && min.z <= max.z;
   const Vector centre = valid ? (min + max) * 0.5 : Vector();
-  const Float radius = std::max(valid ? (max - min).GetLength() * 0.5 : 0.0, 1.0);
-  // Far enough back that the bounding sphere fits the narrower side of the view.
-  const Float scale = hostviewinternal::HorizontalScale(view->GetEditorCamera());
-  const Float aspect =
-      static_cast<Float>(hostviewinternal::ImageWidth(view)) / hostviewinternal::ImageHeight(view);
-  const Float narrowScale = std::max(scale, scale * aspect);
-  const Float distance = radius * std::sqrt(1.0 + narrowScale * narrowScale) * 1.05;
-  const Vector direction = Vector(0.0, -0.5, 1.0).GetNormalized();
-  LookAt(view, centre - direction * distance, centre);
-  SetClipRange(view, std::max(distance - radius * 1.5, distance * 1e-3), distance + radius * 1.5);
+  const Vector half = valid ? (max - min) * 0.5 : Vector(1.0);
+  // Looking from the front and above, back just so far that every corner of the box lies inside the
+  // frame with a small margin.
+  const Matrix axes = CameraMatrix(Vector(), Vector(0.0, -1.5, 1.0));
+  const Matrix4d projection = view->GetProjection();
+  constexpr Float kMargin = 0.9;
+  Float distance = 0.0;
+  Float depth = 0.0;
+  for (int corner = 0; corner < 8; ++corner) {
+    const Vector r(corner & 1 ? half.x : -half.x, corner & 2 ? half.y : -half.y,
+                   corner & 4 ? half.z : -half.z);
+    const Float x = std::abs(Dot(r, axes.v1));
+    const Float y = std::abs(Dot(r, axes.v2));
+    const Float z = Dot(r, axes.v3);
+    distance = std::max({distance, x * projection(0, 0) / kMargin - z, y * projection(1, 1) / kMargin - z});
+    depth = std::max(depth, std::abs(z));
+  }
+  distance = std::max(distance, 1.0);
+  LookAt(view, centre - axes.v3 * distance, centre);
+  SetClipRange(view, std::max(distance - depth * 1.5, distance * 1e-3), distance + depth * 1.5 + 1.0);
+}
+
+void FrameDocument(BaseDraw* view, BaseDocument* doc) {
+  BoxOfObjects box;
+  for (const BaseObject* op : hostinternal::CollectObjects(doc)) {
+    const Vector rad = op->GetRad();
+    if (rad == Vector()) continue;
+    const Vector mp = op->GetMp();
+    const Matrix mg = op->GetMg();
+    for (int corner = 0; corner < 8; ++corner)
+      box.Add(mg * (mp + Vector(corner & 1 ? rad.x : -rad.x, corner & 2 ? rad.y : -rad.y,
+                                corner & 4 ? rad.z : -rad.z)));
+  }
+  FrameBox(view, box.min, box.max);
 }
 
 void SetClipRange(BaseDraw* view, Float nearClip, Float farClip) {
