@@ -49,35 +49,38 @@ struct LayerFill {
 };
 
 // Stores the points of one job: every point i goes to bucket i mod 32 into a slot reserved under
-// that bucket's lock; the vertices are written outside the lock. The job's bounds join the box once.
+// that bucket's lock; the vertices are written outside the lock, and without touching the bucket
+// itself again, whose counter the other jobs keep changing. The job's bounds join the box once.
 void FillVertexBucketJob(const LayerFill& fill, Int job) {
   const Int32 first = static_cast<Int32>(job) * kPointsPerJob;
   const Int32 end = std::min(first + kPointsPerJob, fill.layer->count);
-  std::array<Int32, kVertexBucketCount> slots{};
+  BoundingBox bounds;
   for (Int32 k = 0; k < kVertexBucketCount && first + k < end; ++k) {
     VertexBucket& bucket = fill.store->buckets[k];
     const Int32 wanted = (end - first - k + kVertexBucketCount - 1) / kVertexBucketCount;
-    const maxon::ScopedLock held(bucket.lock);
-    slots[k] = bucket.count;
-    bucket.count += wanted;
-  }
-  BoundingBox bounds;
-  for (Int32 i = first; i < end; ++i) {
-    const Int32 k = i % kVertexBucketCount;
-    VertexBucket& bucket = fill.store->buckets[k];
-    const Int32 slot = slots[k]++;
+    BucketVertex* slots = nullptr;
+    Int32 room = 0;
+    {
+      const maxon::ScopedLock held(bucket.lock);
+      slots = bucket.vertices + bucket.count;
+      room = bucket.capacity - bucket.count;
+      bucket.count += std::min(wanted, room);
+    }
     // The sizing gives every point a slot; a point without one would be left out.
-    if (slot >= bucket.capacity) continue;
-    const Vector p = *fill.matrix * PlaceGeoPosition(*fill.placement, fill.layer->positions[i]);
-    const Vector32& colour = fill.layer->colours[i];
-    bucket.vertices[slot] = {static_cast<Float32>(p.x),
-                             static_cast<Float32>(p.y),
-                             static_cast<Float32>(p.z),
-                             colour.x,
-                             colour.y,
-                             colour.z,
-                             fill.level};
-    bounds.Grow(p);
+    const Int32 stored = std::min(wanted, room);
+    for (Int32 r = 0; r < stored; ++r) {
+      const Int32 i = first + k + r * kVertexBucketCount;
+      const Vector p = *fill.matrix * PlaceGeoPosition(*fill.placement, fill.layer->positions[i]);
+      const Vector32& colour = fill.layer->colours[i];
+      slots[r] = {static_cast<Float32>(p.x),
+                  static_cast<Float32>(p.y),
+                  static_cast<Float32>(p.z),
+                  colour.x,
+                  colour.y,
+                  colour.z,
+                  fill.level};
+      bounds.Grow(p);
+    }
   }
   if (!bounds.valid) return;
   const maxon::ScopedLock held(*fill.boxLock);

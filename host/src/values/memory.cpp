@@ -1,4 +1,7 @@
+#include <sys/mman.h>
+
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +21,19 @@ Bool ShouldFail() {
   return g_failuresLeft.fetch_sub(1) > 0;
 }
 
+// Large blocks (point arrays, vertex arrays) are backed by huge pages where the system allows it:
+// their first touch then costs a fault per 2 MiB instead of per 4 KiB.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugePageAdviceFrom = 2 * kHugePage;
+
+void AdviseHugePages(void* block, size_t size) {
+  if (!block || size < kHugePageAdviceFrom) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 namespace hostmem {
@@ -27,13 +43,17 @@ void* Allocate(Int bytes, Bool clear) {
   const size_t size = bytes == 0 ? 1 : static_cast<size_t>(bytes);
   void* block = clear ? std::calloc(1, size) : std::malloc(size);
   if (block) ++g_liveBlocks;
+  AdviseHugePages(block, size);
   return block;
 }
 
 void* Reallocate(void* block, Int bytes) {
   if (!block) return Allocate(bytes, false);
   if (bytes < 0 || ShouldFail()) return nullptr;
-  return std::realloc(block, bytes == 0 ? 1 : static_cast<size_t>(bytes));
+  const size_t size = bytes == 0 ? 1 : static_cast<size_t>(bytes);
+  void* grown = std::realloc(block, size);
+  AdviseHugePages(grown, size);
+  return grown;
 }
 
 void Release(void* block) {
