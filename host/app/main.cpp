@@ -12,6 +12,7 @@
 
 #include "host/hostctl.h"
 #include "session.h"
+#include "view_actions.h"
 
 namespace {
 
@@ -32,7 +33,10 @@ void PrintUsage() {
                "  --module NAME       the module to load (default sparvo)\n"
                "  --api VERSION       the host API version handed to the module (default: the\n"
                "                      release the module is built for: 21000 or 20017)\n"
-               "  --module-root DIR   where the modules lie (default: ../modules beside the program)\n";
+               "  --module-root DIR   where the modules lie (default: ../modules beside the program)\n"
+               "  --size WxH          the view's size in pixels for draw and pick (default 800x600)\n"
+               "  --camera EX,EY,EZ,TX,TY,TZ\n"
+               "                      the view's camera: eye and target (default: framing the scene)\n";
 }
 
 std::filesystem::path DefaultModuleRoot() {
@@ -92,6 +96,7 @@ struct Options {
   std::optional<Int32> api;
   std::filesystem::path moduleRoot = DefaultModuleRoot();
   std::vector<std::string> actions;
+  ViewSetup view;
 };
 
 // Parses the command line; answers false (after printing why) on a usage error.
@@ -113,6 +118,16 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
       }
     } else if (arg == "--module-root" && hasValue) {
       options->moduleRoot = argv[++i];
+    } else if (arg == "--size" && hasValue) {
+      if (!ParseViewSize(argv[++i], &options->view)) {
+        std::cerr << "sparvo-host: --size needs WxH with each side from 1 to 8192\n";
+        return false;
+      }
+    } else if (arg == "--camera" && hasValue) {
+      if (!ParseViewCamera(argv[++i], &options->view)) {
+        std::cerr << "sparvo-host: --camera needs six numbers EX,EY,EZ,TX,TY,TZ (eye and target apart)\n";
+        return false;
+      }
     } else if (arg.starts_with("--")) {
       std::cerr << "sparvo-host: unknown option " << arg << " (see --help)\n";
       return false;
@@ -147,7 +162,7 @@ int main(int argc, char** argv) {
     std::cerr << "sparvo-host: " << error << "\n";
     return 1;
   }
-  Session session;
+  Session session(options.view);
   const bool ok = options.actions.empty() ? session.RunDemo() : session.Run(options.actions);
   module.reset();
   hostctl::SetConsoleSink(nullptr);

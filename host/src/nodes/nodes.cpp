@@ -67,6 +67,7 @@ void HostNodeAccess::DestroyNode(C4DAtom* node) {
       data->Free(listNode);
       listNode->nodeData_ = nullptr;
       DeleteObj(data);
+      hostinternal::ReleaseGlResourcesOf(node);
     }
   }
   void* start = dynamic_cast<void*>(node);
