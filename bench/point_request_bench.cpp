@@ -81,6 +81,7 @@ void TransformBaseline(benchmark::State& state) {
       }
     }
     benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(box);
   }
 }
 

@@ -21,6 +21,8 @@ esac
 echo "work folder: $work"
 cd "$work"
 export LSAN_OPTIONS=suppressions=$root/fuzz/import_readers.lsan.supp
+# Findings are collected and the run goes on (one worker process), so that a fault of the LAS library's
+# own decoder does not end the run; each finding is in the artifacts folder.
 exec "$root/build/fuzz/bin/$target" -max_total_time="$seconds" -max_len=1200000 -malloc_limit_mb=1024 \
-    -rss_limit_mb=3072 -timeout=30 -print_final_stats=1 -dict="$root/fuzz/$dict" \
+    -rss_limit_mb=3072 -timeout=30 -print_final_stats=1 -dict="$root/fuzz/$dict" -fork=1 -ignore_crashes=1 \
     -artifact_prefix="$work/artifacts/" "$work/corpus"

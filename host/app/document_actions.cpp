@@ -62,19 +62,19 @@ void ListObjects(BaseDocument* doc) {
   }
 }
 
-bool ParseId(const std::string& text, Int32* id) {
+}  // namespace
+
+bool ParseActionId(const std::string& text, Int32* id) {
   Bool error = false;
   *id = String(text).ToInt32(&error);
   return !error;
 }
 
-}  // namespace
-
 const std::vector<ActionHelp>& DocumentActionHelp() {
   static const std::vector<ActionHelp> table{
       {"open PATH", "open a file through the host: a scene file, or a point file through the scene loader"},
-      {"merge PATH", "merge a point file into the active document through the scene loader"},
-      {"press ID", "press a button of the point-cloud object"},
+      {"merge PATH",
+       "merge a scene file, or a point file through the scene loader, into the active document"},
       {"objects", "list the active document's objects: type id, name, data key"},
       {"points PATH", "write the point-cloud object's points as \"x y z r g b\" lines"},
   };
@@ -124,8 +124,7 @@ bool WritePointsFile(BaseObject& op, const std::string& path, std::string* error
 bool RunDocumentAction(const std::vector<std::string>& words, size_t* index, BaseObject* current,
                        bool* handled) {
   const std::string& action = words[*index];
-  *handled =
-      action == "open" || action == "merge" || action == "press" || action == "objects" || action == "points";
+  *handled = action == "open" || action == "merge" || action == "objects" || action == "points";
   if (!*handled) return false;
   if (action == "objects") {
     ListObjects(GetActiveDocument());
@@ -145,12 +144,6 @@ bool RunDocumentAction(const std::vector<std::string>& words, size_t* index, Bas
     return true;
   }
   if (!current) return Fail("there is no point-cloud object (use new, open or load first)");
-  if (action == "press") {
-    Int32 id = 0;
-    if (!ParseId(argument, &id)) return Fail("press needs a button id, got " + argument);
-    hostctl::PressButton(current, id);
-    return true;
-  }
   std::string why;
   if (!WritePointsFile(*current, argument, &why)) return Fail(why);
   return true;

@@ -1,5 +1,5 @@
 // Actions of the host application on whole documents and on what the objects hand out: open and
-// merge through the scene loaders, pressing a button, listing the objects and writing a cloud's
+// merge through the scene loaders, listing the objects and writing a cloud's
 // points.
 #pragma once
 
@@ -10,6 +10,9 @@
 #include "session.h"
 
 const std::vector<ActionHelp>& DocumentActionHelp();
+
+// Reads a parameter or button id of an action; false when the text is no whole number.
+bool ParseActionId(const std::string& text, Int32* id);
 
 // Runs the action when it is one of these; *handled tells whether it was. An action that needs an
 // argument takes the next word.

@@ -49,23 +49,42 @@ std::filesystem::path DefaultModuleRoot() {
   return SPARVO_MODULE_ROOT;
 }
 
+// The status bar as one line on a terminal: its text and its percentage, redrawn in place.
+struct StatusLine {
+  std::string text;
+  int percent = -1;
+
+  void Draw() const {
+    std::cerr << "\r\033[K" << text;
+    if (percent >= 0) std::cerr << (text.empty() ? "" : " ") << "[" << percent << "%]";
+    std::cerr << std::flush;
+  }
+};
+
 // Console lines go to stdout as they come; status texts become a progress line on a terminal.
 void InstallConsoleSink() {
   const bool terminal = ::isatty(STDERR_FILENO) != 0;
-  hostctl::SetConsoleSink([terminal](const hostctl::ConsoleEvent& e) {
+  auto status = std::make_shared<StatusLine>();
+  hostctl::SetConsoleSink([terminal, status](const hostctl::ConsoleEvent& e) {
     using Kind = hostctl::ConsoleEvent::Kind;
     switch (e.kind) {
       case Kind::Line:
         if (terminal) std::cerr << "\r\033[K" << std::flush;
         std::cout << e.text << std::endl;
+        if (terminal && (!status->text.empty() || status->percent >= 0)) status->Draw();
         break;
       case Kind::StatusText:
-        if (terminal) std::cerr << "\r\033[K" << e.text << std::flush;
-        break;
-      case Kind::StatusClear:
-        if (terminal) std::cerr << "\r\033[K" << std::flush;
+        status->text = e.text;
+        if (terminal) status->Draw();
         break;
       case Kind::StatusBar:
+        status->percent = e.value;
+        if (terminal) status->Draw();
+        break;
+      case Kind::StatusClear:
+        *status = StatusLine{};
+        if (terminal) std::cerr << "\r\033[K" << std::flush;
+        break;
       case Kind::StatusSpin:
         break;
     }

@@ -52,12 +52,6 @@ std::string PluginKindText(PLUGINTYPE type) {
   return "plug-in";
 }
 
-bool ParseId(const std::string& text, Int32* id) {
-  Bool error = false;
-  *id = String(text).ToInt32(&error);
-  return !error;
-}
-
 }  // namespace
 
 const std::vector<ActionHelp>& ActionHelpTable() {
@@ -68,6 +62,9 @@ const std::vector<ActionHelp>& ActionHelpTable() {
       {"get ID", "print a parameter of the point-cloud object as ID=value"},
       {"save PATH", "save the active document as a scene file"},
       {"load PATH", "open a scene file as the active document"},
+      {"answer PATH",
+       "answer the next file or folder dialog with PATH (a dialog without an answer is cancelled)"},
+      {"press ID", "press a button of the point-cloud object as the user does (1003 load, 1600 load folder)"},
   };
   static const std::vector<ActionHelp> all = [] {
     std::vector<ActionHelp> joined = table;
@@ -98,12 +95,15 @@ bool Session::RunAction(const std::vector<std::string>& words, size_t* index) {
   if (handled) return done;
   const bool drawn = RunViewAction(words, index, CurrentObject(), viewSetup_, &handled);
   if (handled) return drawn;
-  if (action == "set" || action == "get" || action == "save" || action == "load") {
+  if (action == "set" || action == "get" || action == "save" || action == "load" || action == "answer" ||
+      action == "press") {
     if (!hasArgument) return Fail(action + " needs an argument (see --help)");
     const std::string& argument = words[++*index];
     if (action == "set") return SetParameter(argument);
     if (action == "get") return GetParameter(argument);
     if (action == "save") return Save(argument);
+    if (action == "answer") return Answer(argument);
+    if (action == "press") return Press(argument);
     return Load(argument);
   }
   return Fail("unknown action " + action + " (see --help)");
@@ -147,7 +147,7 @@ bool Session::NewDocument() {
 bool Session::SetParameter(const std::string& assignment) {
   const size_t equals = assignment.find('=');
   Int32 id = 0;
-  if (equals == std::string::npos || !ParseId(assignment.substr(0, equals), &id))
+  if (equals == std::string::npos || !ParseActionId(assignment.substr(0, equals), &id))
     return Fail("set needs ID=VALUE, got " + assignment);
   BaseObject* op = CurrentObject();
   if (!op) return Fail("there is no point-cloud object (use new or load first)");
@@ -164,7 +164,7 @@ bool Session::SetParameter(const std::string& assignment) {
 
 bool Session::GetParameter(const std::string& idText) {
   Int32 id = 0;
-  if (!ParseId(idText, &id)) return Fail("get needs a parameter id, got " + idText);
+  if (!ParseActionId(idText, &id)) return Fail("get needs a parameter id, got " + idText);
   BaseObject* op = CurrentObject();
   if (!op) return Fail("there is no point-cloud object (use new or load first)");
   GeData value;
@@ -188,6 +188,20 @@ bool Session::Load(const std::string& path) {
   if (!doc) return Fail("cannot load " + path + ": " + error.GetStdString());
   InsertBaseDocument(doc);
   SetActiveDocument(doc);
+  return true;
+}
+
+bool Session::Answer(const std::string& path) {
+  hostctl::QueueFileDialogAnswer(path);
+  return true;
+}
+
+bool Session::Press(const std::string& idText) {
+  Int32 id = 0;
+  if (!ParseActionId(idText, &id)) return Fail("press needs a button id, got " + idText);
+  BaseObject* op = CurrentObject();
+  if (!op) return Fail("there is no point-cloud object (use new or load first)");
+  hostctl::PressButton(op, id);
   return true;
 }
 

@@ -31,6 +31,8 @@ class Session {
   bool GetParameter(const std::string& idText);
   bool Save(const std::string& path);
   bool Load(const std::string& path);
+  bool Answer(const std::string& path);
+  bool Press(const std::string& idText);
   BaseObject* CurrentObject();
   void ReportCalledCommands();
 

@@ -1,13 +1,54 @@
 #include "import/layer_colours.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
+
 #include "maxon/parallelfor.h"
+
+namespace {
+
+// The host's colour transforms work channel by channel, and a layer's channels take few distinct
+// values (16-bit or 8-bit colours scaled to 0..1), so each thread remembers the last results by the
+// channel's bits instead of converting every channel of every point anew.
+class ChannelMemo {
+ public:
+  Float32 Convert(Float32 value, COLORSPACETRANSFORMATION transformation) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    Entry& entry = entries_[(bits * 2654435761u) >> (32 - kIndexBits)];
+    if (!entry.used || entry.bits != bits || entry.transformation != transformation) {
+      entry.converted = static_cast<Float32>(TransformColor(Vector(value), transformation).x);
+      entry.bits = bits;
+      entry.transformation = transformation;
+      entry.used = true;
+    }
+    return entry.converted;
+  }
+
+ private:
+  struct Entry {
+    std::uint32_t bits = 0;
+    COLORSPACETRANSFORMATION transformation = COLORSPACETRANSFORMATION::NONE;
+    Float32 converted = 0.0f;
+    Bool used = false;
+  };
+  static constexpr int kIndexBits = 16;  // room for every value of a 16-bit channel
+  std::array<Entry, std::size_t(1) << kIndexBits> entries_{};
+};
+
+thread_local ChannelMemo t_memo;
+
+void ConvertPoint(Vector32& colour, COLORSPACETRANSFORMATION transformation) {
+  colour = Vector32(t_memo.Convert(colour.x, transformation), t_memo.Convert(colour.y, transformation),
+                    t_memo.Convert(colour.z, transformation));
+}
+
+}  // namespace
 
 void TransformLayerColours(LayerBuildRecord& record, COLORSPACETRANSFORMATION transformation) {
   Vector32* const colours = record.colours;
   if (!colours) return;
-  const auto convert = [colours, transformation](Int i) {
-    colours[i] = Vector32(TransformColor(Vector(colours[i]), transformation));
-  };
+  const auto convert = [colours, transformation](Int i) { ConvertPoint(colours[i], transformation); };
   if (record.count > kParallelColourThreshold) {
     maxon::ParallelFor::Dynamic(0, record.count, convert, maxon::PARALLELFOR_USEMAXIMUMTHREADS,
                                 kParallelColourGranularity);

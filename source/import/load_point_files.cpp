@@ -170,15 +170,16 @@ class LoadUndo {
   Bool copyPending_ = false;
 };
 
-// Fills the build record with the records of one class: point words, colours scaled to 0..1 (then
-// made linear) and positions in the host's axis order. Answers the number of points.
-Int32 FillClassLayer(LayerBuildRecord& build, const FileRecords& file, Int32 cls) {
+// Fills the build record with the records of one class (of every record when the classes are merged,
+// all of them then counting as class 0): point words, colours scaled to 0..1 (then made linear) and
+// positions in the host's axis order. Answers the number of points.
+Int32 FillClassLayer(LayerBuildRecord& build, const FileRecords& file, Int32 cls, Bool merged) {
   build.box.Reset();
   Int32 k = 0;
   for (Int32 i = 0; i < file.count; ++i) {
     const ImportPointRecord& r = file.records[i];
-    if (r.classification != cls) continue;
-    build.pointWords[k] = static_cast<UInt16>(r.classification | r.flags << 8);
+    if (!merged && r.classification != cls) continue;
+    build.pointWords[k] = static_cast<UInt16>(cls | r.flags << 8);
     if (r.flags & kImportHasColour) {
       const auto channel = [&file](UInt16 value) {
         return static_cast<Float32>(static_cast<Float64>(file.colourScale * value) / 65535.0);
@@ -236,13 +237,10 @@ FileOutcome LoadFile(BaseObject* object, SparvoObject& data, const BaseObject* a
   record = undo.Prepare(object, data, record);
   SetInt32(object, objparam::kColorMode, file.colourMode);
   if (!AllocLayerBuildArrays(build, file.count)) return FileOutcome::kOutOfMemory;
-  if (oneLayer) {
-    for (Int32 i = 0; i < file.count; ++i)
-      file.records[i].classification = 0;
-    file.minClass = file.maxClass = 0;
-  }
+  // One layer: every record counts as class 0.
+  if (oneLayer) file.minClass = file.maxClass = 0;
   for (Int32 cls = file.minClass; cls <= file.maxClass; ++cls) {
-    stored += FillClassLayer(build, file, cls);
+    stored += FillClassLayer(build, file, cls, oneLayer);
     if (StoreCacheLayer(*record, Matrix(), build, static_cast<UInt16>(cls)))
       data.GetVertexBucketFlags().dirty = true;
   }

@@ -425,8 +425,8 @@ T ReadAt(const std::filesystem::path& path, std::uint64_t position) {
 }
 
 // A header size below the format's own made the library size its extra header bytes by a negative
-// difference (an allocation of 4 GB); such headers, and point data that starts inside the header, are
-// refused.
+// difference (an allocation of 4 GB), and point data said to start beyond the file made it allocate
+// the bytes up to there; such headers, and point data that starts inside the header, are refused.
 TEST_F(LasImportTest, HeadersSmallerThanTheFormatsAreRefused) {
   struct Case {
     const char* what;
@@ -436,7 +436,8 @@ TEST_F(LasImportTest, HeadersSmallerThanTheFormatsAreRefused) {
   };
   for (const Case& c : std::vector<Case>{{"header size 0", 94, 0, 2},
                                          {"header size 226", 94, 226, 2},
-                                         {"point data inside the header", 96, 100, 4}}) {
+                                         {"point data inside the header", 96, 100, 4},
+                                         {"point data beyond the file", 96, 1279345744, 4}}) {
     lastest::File file;
     file.points = TenPoints();
     const std::filesystem::path path = WriteFile("small.las", file);
@@ -536,6 +537,35 @@ TEST_F(LasImportTest, LayersLargerThanTheFileEndTheReadBeforeTheirChunk) {
     const Result result(path, options);
     ASSERT_TRUE(result.Returned());
     EXPECT_EQ(result.count, 100);
+  }
+}
+
+// A chunk table that does not list the chunks the file holds (here a count of 16,640 where there are
+// 65) left the library reading chunk heads out of the table's bytes, with gigabytes of layers; a file
+// of chunks of varying size is refused then, and a file of chunks of a fixed size is read in order.
+TEST_F(LasImportTest, AChunkTableThatDoesNotListTheChunksIsNotTrusted) {
+  const std::filesystem::path copc = scratch_ / "copc.laz";
+  std::filesystem::copy_file(testpaths::ExternalFile("laspy/simple.copc.laz"), copc);
+  const auto copcTable = ReadAt<std::int64_t>(copc, ReadAt<std::uint32_t>(copc, 96));
+  const std::uint32_t tooMany = 16640;
+  lastest::Patch(copc, static_cast<std::uint64_t>(copcTable) + 4, &tooMany, sizeof tooMany);
+  EXPECT_FALSE(Result(copc).Returned());
+
+  lastest::File file;
+  file.pointFormat = 6;
+  file.compressed = true;
+  file.chunkSize = 50;
+  for (int i = 0; i < 500; ++i)
+    file.points.push_back(At(i, 0, 0));
+  const std::filesystem::path fixed = WriteFile("fixed.laz", file);
+  const auto fixedTable = ReadAt<std::int64_t>(fixed, ReadAt<std::uint32_t>(fixed, 96));
+  lastest::Patch(fixed, static_cast<std::uint64_t>(fixedTable) + 4, &tooMany, sizeof tooMany);
+  for (const LasDecode decode : {LasDecode::kChunksWherePossible, LasDecode::kSequential}) {
+    ReadOptions options;
+    options.decode = decode;
+    const Result result(fixed, options);
+    ASSERT_EQ(result.count, 500);
+    EXPECT_NEAR(result[499].x, 4.99, 1e-9);
   }
 }
 

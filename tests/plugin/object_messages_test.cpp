@@ -443,6 +443,14 @@ TEST_F(ObjectMessagesTest, NoPickIconOrOtherButtonsGiveNoBitmap) {
   op->Message(MSG_DESCRIPTION_GETBITMAP, &pick);
   hostctl::SetIconMissing(RESOURCEIMAGE_PICKSESSION, false);
   EXPECT_EQ(pick._bmp, nullptr);
+  // Without memory for the copy the button stays without a bitmap, and the next request gets one.
+  hostctl::FailAllocations(0, 3);
+  op->Message(MSG_DESCRIPTION_GETBITMAP, &pick);
+  hostctl::ClearAllocationFailures();
+  EXPECT_EQ(pick._bmp, nullptr);
+  op->Message(MSG_DESCRIPTION_GETBITMAP, &pick);
+  ASSERT_NE(pick._bmp, nullptr);
+  BaseBitmap::Free(pick._bmp);
 }
 
 }  // namespace

@@ -25,6 +25,17 @@ void FreeOwned(BaseObject*& op) {
   if (op) BaseObject::Free(op);
 }
 
+// Frees the old cache in the slot (unless it is the fresh one) and takes the fresh one.
+void ReplaceCache(BaseObject*& slot, BaseObject* owner, BaseObject* fresh) {
+  if (fresh == slot) return;
+  FreeOwned(slot);
+  slot = fresh;
+  if (slot) {
+    slot->Remove();
+    SetCacheParent(slot, owner);
+  }
+}
+
 Bool IsGenerator(const BaseObject& op) {
   const BasePlugin* const plugin = FindPlugin(op.GetType(), PLUGINTYPE::OBJECT);
   return plugin && (plugin->info & OBJECT_GENERATOR) != 0 && dynamic_cast<ObjectData*>(op.GetNodeData());
@@ -66,24 +77,12 @@ ObjectAttachments::~ObjectAttachments() {
 }
 
 void ObjectAttachments::SetCache(BaseObject* owner, BaseObject* fresh) {
-  if (fresh == cache) return;
-  FreeOwned(cache);
-  cache = fresh;
-  if (cache) {
-    cache->Remove();
-    SetCacheParent(cache, owner);
-  }
+  ReplaceCache(cache, owner, fresh);
   cacheBuilt = true;
 }
 
 void ObjectAttachments::SetDeformCache(BaseObject* owner, BaseObject* fresh) {
-  if (fresh == deformCache) return;
-  FreeOwned(deformCache);
-  deformCache = fresh;
-  if (deformCache) {
-    deformCache->Remove();
-    SetCacheParent(deformCache, owner);
-  }
+  ReplaceCache(deformCache, owner, fresh);
 }
 
 void ObjectAttachments::Stamp(const BaseObject& owner) {
@@ -135,23 +134,30 @@ Bool BaseDocument::ExecutePasses(BaseThread* /*bt*/, Bool /*animation*/, Bool /*
 
 namespace hostctl {
 
-void SetCache(BaseObject* op, BaseObject* cache) {
+namespace {
+
+// Hands the cache to the object's attachments (freed when the object has none to be had).
+template <typename Setter>
+void GiveCache(BaseObject* op, BaseObject* cache, Setter set) {
   ObjectAttachments* const attachments = op ? hostinternal::AttachmentsOf(*op) : nullptr;
   if (attachments) {
-    attachments->SetCache(op, cache);
-    attachments->Stamp(*op);
+    set(*attachments, cache);
   } else if (cache) {
     BaseObject::Free(cache);
   }
 }
 
+}  // namespace
+
+void SetCache(BaseObject* op, BaseObject* cache) {
+  GiveCache(op, cache, [op](ObjectAttachments& a, BaseObject* c) {
+    a.SetCache(op, c);
+    a.Stamp(*op);
+  });
+}
+
 void SetDeformCache(BaseObject* op, BaseObject* cache) {
-  ObjectAttachments* const attachments = op ? hostinternal::AttachmentsOf(*op) : nullptr;
-  if (attachments) {
-    attachments->SetDeformCache(op, cache);
-  } else if (cache) {
-    BaseObject::Free(cache);
-  }
+  GiveCache(op, cache, [op](ObjectAttachments& a, BaseObject* c) { a.SetDeformCache(op, c); });
 }
 
 }  // namespace hostctl

@@ -43,23 +43,30 @@ BaseBitmap* DrawPickIcon() {
   return bmp;
 }
 
-// The strip of icons, made on first use.
-const std::map<Int32, BitmapPtr>& Icons() {
-  static const std::map<Int32, BitmapPtr> icons = [] {
-    std::map<Int32, BitmapPtr> made;
-    if (BaseBitmap* const pick = DrawPickIcon()) made.emplace(RESOURCEIMAGE_PICKSESSION, BitmapPtr(pick));
-    return made;
-  }();
+// The icons drawn so far; an icon is drawn on first use (and again later when memory was short).
+std::map<Int32, BitmapPtr>& DrawnIcons() {
+  static std::map<Int32, BitmapPtr> icons;
   return icons;
+}
+
+BaseBitmap* FindIcon(Int32 id) {
+  std::map<Int32, BitmapPtr>& icons = DrawnIcons();
+  if (const auto it = icons.find(id); it != icons.end()) return it->second.get();
+  if (id != RESOURCEIMAGE_PICKSESSION) return nullptr;
+  BaseBitmap* const drawn = DrawPickIcon();
+  if (!drawn) return nullptr;
+  icons.emplace(id, BitmapPtr(drawn));
+  return drawn;
 }
 
 }  // namespace
 
 Bool GetIcon(Int32 id, IconData* data) {
   if (!data || g_missingIcons.contains(id)) return false;
-  const auto it = Icons().find(id);
-  if (it == Icons().end()) return false;
-  *data = IconData{it->second.get(), 0, 0, it->second->GetBw(), it->second->GetBh()};
+  BaseBitmap* const icon = FindIcon(id);
+  if (!icon) return false;
+  // The host keeps its icons; callers copy what they change.
+  *data = IconData{icon, 0, 0, icon->GetBw(), icon->GetBh()};
   return true;
 }
 

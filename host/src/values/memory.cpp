@@ -1,9 +1,15 @@
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "c4d_memory.h"
 #include "host/hostctl.h"
@@ -21,17 +27,148 @@ Bool ShouldFail() {
   return g_failuresLeft.fetch_sub(1) > 0;
 }
 
-// Large blocks (point arrays, vertex arrays) are backed by huge pages where the system allows it:
-// their first touch then costs a fault per 2 MiB instead of per 4 KiB.
-constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kHugePageAdviceFrom = 2 * kHugePage;
+// Large blocks (point arrays) are mapped on their own: backed by huge pages where the system offers
+// them, so that filling them does not fault page by page, and grown by remapping instead of copying.
+// The sanitizer builds keep every block on the heap, where the sanitizers watch it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr Bool kMapLargeBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr Bool kMapLargeBlocks = false;
+#else
+constexpr Bool kMapLargeBlocks = true;
+#endif
+#else
+constexpr Bool kMapLargeBlocks = true;
+#endif
 
-void AdviseHugePages(void* block, size_t size) {
-  if (!block || size < kHugePageAdviceFrom) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+constexpr size_t kLargeBlock = size_t(8) << 20;
+
+std::mutex g_mappedMutex;
+std::map<void*, size_t> g_mapped;  // mapped blocks and their mapped lengths
+
+size_t MappedLength(size_t size) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return (size + page - 1) / page * page;
+}
+
+// The whole mapping gets the advice (the kernel uses huge pages where they fit), so that it stays one
+// mapping that can be remapped as a whole.
+void AdviseHugePages(void* block, size_t length) {
+  madvise(block, length, MADV_HUGEPAGE);
+}
+
+// A fresh mapping is zeroed already.
+void* MapBlock(size_t size) {
+  const size_t length = MappedLength(size);
+  void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  AdviseHugePages(block, length);
+  const std::scoped_lock lock(g_mappedMutex);
+  g_mapped[block] = length;
+  return block;
+}
+
+// The mapped length of a mapped block, or 0 for a block on the heap.
+size_t FindMapped(void* block) {
+  const std::scoped_lock lock(g_mappedMutex);
+  const auto it = g_mapped.find(block);
+  return it == g_mapped.end() ? 0 : it->second;
+}
+
+void* RemapBlock(void* block, size_t oldLength, size_t size) {
+  const size_t length = MappedLength(size);
+  void* moved = mremap(block, oldLength, length, MREMAP_MAYMOVE);
+  if (moved == MAP_FAILED) return nullptr;
+  AdviseHugePages(moved, length);
+  const std::scoped_lock lock(g_mappedMutex);
+  g_mapped.erase(block);
+  g_mapped[moved] = length;
+  return moved;
+}
+
+// Freed mappings are kept for a while and handed out again, as the host's memory manager does: a
+// block of points freed by one step is filled by the next without the system clearing its pages anew.
+constexpr size_t kKeptMappings = 8;
+constexpr size_t kKeptBytes = size_t(2) << 30;
+std::vector<std::pair<void*, size_t>> g_kept;  // guarded by g_mappedMutex
+size_t g_keptBytes = 0;
+
+// A kept mapping of at least the length, made the length; nullptr when none fits.
+void* TakeKeptMapping(size_t length) {
+  std::pair<void*, size_t> kept{nullptr, 0};
+  {
+    const std::scoped_lock lock(g_mappedMutex);
+    for (auto it = g_kept.begin(); it != g_kept.end(); ++it) {
+      if (it->second < length || it->second > 2 * length) continue;
+      kept = *it;
+      g_keptBytes -= it->second;
+      g_kept.erase(it);
+      break;
+    }
+  }
+  if (!kept.first) return nullptr;
+  if (kept.second != length) {
+    void* resized = mremap(kept.first, kept.second, length, MREMAP_MAYMOVE);
+    if (resized == MAP_FAILED) {
+      munmap(kept.first, kept.second);
+      return nullptr;
+    }
+    kept.first = resized;
+  }
+  const std::scoped_lock lock(g_mappedMutex);
+  g_mapped[kept.first] = length;
+  return kept.first;
+}
+
+// Keeps a freed mapping for reuse, letting go of the oldest ones beyond the limits.
+void KeepMapping(void* block, size_t length) {
+  std::vector<std::pair<void*, size_t>> released;
+  {
+    const std::scoped_lock lock(g_mappedMutex);
+    g_kept.emplace_back(block, length);
+    g_keptBytes += length;
+    while (!g_kept.empty() && (g_kept.size() > kKeptMappings || g_keptBytes > kKeptBytes)) {
+      released.push_back(g_kept.front());
+      g_keptBytes -= g_kept.front().second;
+      g_kept.erase(g_kept.begin());
+    }
+  }
+  for (const auto& [mapping, bytes] : released)
+    munmap(mapping, bytes);
+}
+
+void* AllocateBlock(size_t size, Bool clear) {
+  if (kMapLargeBlocks && size >= kLargeBlock) {
+    // Kept mappings hold old contents; a cleared block comes fresh from the system.
+    if (!clear)
+      if (void* kept = TakeKeptMapping(MappedLength(size))) return kept;
+    return MapBlock(size);
+  }
+  return clear ? std::calloc(1, size) : std::malloc(size);
+}
+
+void* ReallocateBlock(void* block, size_t size) {
+  if (const size_t length = FindMapped(block)) return RemapBlock(block, length, size);
+  if (!kMapLargeBlocks || size < kLargeBlock) return std::realloc(block, size);
+  // A heap block that grows large moves into a mapping of its own.
+  void* mapped = MapBlock(size);
+  if (!mapped) return nullptr;
+  std::memcpy(mapped, block, std::min(size, malloc_usable_size(block)));
+  std::free(block);
+  return mapped;
+}
+
+void ReleaseBlock(void* block) {
+  if (const size_t length = FindMapped(block)) {
+    {
+      const std::scoped_lock lock(g_mappedMutex);
+      g_mapped.erase(block);
+    }
+    KeepMapping(block, length);
+    return;
+  }
+  std::free(block);
 }
 
 }  // namespace
@@ -41,25 +178,21 @@ namespace hostmem {
 void* Allocate(Int bytes, Bool clear) {
   if (bytes < 0 || ShouldFail()) return nullptr;
   const size_t size = bytes == 0 ? 1 : static_cast<size_t>(bytes);
-  void* block = clear ? std::calloc(1, size) : std::malloc(size);
+  void* block = AllocateBlock(size, clear);
   if (block) ++g_liveBlocks;
-  AdviseHugePages(block, size);
   return block;
 }
 
 void* Reallocate(void* block, Int bytes) {
   if (!block) return Allocate(bytes, false);
   if (bytes < 0 || ShouldFail()) return nullptr;
-  const size_t size = bytes == 0 ? 1 : static_cast<size_t>(bytes);
-  void* grown = std::realloc(block, size);
-  AdviseHugePages(grown, size);
-  return grown;
+  return ReallocateBlock(block, bytes == 0 ? 1 : static_cast<size_t>(bytes));
 }
 
 void Release(void* block) {
   if (!block) return;
   --g_liveBlocks;
-  std::free(block);
+  ReleaseBlock(block);
 }
 
 }  // namespace hostmem

@@ -137,6 +137,9 @@ void InspectChunkTable(ByteSource& source, LasFileLayout& layout) {
   std::array<UInt32, 2> head{};  // version, number of chunks
   if (source.ReadAt(UInt64(position), head.data(), sizeof head) != sizeof head) return;
   layout.chunkTableUsable = head[0] == 0 && head[1] <= UInt64(position) - chunksStart;
+  if (!layout.chunkTableUsable) return;
+  layout.chunkTablePosition = UInt64(position);
+  layout.tabledChunks = head[1];
 }
 
 // The header size each version of the format has at least.
@@ -161,8 +164,10 @@ std::optional<LasFileLayout> ParseLasFileLayout(ByteSource& source) {
   layout.pointFormat = static_cast<UChar>(format & 0x3F);
   layout.recordLength = ReadLittleEndian<UInt16>(&header[105]);
   layout.headerPointCount = ReadLittleEndian<UInt32>(&header[107]);
-  // The library sizes the header's extra bytes by these differences without looking at their sign.
-  if (layout.headerSize < SmallestHeaderSize(header[25]) || layout.pointDataOffset < layout.headerSize)
+  // The library sizes the bytes between the header and the points by these differences, without
+  // looking at their sign or at the file's size.
+  if (layout.headerSize < SmallestHeaderSize(header[25]) || layout.pointDataOffset < layout.headerSize ||
+      layout.pointDataOffset > layout.fileSize)
     return std::nullopt;
   const Bool hasLargeCount = header[25] >= 4 && layout.headerSize >= 375 && got >= 375;
   if (layout.headerPointCount == 0 && hasLargeCount)

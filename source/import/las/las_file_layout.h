@@ -32,6 +32,8 @@ struct LasFileLayout {
   // back. Without it the library can read chunks of a fixed size only one after the other, and
   // chunks of varying size not at all.
   Bool chunkTableUsable = false;
+  UInt64 chunkTablePosition = 0;  // where a usable chunk table lies
+  UInt32 tabledChunks = 0;        // and the number of chunks it lists
   // The number of layer sizes that head every chunk of a file compressed in layers (LAS 1.4 points);
   // 0 for other files.
   UInt32 chunkLayerCount = 0;

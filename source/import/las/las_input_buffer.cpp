@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 LasInputBuffer::~LasInputBuffer() {
   if (fd_ >= 0) ::close(fd_);
@@ -34,10 +35,13 @@ Bool LasInputBuffer::Open(const Char* path) {
 }
 
 Bool LasInputBuffer::Overlay(UInt64 position, UInt32 value) {
-  if (overlayCount_ == overlays_.size()) return false;
-  Patch& patch = overlays_[overlayCount_++];
-  patch.position = position;
+  Patch patch{position, {}};
   std::memcpy(patch.bytes, &value, sizeof value);
+  try {
+    overlays_.push_back(patch);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   // Bytes already in the buffer show the overlay too.
   ApplyOverlays(bufferStart_, static_cast<UInt64>(egptr() - eback()));
   return true;
@@ -55,8 +59,7 @@ UInt64 LasInputBuffer::ReadAt(UInt64 position, void* dest, UInt64 n) {
 }
 
 void LasInputBuffer::ApplyOverlays(UInt64 start, UInt64 filled) {
-  for (size_t i = 0; i < overlayCount_; ++i) {
-    const Patch& patch = overlays_[i];
+  for (const Patch& patch : overlays_) {
     for (UInt64 k = 0; k < sizeof patch.bytes; ++k) {
       const UInt64 at = patch.position + k;
       if (at >= start && at < start + filled) buffer_[at - start] = static_cast<Char>(patch.bytes[k]);

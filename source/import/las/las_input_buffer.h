@@ -3,8 +3,8 @@
 // LasFileLayout), and it answers random reads for the importer's look at the layout.
 #pragma once
 
-#include <array>
 #include <streambuf>
+#include <vector>
 
 #include "c4d.h"
 #include "import/las/las_file_layout.h"
@@ -23,10 +23,12 @@ class LasInputBuffer : public std::streambuf, public ByteSource {
   Bool Open(const Char* path);
 
   // From now on the stream shows value (little-endian) at position instead of the file's bytes.
-  // False when the buffer holds as many overlays as it can.
+  // False without the memory to keep it.
   Bool Overlay(UInt64 position, UInt32 value);
 
   UInt64 Size() const override { return size_; }
+  Bool HasOverlays() const { return !overlays_.empty(); }
+
   UInt64 ReadAt(UInt64 position, void* dest, UInt64 n) override;
 
  protected:
@@ -46,6 +48,5 @@ class LasInputBuffer : public std::streambuf, public ByteSource {
   UInt64 size_ = 0;
   Char* buffer_ = nullptr;
   UInt64 bufferStart_ = 0;  // file position of the buffer's first byte
-  std::array<Patch, 4> overlays_{};
-  size_t overlayCount_ = 0;
+  std::vector<Patch> overlays_;
 };

@@ -13,6 +13,11 @@ Bool FormatHasRgb(UChar format) {
   return format == 2 || format == 3 || format == 5 || format == 7 || format == 8 || format == 10;
 }
 
+constexpr laszip_U32 kLayersRead =
+    laszip_DECOMPRESS_SELECTIVE_CHANNEL_RETURNS_XY | laszip_DECOMPRESS_SELECTIVE_Z |
+    laszip_DECOMPRESS_SELECTIVE_CLASSIFICATION | laszip_DECOMPRESS_SELECTIVE_FLAGS |
+    laszip_DECOMPRESS_SELECTIVE_INTENSITY | laszip_DECOMPRESS_SELECTIVE_RGB;
+
 // Chunks start after the 8 bytes that hold the chunk table's position.
 UInt64 FirstChunkPosition(const LasFileLayout& layout) {
   return UInt64(layout.pointDataOffset) + kChunkTablePositionBytes;
@@ -38,7 +43,8 @@ Bool LasPointReader::Open(const Char* path) {
   const std::optional<LasFileLayout> layout = ParseLasFileLayout(input_);
   if (!layout) return false;
   layout_ = *layout;
-  if (layout_.unsupportedCompression || !PresentUsableChunkTable()) return false;
+  if (layout_.unsupportedCompression) return false;
+  if (!(layout_.chunkLayerCount > 0 ? CheckLayeredChunks() : PresentUsableChunkTable())) return false;
   // The library would size its record list by the declared count before it reads a single record.
   if (layout_.fittingVlrCount < layout_.declaredVlrCount &&
       !input_.Overlay(kLasVlrCountOffset, layout_.fittingVlrCount))
@@ -47,8 +53,15 @@ Bool LasPointReader::Open(const Char* path) {
     library_ = nullptr;
     return false;
   }
+  // Of a file compressed in layers only the layers the importer reads are decoded.
+  if (laszip_decompress_selective(library_, kLayersRead) != 0) return false;
+  // A file the library may read as it stands goes through the library's own file reading, which
+  // takes a compressed file's bytes one at a time more cheaply than a stream does; a corrected one
+  // through the importer's buffer.
   laszip_BOOL compressed = 0;
-  if (laszip_open_reader_stream(library_, stream_, &compressed) != 0) return false;
+  const laszip_I32 failed = input_.HasOverlays() ? laszip_open_reader_stream(library_, stream_, &compressed)
+                                                 : laszip_open_reader(library_, path, &compressed);
+  if (failed != 0) return false;
   opened_ = true;
   laszip_header_struct* header = nullptr;
   laszip_point_struct* point = nullptr;
@@ -61,7 +74,6 @@ Bool LasPointReader::Open(const Char* path) {
   scale_ = {header->x_scale_factor, header->y_scale_factor, header->z_scale_factor};
   offset_ = {header->x_offset, header->y_offset, header->z_offset};
   FindGeoKeyDirectory();
-  nextChunkPosition_ = FirstChunkPosition(layout_);
   return true;
 }
 
@@ -102,33 +114,49 @@ std::span<const UInt16> LasPointReader::GetGeoKeyDirectory() const {
 }
 
 // A chunk of a file compressed in layers starts with its first point as stored, the number of its
-// points and the byte size of each layer, and the chunks follow one another. The library allocates
-// each layer at its size before it reads it, so a chunk whose layers would run past the end of the
-// file is not read. Answers the points of the chunk at nextChunkPosition_ and moves past it.
-Bool LasPointReader::StepOverChunk(UInt32& points) {
+// points and the byte size of each layer, and the chunks follow one another up to the chunk table.
+// The library allocates each layer at its size before it reads it, and it trusts the chunk table; a
+// damaged table leaves it reading chunk heads out of the table's bytes. So the heads are walked first:
+// a layer size that runs past the chunks' end is shown to the library cut to what is left (and a file
+// of chunks of a fixed size is read only up to that chunk); a table that does not list the chunks the
+// walk found is not shown to the library: chunks of a fixed size are then read one after the other,
+// and a file of chunks of varying size, which cannot be read without its table, is refused.
+Bool LasPointReader::CheckLayeredChunks() {
+  const UInt64 chunksEnd = layout_.chunkTableUsable ? layout_.chunkTablePosition : input_.Size();
   std::vector<UInt32> head(1 + layout_.chunkLayerCount);
   const UInt64 headBytes = head.size() * sizeof(UInt32);
-  const UInt64 headStart = nextChunkPosition_ + layout_.recordLength;
-  if (input_.ReadAt(headStart, head.data(), headBytes) != headBytes) return false;
-  UInt64 end = headStart + headBytes;
-  for (size_t i = 1; i < head.size(); ++i)
-    end += head[i];
-  points = HasFixedChunks(layout_) ? layout_.chunkSize : head[0];
-  if (end > input_.Size() || points == 0) return false;
-  nextChunkPosition_ = end;
-  return true;
-}
-
-Bool LasPointReader::ChunkAheadFitsTheFile() {
-  if (layout_.chunkLayerCount == 0 || nextPoint_ != nextChunkStart_) return true;
-  UInt32 points = 0;
-  if (!StepOverChunk(points)) return false;
-  nextChunkStart_ += points;
-  return true;
+  UInt64 position = FirstChunkPosition(layout_);
+  UInt64 chunks = 0;
+  UInt64 points = 0;
+  Bool whole = true;
+  for (; whole && position + layout_.recordLength + headBytes <= chunksEnd; ++chunks) {
+    const UInt64 headAt = position + layout_.recordLength;
+    if (input_.ReadAt(headAt, head.data(), headBytes) != headBytes) break;
+    position = headAt + headBytes;
+    points += head[0];
+    for (size_t i = 1; i < head.size() && whole; ++i) {
+      if (head[i] <= chunksEnd - position) {
+        position += head[i];
+        continue;
+      }
+      whole = false;
+      if (HasFixedChunks(layout_)) pointsBeforeDamage_ = chunks * layout_.chunkSize;
+      // This layer and the ones after it lie beyond the chunks.
+      for (size_t k = i; k < head.size(); ++k)
+        if (!input_.Overlay(headAt + k * sizeof(UInt32),
+                            k == i ? static_cast<UInt32>(chunksEnd - position) : 0))
+          return false;
+    }
+  }
+  const Bool tableListsTheChunks = layout_.chunkTableUsable && whole && position == chunksEnd &&
+                                   chunks == layout_.tabledChunks && points == layout_.headerPointCount;
+  if (tableListsTheChunks) return true;
+  layout_.chunkTableUsable = false;
+  return PresentUsableChunkTable();
 }
 
 Bool LasPointReader::ReadPoint(LasPoint& out) {
-  if (!opened_ || !ChunkAheadFitsTheFile() || laszip_read_point(library_) != 0) return false;
+  if (!opened_ || nextPoint_ >= pointsBeforeDamage_ || laszip_read_point(library_) != 0) return false;
   ++nextPoint_;
   const auto& p = *static_cast<const laszip_point_struct*>(point_);
   out.x = p.X * scale_.x + offset_.x;
@@ -153,9 +181,5 @@ Bool LasPointReader::SeekPoint(UInt64 index) {
       laszip_seek_point(library_, static_cast<laszip_I64>(index)) != 0)
     return false;
   nextPoint_ = index;
-  // Only seeks to the start of a fixed-size chunk leave the stream where the chunk's head is.
-  if (layout_.chunkLayerCount != 0 && !(HasFixedChunks(layout_) && index % layout_.chunkSize == 0))
-    return false;
-  nextChunkStart_ = index;
   return true;
 }

@@ -47,8 +47,7 @@ class LasPointReader {
 
  private:
   Bool PresentUsableChunkTable();
-  Bool ChunkAheadFitsTheFile();
-  Bool StepOverChunk(UInt32& points);
+  Bool CheckLayeredChunks();
   void FindGeoKeyDirectory();
 
   LasInputBuffer input_;
@@ -62,7 +61,7 @@ class LasPointReader {
   Vector64 scale_{1.0, 1.0, 1.0};
   Vector64 offset_{};
   std::vector<UInt16> geoKeys_;
-  UInt64 nextPoint_ = 0;          // index of the point the next read gives
-  UInt64 nextChunkStart_ = 0;     // index of the first point of the next chunk (layered files)
-  UInt64 nextChunkPosition_ = 0;  // and its file position
+  UInt64 nextPoint_ = 0;  // index of the point the next read gives
+  // The points before the first chunk whose layers run past the file (all points without one).
+  UInt64 pointsBeforeDamage_ = UINT64_MAX;
 };
