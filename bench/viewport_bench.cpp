@@ -200,8 +200,22 @@ void BareDraw10M(benchmark::State& state) {
   glAttachShader(program, Compile(GL_VERTEX_SHADER, kBareVertexProgram));
   glAttachShader(program, Compile(GL_FRAGMENT_SHADER, kBareFragmentProgram));
   glLinkProgram(program);
-  // Any fixed projection does: every point lands in the image as in the full draw.
-  const float transform[16] = {0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 0.001f, 0, 0, 0, 0.5f, 1};
+  // The view's own projection and camera, so that the points cover the same pixels as in the full draw.
+  const Matrix4d projection = scene.View()->GetProjection();
+  const Matrix camera = ~scene.View()->GetMg();
+  const Float affine[4][4] = {{camera.v1.x, camera.v2.x, camera.v3.x, camera.off.x},
+                              {camera.v1.y, camera.v2.y, camera.v3.y, camera.off.y},
+                              {camera.v1.z, camera.v2.z, camera.v3.z, camera.off.z},
+                              {0.0, 0.0, 0.0, 1.0}};
+  float transform[16];
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      Float sum = 0.0;
+      for (int k = 0; k < 4; ++k)
+        sum += projection(row, k) * affine[k][column];
+      transform[column * 4 + row] = static_cast<float>(sum);
+    }
+  }
   for (auto _ : state) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, kViewWidth, kViewHeight);

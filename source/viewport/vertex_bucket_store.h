@@ -27,9 +27,8 @@ struct BucketVertex {
 static_assert(sizeof(BucketVertex) == 28, "a bucket vertex is seven packed floats");
 
 struct VertexBucket {
-  // Guards count while jobs reserve slots; the vertices are written outside it. Kept on a cache
-  // line of its own, since every job reaches every bucket.
-  alignas(64) maxon::Spinlock lock;
+  // Guards count while jobs reserve slots; the vertices are written outside it.
+  maxon::Spinlock lock;
   GlVertexSubBufferData* subBuffer = nullptr;
   GlVertexBuffer* vertexBuffer = nullptr;  // the buffer the sub-buffer was made through
   const BaseDraw* view = nullptr;          // the view it was made through
