@@ -34,7 +34,7 @@ struct Points {
   Vector min{1e300, 1e300, 1e300}, max{-1e300, -1e300, -1e300};
 };
 
-// A scan-like cloud in UTM-sized coordinates (host axes: y up).
+// A scan-like cloud in UTM-sized coordinates (host axes: y up) with 16-bit colours.
 const Points& Cloud() {
   static const Points points = [] {
     Points p;
@@ -46,7 +46,8 @@ const Points& Cloud() {
       const Float z = 1200000.0 + static_cast<Float>(i / 5000) * 0.05 + random.Get01() * 0.02;
       const Float y = 120.0 + 3.0 * std::sin(x * 0.01) + random.Get01() * 0.1;
       p.positions.emplace_back(x, y, z);
-      p.colours.emplace_back(static_cast<Float32>(random.Get01()), 0.5f,
+      // 16-bit channels, as scans deliver them.
+      p.colours.emplace_back(static_cast<Float32>(std::floor(random.Get01() * 65535.0) / 65535.0), 0.5f,
                              static_cast<Float32>(static_cast<Float>(i % 256) / 255.0));
       p.sizes.push_back(1.0f);
       for (int a = 0; a < 3; ++a) {

@@ -15,6 +15,7 @@
 #include "preferences_file.h"
 #include "prefs_actions.h"
 #include "session.h"
+#include "view_actions.h"
 
 namespace {
 
@@ -36,6 +37,9 @@ void PrintUsage() {
                "  --api VERSION       the host API version handed to the module (default: the\n"
                "                      release the module is built for: 21000 or 20017)\n"
                "  --module-root DIR   where the modules lie (default: ../modules beside the program)\n"
+               "  --size WxH          the view's size in pixels for draw and pick (default 800x600)\n"
+               "  --camera EX,EY,EZ,TX,TY,TZ\n"
+               "                      the view's camera: eye and target (default: framing the scene)\n"
             << HttpOptionsHelp()
             << "\nThe preferences are kept in $XDG_CONFIG_HOME/sparvo-host/preferences\n"
                "(~/.config/sparvo-host/preferences without it).\n";
@@ -99,6 +103,7 @@ struct Options {
   std::filesystem::path moduleRoot = DefaultModuleRoot();
   hostctl::HttpSettings http;
   std::vector<std::string> actions;
+  ViewSetup view;
 };
 
 // Parses the command line; answers false (after printing why) on a usage error.
@@ -124,6 +129,16 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
                use != OptionUse::NotMine) {
       if (use == OptionUse::Wrong) return false;
       ++i;
+    } else if (arg == "--size" && hasValue) {
+      if (!ParseViewSize(argv[++i], &options->view)) {
+        std::cerr << "sparvo-host: --size needs WxH with each side from 1 to 8192\n";
+        return false;
+      }
+    } else if (arg == "--camera" && hasValue) {
+      if (!ParseViewCamera(argv[++i], &options->view)) {
+        std::cerr << "sparvo-host: --camera needs six numbers EX,EY,EZ,TX,TY,TZ (eye and target apart)\n";
+        return false;
+      }
     } else if (arg.starts_with("--")) {
       std::cerr << "sparvo-host: unknown option " << arg << " (see --help)\n";
       return false;
@@ -161,7 +176,7 @@ int main(int argc, char** argv) {
     std::cerr << "sparvo-host: " << error << "\n";
     return 1;
   }
-  Session session;
+  Session session(options.view);
   const bool ok = options.actions.empty() ? session.RunDemo() : session.Run(options.actions);
   module.reset();
   const bool saved = preferences.Save();

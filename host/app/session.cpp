@@ -6,7 +6,9 @@
 #include "document_actions.h"
 #include "host/hostctl.h"
 #include "prefs_actions.h"
+#include "sample_cloud.h"
 #include "value_text.h"
+#include "view_actions.h"
 
 namespace {
 
@@ -79,6 +81,7 @@ const std::vector<ActionHelp>& ActionHelpTable() {
   static const std::vector<ActionHelp> all = [] {
     std::vector<ActionHelp> joined = table;
     joined.insert(joined.end(), DocumentActionHelp().begin(), DocumentActionHelp().end());
+    joined.insert(joined.end(), ViewActionHelp().begin(), ViewActionHelp().end());
     return joined;
   }();
   return all;
@@ -102,6 +105,8 @@ bool Session::RunAction(const std::vector<std::string>& words, size_t* index) {
   bool handled = false;
   const bool done = RunDocumentAction(words, index, CurrentObject(), &handled);
   if (handled) return done;
+  const bool drawn = RunViewAction(words, index, CurrentObject(), viewSetup_, &handled);
+  if (handled) return drawn;
   if (action == "set" || action == "get" || action == "save" || action == "load" || action == "answer" ||
       action == "press") {
     if (!hasArgument) return Fail(action + " needs an argument (see --help)");
@@ -229,5 +234,14 @@ bool Session::RunDemo() {
   std::cout << "== save and load again: the parameters come back" << std::endl;
   if (!Run({"save", scene.string(), "load", scene.string(), "get", "1006", "get", "1023"})) return false;
   std::filesystem::remove(scene);
-  return true;
+  const std::filesystem::path sample = std::filesystem::temp_directory_path() / "sparvo-sample.xyz";
+  const std::filesystem::path picture = std::filesystem::temp_directory_path() / "sparvo-demo.png";
+  std::cout << "== a landscape of 32400 points opened and drawn in the viewport" << std::endl;
+  if (!WriteSampleCloud(sample.string())) {
+    std::cerr << "sparvo-host: cannot write the sample cloud " << sample << "\n";
+    return false;
+  }
+  const bool drawn = Run({"open", sample.string(), "set", "1006=3", "draw", picture.string(), "get", "1301"});
+  std::filesystem::remove(sample);
+  return drawn;
 }

@@ -12,8 +12,12 @@ struct ActionHelp {
 };
 const std::vector<ActionHelp>& ActionHelpTable();
 
+struct ViewSetup;
+
 class Session {
  public:
+  explicit Session(const ViewSetup& viewSetup) : viewSetup_(viewSetup) {}
+
   // Runs the actions in order; stops at the first that fails (after saying why on stderr).
   bool Run(const std::vector<std::string>& actions);
   // Shows what the host and the plug-in can do so far.
@@ -32,5 +36,6 @@ class Session {
   BaseObject* CurrentObject();
   void ReportCalledCommands();
 
+  const ViewSetup& viewSetup_;
   size_t reportedCommands_ = 0;
 };

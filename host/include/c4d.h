@@ -18,6 +18,7 @@
 #include "c4d_nodes.h"
 #include "c4d_plugins.h"
 #include "c4d_resource.h"
+#include "c4d_snapping.h"
 #include "c4d_sceneloader.h"
 #include "c4d_splineobject.h"
 #include "c4d_string.h"

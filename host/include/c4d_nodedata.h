@@ -2,6 +2,7 @@
 // it needs; the host's defaults answer for the rest.
 #pragma once
 
+#include "c4d_basedraw.h"
 #include "c4d_hyperfile.h"
 #include "c4d_nodes.h"
 
@@ -50,9 +51,29 @@ class HierarchyHelp {
 // Makes the plug-in data of a node; nullptr when there is no memory.
 using DataAllocator = NodeData*();
 
+// Keys and mouse state handed to handle detection.
+enum class QUALIFIER : Int32 { NONE = 0, SHIFT = 1, CTRL = 2, ALT = 4, MOUSEHIT = 1024 };
+HOST_ENUM_FLAGS(QUALIFIER)
+
+enum class HANDLECONSTRAINTTYPE : Int32 { LINEAR = 0, PLANAR = 1, FREE = 2 };
+
+// One handle of an object, in the object's space.
+struct HandleInfo {
+  Vector position;
+  Vector direction;
+  HANDLECONSTRAINTTYPE type = HANDLECONSTRAINTTYPE::LINEAR;
+};
+
 class ObjectData : public NodeData {
  public:
   virtual void GetDimension(BaseObject* op, Vector* mp, Vector* rad);
+  // Draws the object into a view, once for every draw pass. The default draws nothing.
+  virtual DRAWRESULT Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, BaseDrawHelp* help);
+  // The handle under the cursor at (x, y), or NOTOK; the default finds none.
+  virtual Int32 DetectHandle(BaseObject* op, BaseDraw* view, Int32 x, Int32 y, QUALIFIER qualifier);
+  virtual Int32 GetHandleCount(BaseObject* op);
+  virtual void GetHandle(BaseObject* op, Int32 index, HandleInfo& info);
+  virtual void SetHandle(BaseObject* op, Int32 index, Vector p, const HandleInfo& info);
   // A generator's geometry: the host calls it while the object is dirty and keeps the answer as the
   // object's cache (answering the existing cache keeps it). nullptr: no geometry.
   virtual BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh);

@@ -11,6 +11,7 @@
 
 class NodeData;
 class BaseDocument;
+class BaseDraw;
 class Description;
 class GeListNode;
 struct GeListHead;
@@ -347,6 +348,8 @@ class BaseDocument : public BaseList2D {
   BaseDraw* GetRenderBaseDraw();
   Int32 GetBaseDrawCount();
   BaseDraw* GetBaseDraw(Int32 index);
+  // Makes another view the active one (and the one that renders).
+  void SetActiveBaseDraw(Int32 index);
 
   // Evaluates the scene; with caches, every generator whose object changed builds its cache again.
   Bool ExecutePasses(BaseThread* bt, Bool animation, Bool expressions, Bool caches, Int32 flags);

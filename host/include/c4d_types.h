@@ -1,6 +1,7 @@
 // Basic value types of the host SDK: integers, floats, vectors and matrices.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -112,6 +113,16 @@ inline Matrix Matrix::operator~() const {
   m.off = -(m.v1 * off.x + m.v2 * off.y + m.v3 * off.z);
   return m;
 }
+
+// A 4x4 matrix of doubles for projections, element (row, column) at index 4 row + column; it maps
+// column vectors (v' = M v).
+struct Matrix4d {
+  std::array<Float64, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+  constexpr Float64& operator()(int row, int column) { return m[static_cast<size_t>(4 * row + column)]; }
+  constexpr Float64 operator()(int row, int column) const { return m[static_cast<size_t>(4 * row + column)]; }
+  constexpr bool operator==(const Matrix4d&) const = default;
+};
 
 inline constexpr Matrix MatrixMove(const Vector& t) {
   return {t, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};

@@ -39,6 +39,7 @@ struct HostNodeAccess {
   static GeListHead& Objects(BaseDocument* doc) { return doc->objects_; }
   static GeListHead& Hooks(BaseDocument* doc) { return doc->hooks_; }
   static GeListHead& RenderDataList(BaseDocument* doc) { return doc->renderData_; }
+  static DocumentViews* Views(BaseDocument* doc) { return doc->views_.get(); }
   static void SetLinkSerial(BaseList2D* node, UInt64 serial) { node->serial_ = serial; }
   static void CopyObjectState(const BaseObject* from, BaseObject* to);
   static ObjectAttachments* Attachments(const BaseObject& op) { return op.Attachments(); }
@@ -97,6 +98,9 @@ Bool UndoAddFails();
 
 // Every object of a document in depth-first pre-order (parents before children).
 std::vector<BaseObject*> CollectObjects(BaseDocument* doc);
+
+// Releases the vertex buffers and program factories that a node left behind (every index).
+void ReleaseGlResourcesOf(const C4DAtom* node);
 
 // The caches and tags of an object (made on first use); nullptr without memory.
 ObjectAttachments* AttachmentsOf(const BaseObject& op);

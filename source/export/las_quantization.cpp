@@ -39,14 +39,6 @@ std::optional<LasAxisScale> FittingScale(Float low, Float high, Float startScale
 
 }  // namespace
 
-std::optional<Int32> QuantizeLasCoordinate(Float value, const LasAxisScale& axis) {
-  const Float steps = (value - axis.offset) / axis.scale;
-  const Float rounded = std::trunc(value >= axis.offset ? steps + 0.5 : steps - 0.5);
-  // Also false for a value that is no number.
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::nullopt;
-  return static_cast<Int32>(rounded);
-}
-
 std::optional<LasQuantization> ChooseLasQuantization(const Vector& fileMin, const Vector& fileMax) {
   LasQuantization chosen;
   if (IsGeographic(fileMin, fileMax)) {

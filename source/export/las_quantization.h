@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <optional>
 
 #include "c4d.h"
@@ -20,5 +21,11 @@ using LasQuantization = std::array<LasAxisScale, 3>;
 // ten. None when no scale fits (a box that is no number or beyond every scale).
 std::optional<LasQuantization> ChooseLasQuantization(const Vector& fileMin, const Vector& fileMax);
 
-// The integer of a coordinate, rounded half away from the offset; none when it does not fit 32 bits.
-std::optional<Int32> QuantizeLasCoordinate(Float value, const LasAxisScale& axis);
+// The integer of a coordinate, rounded half away from the offset; none when it does not fit 32 bits
+// (or is no number). Inline: every written point takes it three times.
+inline std::optional<Int32> QuantizeLasCoordinate(Float value, const LasAxisScale& axis) {
+  const Float steps = (value - axis.offset) / axis.scale;
+  const Float rounded = std::trunc(value >= axis.offset ? steps + 0.5 : steps - 0.5);
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::nullopt;
+  return static_cast<Int32>(rounded);
+}

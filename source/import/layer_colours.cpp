@@ -17,7 +17,7 @@ class ChannelMemo {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     Entry& entry = entries_[(bits * 2654435761u) >> (32 - kIndexBits)];
     if (!entry.used || entry.bits != bits || entry.transformation != transformation) {
-      entry.converted = static_cast<Float32>(TransformColor(Vector(value), transformation).x);
+      entry.converted = static_cast<Float32>(TransformColor(Vector(value, 0.0, 0.0), transformation).x);
       entry.bits = bits;
       entry.transformation = transformation;
       entry.used = true;

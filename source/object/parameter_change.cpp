@@ -43,7 +43,7 @@ std::optional<Bool> SparvoObject::OnParameterChange(BaseObject& op, Int32 id) {
       RefreshScannerText(op);
       break;
     case objparam::kClipFrameOff:
-      bucketFlags_.dirty = true;
+      renderState_.dirty = true;
       RequestRefresh(op);
       return true;
     case objparam::kGeoCode:
@@ -51,7 +51,7 @@ std::optional<Bool> SparvoObject::OnParameterChange(BaseObject& op, Int32 id) {
       break;
     case objparam::kCloudSize:
       RequestRefresh(op);
-      bucketFlags_.dirty = true;
+      renderState_.dirty = true;
       ResetChildSizes(op);
       return std::nullopt;
     default:

@@ -43,7 +43,7 @@ Bool SparvoObject::OnScanResult(BaseObject& op, LayerBuildRecord& build) {
   const Matrix placement = ~op.GetMg();
   const auto store = [&] {
     const Bool stored = StoreCacheLayer(*record, placement, build, kScanLayerClass);
-    if (stored) bucketFlags_.dirty = true;
+    if (stored) renderState_.dirty = true;
     return stored;
   };
 

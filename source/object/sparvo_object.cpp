@@ -46,7 +46,13 @@ Bool SparvoObject::Init(GeListNode* node) {
   return true;
 }
 
+SparvoObject::~SparvoObject() {
+  FreeVertexBucketStore(renderState_);
+}
+
 void SparvoObject::Free(GeListNode* node) {
+  // The buckets' sub-buffers go back before the host drops the vertex buffer they came from.
+  FreeVertexBucketStore(renderState_);
   GlVertexBuffer::RemoveObject(node, 0);
   GlProgramFactory::RemoveReference(node, 0);
 }
@@ -90,7 +96,7 @@ Bool SparvoObject::Message(GeListNode* node, Int32 type, void* data) {
         return *answer;
       break;
     case MSG_ENABLESTATE_CHANGED:
-      bucketFlags_.dirty = op.GetDeformMode();
+      renderState_.dirty = op.GetDeformMode();
       break;
     default:
       break;

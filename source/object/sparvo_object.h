@@ -10,7 +10,7 @@
 #include "geometry/bounding_box.h"
 #include "object/color_transformers.h"
 #include "viewport/manage_gl_strings.h"
-#include "viewport/vertex_bucket_flags.h"
+#include "viewport/vertex_bucket_store.h"
 
 struct LayerBuildRecord;
 struct ParentLayerReply;
@@ -36,12 +36,24 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
                     const BaseContainer* itemdesc) override;
   void GetDimension(BaseObject* op, Vector* mp, Vector* rad) override;
   BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override;
+  DRAWRESULT Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, BaseDrawHelp* help) override;
+  Int32 DetectHandle(BaseObject* op, BaseDraw* view, Int32 x, Int32 y, QUALIFIER qualifier) override;
+  Int32 GetHandleCount(BaseObject* op) override;
+  void GetHandle(BaseObject* op, Int32 index, HandleInfo& info) override;
+  void SetHandle(BaseObject* op, Int32 index, Vector p, const HandleInfo& info) override;
+  ~SparvoObject() override;
 
   Int32 GetDataKey() const { return dataKey_; }
   // Bounds of the built vertices; a position request renews them.
   BoundingBox& GetBox() { return box_; }
-  VertexBucketFlags& GetVertexBucketFlags() { return bucketFlags_; }
+  VertexBucketFlags& GetVertexBucketFlags() { return renderState_; }
+  VertexBucketStore& GetRenderState() { return renderState_; }
   Int32 GetActiveHandle() const { return activeHandle_; }
+  // -1 until the first draw; then it names the object's vertex buffer and program to the host.
+  Int32& GlIdentity() { return glIdentity_; }
+  Bool IsHitValid() const { return hitValid_; }
+  const Vector& GetHitObjectSpace() const { return hitObjectSpace_; }
+  const Matrix4d& GetPickProjection() const { return pickProjection_; }
   Bool GetKeepCache() const { return keepCache_; }
   // True once after the object was read from a scene file that is being merged into a document: the
   // store then settles its key against the clouds the document holds already.
@@ -57,16 +69,19 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   Bool OnScanResult(BaseObject& op, LayerBuildRecord& build);
   Bool OnPointRequest(BaseObject& op, Int32 type, void* data);
   std::optional<Bool> OnLayerQuery(BaseObject& op, ParentLayerReply& reply);
+  // The clip-frame pick of DetectHandle.
+  void PickClipFramePoint(BaseObject& op, BaseDraw& view, Int32 x, Int32 y, QUALIFIER qualifier);
+  // The clip frame's axes and handle markers, and the marker of the last pick's hit.
+  void DrawClipFrame(BaseObject& op, BaseDraw& view);
 
   Int32 bitmapButtonRefresh_ = -1;  // handed to the host with the clip-frame pick buttons
   Int32 glIdentity_ = -1;           // identifies the object to the host's vertex buffers
   Int32 activeHandle_ = 0;          // clip-frame point waiting to be picked (1271-1273), 0 for none
-  std::array<Float64, 16> pickProjection_{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  Bool hitValid_ = false;    // a clip-frame pick found a surface point
-  Vector hitObjectSpace_{};  // that point in the object's frame
+  Matrix4d pickProjection_;         // the host's projection at the last pick; identity before
+  Bool hitValid_ = false;           // a clip-frame pick found a surface point
+  Vector hitObjectSpace_{};         // that point in the object's frame
   Int32 dataKey_ = kNoDataKey;
-  // The render state: the vertex buckets join here with the vertex build; a new object's are dirty.
-  VertexBucketFlags bucketFlags_{.dirty = true};
+  VertexBucketStore renderState_;  // the vertex buckets; a new object's are dirty
   BoundingBox box_;          // bounds of the built vertices
   Bool keepCache_ = false;   // the last parameter change touched display parameters only
   Bool mergedMark_ = false;  // read from a scene file being merged, key not settled yet

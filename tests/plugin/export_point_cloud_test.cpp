@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export/export_point_cloud.h"
+#include "file_size_limit.h"
 #include "host/hostctl.h"
 #include "las_load.h"
 #include "las_read_back.h"
@@ -167,6 +168,22 @@ TEST_F(ExportTest, APathThatCannotBeCreatedOnlyClearsTheStatusBar) {
     EXPECT_EQ(hostctl::Events()[0].kind, hostctl::ConsoleEvent::Kind::StatusClear);
   }
   EXPECT_TRUE(fs::is_empty(scratch_.Path()));
+}
+
+TEST_F(ExportTest, AFullDiskEndsTheExportAsFailedWithNothingLeftBehind) {
+  AddLine(20000);
+  ShowEveryPoint();
+  for (const Int32 format : {0, 2, 10}) {
+    {
+      const testpaths::FileSizeLimit limit(16 * 1024);
+      Export(scratch_ / "cloud", format);
+    }
+    ASSERT_FALSE(hostctl::Events().empty());
+    EXPECT_EQ(hostctl::Events().back().kind, hostctl::ConsoleEvent::Kind::StatusClear) << format;
+    for (const std::string& text : StatusTexts())
+      EXPECT_FALSE(text.starts_with("Saved to")) << format;
+    EXPECT_TRUE(fs::is_empty(scratch_.Path())) << format;
+  }
 }
 
 TEST_F(ExportTest, DecimationStepFourTakesEveryFourthPointAndAsciiEveryFourthOfThose) {

@@ -30,6 +30,7 @@ void HostNodeAccess::DestroyChildless(C4DAtom* node) {
       data->Free(listNode);
       listNode->nodeData_ = nullptr;
       DeleteObj(data);
+      hostinternal::ReleaseGlResourcesOf(node);
     }
   }
   void* start = dynamic_cast<void*>(node);

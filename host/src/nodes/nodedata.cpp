@@ -35,6 +35,18 @@ void ObjectData::GetDimension(BaseObject*, Vector* mp, Vector* rad) {
   if (rad) *rad = Vector();
 }
 
+DRAWRESULT ObjectData::Draw(BaseObject*, DRAWPASS, BaseDraw*, BaseDrawHelp*) {
+  return DRAWRESULT::SKIP;
+}
+Int32 ObjectData::DetectHandle(BaseObject*, BaseDraw*, Int32, Int32, QUALIFIER) {
+  return NOTOK;
+}
+Int32 ObjectData::GetHandleCount(BaseObject*) {
+  return 0;
+}
+void ObjectData::GetHandle(BaseObject*, Int32, HandleInfo&) {}
+void ObjectData::SetHandle(BaseObject*, Int32, Vector, const HandleInfo&) {}
+
 BaseObject* ObjectData::GetVirtualObjects(BaseObject*, HierarchyHelp*) {
   return nullptr;
 }

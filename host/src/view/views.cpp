@@ -1,7 +1,11 @@
-// The document's views and their cameras. A document has one view, made on first use; it is the
-// active view and the one that renders.
+// The document's views and their cameras. A document has one view, made on first use, and the host
+// can add more; the active one is also the one that renders.
+#include <vector>
+
+#include "gl/gl_context.h"
 #include "host/hostctl.h"
 #include "host_internal.h"
+#include "view/view_internal.h"
 
 namespace {
 
@@ -15,42 +19,53 @@ struct DocumentViews {
   DocumentViews(const DocumentViews&) = delete;
   DocumentViews& operator=(const DocumentViews&) = delete;
   ~DocumentViews() {
-    if (view) {
+    for (BaseDraw* view : views) {
       BaseObject::Free(view->editorCamera_);
       HostNodeAccess::DestroyNode(view);
     }
   }
 
-  // A view of the document with its editor camera; false without memory.
-  Bool Make(BaseDocument* doc) {
+  // A further view of the document with its editor camera; nullptr without memory.
+  BaseDraw* Make(BaseDocument* doc) {
     BaseDraw* const made = HostNodeAccess::NewBaseDraw();
-    if (!made) return false;
+    if (!made) return nullptr;
     made->doc_ = doc;
     made->editorCamera_ = HostNodeAccess::NewObject(Ocamera);
     if (!made->editorCamera_) {
       HostNodeAccess::DestroyNode(made);
-      return false;
+      return nullptr;
     }
     made->editorCamera_->SetName("Editor Camera");
     made->editorCamera_->SetMl(MatrixMove(kEditorCameraPosition));
-    view = made;
-    return true;
+    views.push_back(made);
+    return made;
   }
 
-  BaseDraw* view = nullptr;
+  std::vector<BaseDraw*> views;
+  size_t active = 0;
 };
 
 void DocumentViewsDeleter::operator()(DocumentViews* views) const {
   DeleteObj(views);
 }
 
-BaseDraw* BaseDocument::GetActiveBaseDraw() {
-  if (!views_) {
+namespace {
+
+// The document's views with at least the first one; nullptr without memory.
+DocumentViews* ViewsOf(BaseDocument* doc, std::unique_ptr<DocumentViews, DocumentViewsDeleter>& views) {
+  if (!views) {
     std::unique_ptr<DocumentViews, DocumentViewsDeleter> made(NewObjClear<DocumentViews>());
-    if (!made || !made->Make(this)) return nullptr;
-    views_ = std::move(made);
+    if (!made || !made->Make(doc)) return nullptr;
+    views = std::move(made);
   }
-  return views_->view;
+  return views.get();
+}
+
+}  // namespace
+
+BaseDraw* BaseDocument::GetActiveBaseDraw() {
+  DocumentViews* const views = ViewsOf(this, views_);
+  return views ? views->views[views->active] : nullptr;
 }
 
 BaseDraw* BaseDocument::GetRenderBaseDraw() {
@@ -58,11 +73,20 @@ BaseDraw* BaseDocument::GetRenderBaseDraw() {
 }
 
 Int32 BaseDocument::GetBaseDrawCount() {
-  return GetActiveBaseDraw() ? 1 : 0;
+  DocumentViews* const views = ViewsOf(this, views_);
+  return views ? static_cast<Int32>(views->views.size()) : 0;
 }
 
 BaseDraw* BaseDocument::GetBaseDraw(Int32 index) {
-  return index == 0 ? GetActiveBaseDraw() : nullptr;
+  DocumentViews* const views = ViewsOf(this, views_);
+  if (!views || index < 0 || static_cast<size_t>(index) >= views->views.size()) return nullptr;
+  return views->views[static_cast<size_t>(index)];
+}
+
+void BaseDocument::SetActiveBaseDraw(Int32 index) {
+  DocumentViews* const views = ViewsOf(this, views_);
+  if (views && index >= 0 && static_cast<size_t>(index) < views->views.size())
+    views->active = static_cast<size_t>(index);
 }
 
 void BaseView::GetFrame(Int32* cl, Int32* ct, Int32* cr, Int32* cb) const {
@@ -87,6 +111,13 @@ Matrix BaseView::GetMg() const {
   return camera ? camera->GetMg() : Matrix();
 }
 
+BaseDraw::BaseDraw() : BaseView(Dbasedraw), gl_(std::make_unique<ViewGl>()) {}
+
+BaseDraw::~BaseDraw() {
+  // The images hold GL objects of the host's context.
+  if (gl_->image.IsValid() || gl_->pick.IsValid()) hostgl::MakeContextCurrent();
+}
+
 BaseObject* BaseDraw::GetSceneCamera(const BaseDocument* doc) const {
   return LinkedSceneCamera(doc);
 }
@@ -107,3 +138,16 @@ void SetViewFrame(BaseView* view, Int32 left, Int32 top, Int32 right, Int32 bott
 }
 
 }  // namespace hostctl
+
+namespace hostview {
+
+BaseDraw* AddView(BaseDocument* doc) {
+  if (!doc || !doc->GetActiveBaseDraw()) return nullptr;
+  return HostNodeAccess::Views(doc)->Make(doc);
+}
+
+void SetViewSize(BaseDraw* view, Int32 width, Int32 height) {
+  hostctl::SetViewFrame(view, 0, 0, (width < 1 ? 1 : width) - 1, (height < 1 ? 1 : height) - 1);
+}
+
+}  // namespace hostview

@@ -1,0 +1,54 @@
+// The point program's uniforms: their declaration with the host's program factory, and their values
+// at every draw, computed from the object's parameters and from what the drawing knows.
+#pragma once
+
+#include <array>
+
+#include "c4d.h"
+#include "viewport/manage_gl_strings.h"
+
+inline constexpr Int32 kGradientEntries = 256;
+using GradientTable = std::array<Float32, 3 * kGradientEntries>;
+
+// What the drawing knows at a draw besides the parameters.
+struct PointDrawFacts {
+  const BaseObject* camera = nullptr;  // the camera the view looks through
+  Int32 pointCount = 0;                // N, the drawn object's points
+  Float lo = 0.0;                      // the visible range as fractions of N
+  Float hi = 1.0;
+  Float low = 0.0;  // the drawn object's height range
+  Float high = 0.0;
+  Int32 step = 1;  // decimation step of the draw
+  Int32 levelMin = 0;
+  Int32 levelMax = 0;
+};
+
+// The height band [min, max] of the program from the height range and the clip fractions 1074 and
+// 1076. A range without height (a flat cloud) hides nothing by height: its band reaches beyond the
+// range by the cloud's radius (1077) and the quantize size, so that its height weight is 0.5.
+struct HeightBand {
+  Float min = 0.0;
+  Float max = 0.0;
+};
+HeightBand ComputeHeightBand(Float low, Float high, const BaseContainer& settings);
+
+// The node whose parameters feed the uniforms: the outermost of a chain of point-cloud objects.
+const BaseObject* FindSettingsObject(const BaseObject& drawn);
+
+// The gradient of parameter 1208 sampled at 256 entries (reversed unless 1202 is on), each channel
+// clamped to 0 to 1. False without a gradient or when it cannot be prepared.
+Bool SampleGradientTable(BaseList2D& settingsObject, BaseDocument* document, GradientTable& table);
+
+// Declares every uniform (vertex program) in their order and keeps the identifiers.
+void BindPointUniforms(manage_gl_strings& names, GlProgramFactory& factory);
+
+// Sets one uniform from a host value: Int32, Float (as a 32-bit float) or Vector (as three); any
+// other kind is not set.
+void SetUniformFromData(const manage_gl_strings& names, GlProgramFactory& factory, PointUniform uniform,
+                        const GeData& value);
+
+// Computes and sets every uniform for a draw of the object: the gradient first, the class table last.
+// camera_pos is the camera's position in the space of the drawn vertices (the view's drawing matrix
+// maps them to the world), so distances to the camera do not depend on where the object stands.
+void SetPointUniforms(const manage_gl_strings& names, const BaseDraw& view, GlProgramFactory& factory,
+                      BaseObject& drawn, const PointDrawFacts& facts);

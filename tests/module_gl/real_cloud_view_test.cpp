@@ -1,0 +1,86 @@
+// A real point file of another project opened through the host, drawn by the real modules into the
+// view and picked on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "c4d.h"
+#include "host/hostctl.h"
+#include "host/hostview.h"
+#include "module_fixture.h"
+#include "test_paths.h"
+
+namespace {
+
+constexpr Int32 kPointCloudObject = 1039909;
+
+class RealCloudViewTest : public testmodule::ModuleTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    ASSERT_NE(LoadModule(GetParam(), testmodule::ApiVersionOf(GetParam())), nullptr);
+    String error;
+    // Aerial scan of a park by a river with trees, paths and a footbridge, coloured (110000 points).
+    ASSERT_TRUE(
+        LoadFile(Filename(String(testpaths::ExternalFile("pdal/laz/autzen_trim.laz").string())), &error))
+        << error.GetStdString();
+    document_ = GetActiveDocument();
+    ASSERT_NE(document_, nullptr);
+    cloud_ = document_->GetFirstObject();
+    ASSERT_NE(cloud_, nullptr);
+    ASSERT_EQ(cloud_->GetType(), kPointCloudObject);
+    view_ = document_->GetActiveBaseDraw();
+    hostview::SetViewSize(view_, 200, 150);
+    cloud_->GetDataInstance()->SetFloat(1006, 2.0);
+    ASSERT_TRUE(hostview::DrawView(view_, document_));  // the object learns its size
+    hostview::FrameDocument(view_, document_);
+    ASSERT_TRUE(hostview::DrawView(view_, document_));
+  }
+
+  BaseDocument* document_ = nullptr;
+  BaseObject* cloud_ = nullptr;
+  BaseDraw* view_ = nullptr;
+};
+
+TEST_P(RealCloudViewTest, TheCloudFillsTheViewInItsOwnColours) {
+  const std::vector<std::uint8_t> image = hostview::ReadImage(view_);
+  ASSERT_EQ(image.size(), 200u * 150u * 4u);
+  const hostview::Pixel background = hostview::ReadPixel(view_, 0, 0);
+  Int32 lit = 0, greenish = 0;
+  std::set<UInt32> colours;
+  for (size_t i = 0; i < image.size(); i += 4) {
+    if (image[i] == background.r && image[i + 1] == background.g && image[i + 2] == background.b) continue;
+    ++lit;
+    greenish += image[i + 1] > image[i] && image[i + 1] > image[i + 2] ? 1 : 0;
+    colours.insert(static_cast<UInt32>(image[i] << 16 | image[i + 1] << 8 | image[i + 2]));
+  }
+  EXPECT_GT(lit, 200 * 150 / 5);     // a good part of the view
+  EXPECT_GT(greenish, lit / 3);      // meadows and trees
+  EXPECT_GT(colours.size(), 1000u);  // a photograph's colours, not a few flat ones
+  EXPECT_EQ(cloud_->GetDataInstance()->GetString(1301), "110000");
+  const testpaths::ScratchDir scratch;
+  std::string error;
+  ASSERT_TRUE(hostview::WritePng(view_, (scratch / "autzen.png").string(), &error)) << error;
+  EXPECT_GT(std::filesystem::file_size(scratch / "autzen.png"), 10000u);
+}
+
+TEST_P(RealCloudViewTest, AnArmedPickPlacesTheClipFramePointOnTheCloud) {
+  ASSERT_TRUE(hostctl::PressButton(cloud_, 1275));
+  auto* data = dynamic_cast<ObjectData*>(cloud_->GetNodeData());
+  ASSERT_NE(data, nullptr);
+  data->DetectHandle(cloud_, view_, 100, 75, QUALIFIER::MOUSEHIT);
+  const Vector picked = cloud_->GetDataInstance()->GetVector(1272);
+  EXPECT_NE(picked, Vector(0, 1, 0));  // the default moved onto the surface
+  const Vector screen = view_->WS(cloud_->GetMg() * picked);
+  EXPECT_NEAR(screen.x, 100.0, 1e-3);
+  EXPECT_NEAR(screen.y, 75.0, 1e-3);
+  // Near the ground: within the cloud's height range.
+  EXPECT_GE(picked.y, cloud_->GetDataInstance()->GetFloat(1073) - 1.0);
+  EXPECT_LE(picked.y, cloud_->GetDataInstance()->GetFloat(1075) + 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, RealCloudViewTest, ::testing::Values("sparvo", "sparvo2"));
+
+}  // namespace
