@@ -1,6 +1,7 @@
 #include "export/export_point_cloud.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "effects/point_effects.h"
 #include "export/ascii_point_writer.h"
@@ -9,6 +10,7 @@
 #include "geometry/bounding_box.h"
 #include "geometry/finite.h"
 #include "import/layer_colours.h"
+#include "maxon/parallelfor.h"
 #include "object/object_messages.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
@@ -78,26 +80,58 @@ BaseObject* ActiveViewCamera(BaseDocument& doc) {
   return camera ? camera : view->GetEditorCamera();
 }
 
-// The display's effects on the world positions: displayed colours, size factors (0 for hidden points)
-// and quantizing. Without memory for the size factors every point counts as shown, unquantized.
-void ApplyDisplayEffects(BaseObject& op, BaseDocument& doc, const BoundingBox& objectBox,
-                         ExportBuffers& buffers) {
-  const Int count = buffers.Count();
-  ComputePointColors(&op, count, buffers.positions.elements, buffers.colours.elements, &objectBox, nullptr,
-                     1);
-  if (!AllocFloatBuffer(buffers.sizes, buffers.colours.count)) return;
-  ComputePointSizes(&op, count, buffers.positions.elements, buffers.colours.elements, buffers.sizes.elements,
-                    ActiveViewCamera(doc), &objectBox, nullptr, 1, true);
-  QuantizePoints(&op, count, buffers.positions.elements, nullptr, 1);
+// The display's effects are independent from point to point: large clouds take them in blocks on
+// every thread.
+constexpr Int kPointsPerBlock = Int(1) << 16;
+
+template <typename BlockWork>
+void ForEachBlock(Int count, const BlockWork& work) {
+  const Int blocks = (count + kPointsPerBlock - 1) / kPointsPerBlock;
+  maxon::ParallelFor::Dynamic(
+      0, blocks,
+      [&work, count](Int block) {
+        const Int first = block * kPointsPerBlock;
+        work(block, first, std::min(kPointsPerBlock, count - first));
+      },
+      maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
 }
 
-// The box the file records: every position as written, in world space and after quantizing, so that
-// it holds every written point whatever the object's matrix; the corner points of a cloud with hidden
-// points mark it.
-BoundingBox WrittenBox(const ExportBuffers& buffers) {
+// Takes the positions to world space and applies the display's effects to them: displayed colours,
+// size factors (0 for hidden points) and quantizing. Without memory for the size factors every point
+// counts as shown, unquantized. Gives the box the file records: every position as written, in world
+// space and after quantizing, so that it holds every written point whatever the object's matrix; the
+// corner points of a cloud with hidden points mark it.
+BoundingBox ApplyDisplayEffects(BaseObject& op, BaseDocument& doc, ExportBuffers& buffers) {
+  const Int count = buffers.Count();
+  const Matrix toWorld = GetObjectMatrix(op);
+  const BoundingBox objectBox = op.GetNodeData<SparvoObject>()->GetBox();
+  const BaseObject* const camera = ActiveViewCamera(doc);
+  const Bool withSizes = AllocFloatBuffer(buffers.sizes, buffers.colours.count);
+  Vector* const positions = buffers.positions.elements;
+  Vector32* const colours = buffers.colours.elements;
+  Float32* const sizes = buffers.sizes.elements;
+
+  std::vector<BoundingBox> blockBoxes(static_cast<size_t>((count + kPointsPerBlock - 1) / kPointsPerBlock));
+  ForEachBlock(count, [&](Int block, Int first, Int points) {
+    for (Int i = first; i < first + points; ++i)
+      positions[i] = toWorld * positions[i];
+    ComputePointColors(&op, points, positions + first, colours + first, &objectBox, nullptr, 1);
+    if (withSizes) {
+      ComputePointSizes(&op, points, positions + first, colours + first, sizes + first, camera, &objectBox,
+                        nullptr, 1, true);
+      QuantizePoints(&op, points, positions + first, nullptr, 1);
+    }
+    BoundingBox& box = blockBoxes[static_cast<size_t>(block)];
+    for (Int i = first; i < first + points; ++i)
+      if (IsFinite(positions[i])) box.Grow(positions[i]);
+  });
+
   BoundingBox box;
-  for (Int i = 0; i < buffers.Count(); ++i)
-    if (IsFinite(buffers.positions.elements[i])) box.Grow(buffers.positions.elements[i]);
+  for (const BoundingBox& blockBox : blockBoxes) {
+    if (!blockBox.valid) continue;
+    box.Grow(blockBox.min);
+    box.Grow(blockBox.max);
+  }
   if (!box.valid) box.min = box.max = Vector();
   return box;
 }
@@ -124,12 +158,7 @@ void ExportPointCloud(BaseObject* op, BaseDocument* doc) {
     const Int32 step = ColorTransformers::GetDecimationStep(op);
     ExportBuffers buffers;
     if (!RequestPoints(*op, step, buffers)) return;
-    const Matrix toWorld = GetObjectMatrix(*op);
-    for (Int i = 0; i < buffers.positions.count; ++i)
-      buffers.positions.elements[i] = toWorld * buffers.positions.elements[i];
-    const BoundingBox objectBox = op->GetNodeData<SparvoObject>()->GetBox();
-    ApplyDisplayEffects(*op, *doc, objectBox, buffers);
-    const BoundingBox box = WrittenBox(buffers);
+    const BoundingBox box = ApplyDisplayEffects(*op, *doc, buffers);
     switch (static_cast<ExportFormat>(format)) {
       case ExportFormat::kLas:
       case ExportFormat::kLaz:
