@@ -35,13 +35,11 @@ struct PositionBuffer {
   ~PositionBuffer() { DeleteMem(elements); }
 };
 
-class ExportModuleTest : public testmodule::ModuleTest, public ::testing::WithParamInterface<const char*> {
+class ExportModuleTest : public testmodule::ModuleObjectTest {
  protected:
   void SetUp() override {
-    ModuleTest::SetUp();
-    ASSERT_NE(LoadModule(GetParam(), testmodule::ApiVersionOf(GetParam())), nullptr);
-    object_ = NewDocumentWithPointCloud(&document_);
-    ASSERT_NE(object_, nullptr);
+    ModuleObjectTest::SetUp();
+    if (HasFatalFailure()) return;
     hostctl::QueueFileDialogAnswer(testpaths::ExternalFile("pdal/las/1.2-with-color.las").string());
     ASSERT_TRUE(hostctl::PressButton(object_, kLoadButton));
     // Band and radius wide enough for every point, and a placement off the origin.
@@ -80,8 +78,6 @@ class ExportModuleTest : public testmodule::ModuleTest, public ::testing::WithPa
     return text;
   }
 
-  BaseDocument* document_ = nullptr;
-  BaseObject* object_ = nullptr;
   testpaths::ScratchDir scratch_;
 };
 

@@ -17,15 +17,8 @@ constexpr Int32 kGeoReference = 1029865;
 constexpr Int32 kLoadFile = 1003;
 constexpr Int32 kLoadFolder = 1600;
 
-class LoadButtonsTest : public testmodule::ModuleTest, public ::testing::WithParamInterface<std::string> {
+class LoadButtonsTest : public testmodule::ModuleObjectTest {
  protected:
-  void SetUp() override {
-    ModuleTest::SetUp();
-    ASSERT_NE(LoadModule(GetParam(), testmodule::ApiVersionOf(GetParam())), nullptr);
-    object_ = NewDocumentWithPointCloud(&document_);
-    ASSERT_NE(object_, nullptr);
-  }
-
   void Press(Int32 button, const std::filesystem::path& answer) {
     hostctl::QueueFileDialogAnswer(answer.string());
     hostctl::PressButton(object_, button);
@@ -37,8 +30,6 @@ class LoadButtonsTest : public testmodule::ModuleTest, public ::testing::WithPar
   }
   void Set(Int32 id, const GeData& value) { hostctl::SetParameterLikeUser(object_, DescID(id), value); }
 
-  BaseDocument* document_ = nullptr;
-  BaseObject* object_ = nullptr;
   testpaths::ScratchDir scratch_;
 };
 

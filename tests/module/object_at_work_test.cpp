@@ -16,18 +16,7 @@ namespace {
 constexpr Int32 kSparvoObject = 1039909;
 constexpr Int32 kRenderCommand = 12163;
 
-class ObjectAtWorkTest : public testmodule::ModuleTest, public ::testing::WithParamInterface<const char*> {
- protected:
-  void SetUp() override {
-    ModuleTest::SetUp();
-    ASSERT_NE(LoadModule(GetParam(), testmodule::ApiVersionOf(GetParam())), nullptr);
-    object_ = NewDocumentWithPointCloud(&document_);
-    ASSERT_NE(object_, nullptr);
-  }
-
-  BaseDocument* document_ = nullptr;
-  BaseObject* object_ = nullptr;
-};
+using ObjectAtWorkTest = testmodule::ModuleObjectTest;
 
 TEST_P(ObjectAtWorkTest, ScanAndRecordQueueTheRenderAndThePumpRunsItOnce) {
   for (const Int32 button : {1040, 1060}) {

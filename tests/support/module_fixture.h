@@ -11,6 +11,9 @@
 
 namespace testmodule {
 
+// The host API version each module is built for.
+Int32 ApiVersionOf(const std::string& moduleName);
+
 // Puts the host back to its start state: no failing allocations, documents, plug-ins, console
 // output, refused registrations, preference pages, world preferences, dialogs or HTTP settings.
 void ResetHost();
@@ -32,6 +35,21 @@ class ModuleTest : public ::testing::Test {
   std::unique_ptr<hostctl::Module> module_;
 };
 
+// A test run once per module (the parameter is its name) that starts with the module loaded and a
+// new active document holding a point-cloud object.
+class ModuleObjectTest : public ModuleTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    ASSERT_NE(LoadModule(GetParam(), ApiVersionOf(GetParam())), nullptr);
+    object_ = NewDocumentWithPointCloud(&document_);
+    ASSERT_NE(object_, nullptr);
+  }
+
+  BaseDocument* document_ = nullptr;
+  BaseObject* object_ = nullptr;
+};
+
 // A white-box test with the host reset around it that fails when it leaves host blocks behind.
 class LeakCheckedTest : public ::testing::Test {
  protected:
@@ -47,8 +65,5 @@ class LeakCheckedTest : public ::testing::Test {
  private:
   Int64 liveBefore_ = 0;
 };
-
-// The host API version each module is built for.
-Int32 ApiVersionOf(const std::string& moduleName);
 
 }  // namespace testmodule
