@@ -43,6 +43,17 @@ void ConvertPoint(Vector32& colour, COLORSPACETRANSFORMATION transformation) {
                     t_memo.Convert(colour.z, transformation));
 }
 
+template <typename Convert>
+void ConvertEveryColour(Int count, const Convert& convert) {
+  if (count > kParallelColourThreshold) {
+    maxon::ParallelFor::Dynamic(0, count, convert, maxon::PARALLELFOR_USEMAXIMUMTHREADS,
+                                kParallelColourGranularity);
+  } else {
+    for (Int i = 0; i < count; ++i)
+      convert(i);
+  }
+}
+
 }  // namespace
 
 void TransformLayerColours(LayerBuildRecord& record, COLORSPACETRANSFORMATION transformation) {
@@ -51,12 +62,18 @@ void TransformLayerColours(LayerBuildRecord& record, COLORSPACETRANSFORMATION tr
 
 void TransformColours(Vector32* colours, Int count, COLORSPACETRANSFORMATION transformation) {
   if (!colours) return;
-  const auto convert = [colours, transformation](Int i) { ConvertPoint(colours[i], transformation); };
-  if (count > kParallelColourThreshold) {
-    maxon::ParallelFor::Dynamic(0, count, convert, maxon::PARALLELFOR_USEMAXIMUMTHREADS,
-                                kParallelColourGranularity);
-  } else {
-    for (Int i = 0; i < count; ++i)
-      convert(i);
-  }
+  ConvertEveryColour(count, [colours, transformation](Int i) { ConvertPoint(colours[i], transformation); });
+}
+
+void TransformFileColours(Vector32* colours, Int count, Int32 scale,
+                          COLORSPACETRANSFORMATION transformation) {
+  if (!colours) return;
+  const auto channel = [scale](Float32 value) {
+    return static_cast<Float32>(static_cast<Float64>(scale * static_cast<Int32>(value)) / 65535.0);
+  };
+  ConvertEveryColour(count, [colours, transformation, &channel](Int i) {
+    Vector32& colour = colours[i];
+    colour = Vector32(channel(colour.x), channel(colour.y), channel(colour.z));
+    ConvertPoint(colour, transformation);
+  });
 }

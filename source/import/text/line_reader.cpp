@@ -41,6 +41,17 @@ Float64 LineReader::GetFileSize() {
   return size < 0 ? 0.0 : static_cast<Float64>(size);
 }
 
+Int64 LineReader::CountLines() {
+  if (!file_ || std::fseek(file_, 0, SEEK_SET) != 0) return 0;
+  Int64 feeds = 0;
+  while (Refill())
+    feeds += std::count(buffer_, buffer_ + end_, '\n');
+  std::fseek(file_, 0, SEEK_SET);
+  begin_ = end_ = 0;
+  atEnd_ = false;
+  return feeds + 1;
+}
+
 Bool LineReader::Refill() {
   begin_ = 0;
   end_ = std::fread(buffer_, 1, static_cast<size_t>(kBufferBytes), file_);
