@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 #include "maxon/parallelfor.h"
 
@@ -68,12 +69,30 @@ void TransformColours(Vector32* colours, Int count, COLORSPACETRANSFORMATION tra
 void TransformFileColours(Vector32* colours, Int count, Int32 scale,
                           COLORSPACETRANSFORMATION transformation) {
   if (!colours) return;
-  const auto channel = [scale](Float32 value) {
-    return static_cast<Float32>(static_cast<Float64>(scale * static_cast<Int32>(value)) / 65535.0);
+  const auto channel = [scale](Int32 value) {
+    return static_cast<Float32>(static_cast<Float64>(scale * value) / 65535.0);
   };
-  ConvertEveryColour(count, [colours, transformation, &channel](Int i) {
+  if (count <= kParallelColourThreshold) {
+    for (Int i = 0; i < count; ++i) {
+      Vector32& colour = colours[i];
+      colour = Vector32(channel(static_cast<Int32>(colour.x)), channel(static_cast<Int32>(colour.y)),
+                        channel(static_cast<Int32>(colour.z)));
+      ConvertPoint(colour, transformation);
+    }
+    return;
+  }
+  // Many colours: every value a channel can take is converted once, and the channels are looked up.
+  std::vector<Float32> converted(static_cast<std::size_t>(kChannelValues));
+  maxon::ParallelFor::Dynamic(
+      0, kChannelValues,
+      [&](Int value) {
+        converted[static_cast<std::size_t>(value)] = static_cast<Float32>(
+            TransformColor(Vector(channel(static_cast<Int32>(value))), transformation).x);
+      },
+      maxon::PARALLELFOR_USEMAXIMUMTHREADS, kParallelColourGranularity * 64);
+  const auto look = [&converted](Float32 value) { return converted[static_cast<std::size_t>(value)]; };
+  ConvertEveryColour(count, [colours, &look](Int i) {
     Vector32& colour = colours[i];
-    colour = Vector32(channel(colour.x), channel(colour.y), channel(colour.z));
-    ConvertPoint(colour, transformation);
+    colour = Vector32(look(colour.x), look(colour.y), look(colour.z));
   });
 }

@@ -44,8 +44,11 @@ Float64 LineReader::GetFileSize() {
 Int64 LineReader::CountLines() {
   if (!file_ || std::fseek(file_, 0, SEEK_SET) != 0) return 0;
   Int64 feeds = 0;
-  while (Refill())
-    feeds += std::count(buffer_, buffer_ + end_, '\n');
+  while (Refill()) {
+    const Char* const end = buffer_ + end_;
+    for (const Char* p = buffer_; (p = static_cast<const Char*>(std::memchr(p, '\n', size_t(end - p)))); ++p)
+      ++feeds;
+  }
   std::fseek(file_, 0, SEEK_SET);
   begin_ = end_ = 0;
   atEnd_ = false;
