@@ -71,16 +71,12 @@ Bool FillCacheLayer(CacheLayer& layer, const Matrix& matrix, const LayerBuildRec
 }
 
 Bool TakeCacheLayer(CacheLayer& layer, LayerBuildRecord& build) {
-  const Int32 count = std::max(build.count, 0);
-  // A record that misses an array is copied, which fills in what is missing.
-  if (count > 0 && (!build.positions || !build.colours || !build.pointWords)) {
-    const Bool filled = FillCacheLayer(layer, Matrix(), build);
-    FreeLayerBuildRecord(build);
-    return filled;
-  }
   FreeCacheLayerArrays(layer);
-  UInt16* const spareWords = count > 0 ? NewMem<UInt16>(count) : nullptr;
-  if (count > 0 && !spareWords) {
+  const Int32 count = std::max(build.count, 0);
+  UInt16* spareWords = count > 0 ? NewMem<UInt16>(count) : nullptr;
+  const Bool whole = build.positions && build.colours && build.pointWords && spareWords;
+  if (count > 0 && !whole) {
+    DeleteMem(spareWords);
     FreeLayerBuildRecord(build);
     return false;
   }

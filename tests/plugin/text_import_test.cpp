@@ -218,13 +218,16 @@ class TextFileTest : public testmodule::LeakCheckedTest {
   testpaths::ScratchDir scratch_;
 };
 
+// The lines of the file, after the reader counted them (which must come to as many).
 std::vector<std::string> Lines(const std::filesystem::path& path) {
   LineReader reader;
   EXPECT_TRUE(reader.Open(path.c_str()));
+  const Int64 counted = reader.CountLines();
   std::vector<std::string> lines;
   std::string_view line;
   while (reader.ReadLine(line))
     lines.emplace_back(line);
+  EXPECT_EQ(counted, static_cast<Int64>(lines.size())) << path;
   return lines;
 }
 
