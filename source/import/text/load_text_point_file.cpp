@@ -98,14 +98,17 @@ void ReadLines(LineReader& reader, TextLoader& loader, Int32 maxPoints, Int32 nt
   }
 }
 
-// Reads the file into points.
-// The points a file can give at most: one for each line considered, and at most maxPoints + 1.
-Int64 MostPointsOfLines(Int64 lines, Int32 maxPoints, Int32 nth) {
-  return std::min({(lines + nth - 1) / nth, Int64(std::max(maxPoints, 0)) + 1, KeptPoints::kMostPoints});
+// The points a file can give at most: one for each line considered, one for each six bytes (the
+// shortest line with a point, "1 2 3" and its line feed; the last line needs no line feed), and at
+// most maxPoints + 1.
+Int64 MostPointsOfFile(LineReader& reader, Int32 maxPoints, Int32 nth) {
+  const auto byBytes = static_cast<Int64>(reader.GetFileSize() + 1.0) / 6;
+  const Int64 byLines = (reader.CountLines() + nth - 1) / nth;
+  return std::min({byLines, byBytes, Int64(std::max(maxPoints, 0)) + 1, KeptPoints::kMostPoints});
 }
 
-// Reads the file into points. sizeByLines: the points get arrays for the most points the file's lines
-// can give before the first line is read, instead of growing as they arrive.
+// Reads the file into points. sizeByLines: the points get arrays for the most points the file can give
+// before the first line is read, instead of growing as they arrive.
 StoredPoints ReadTextFile(TextLoader& loader, const Filename& name, Float64 size, LayerSettings& settings,
                           Int32 maxPoints, Int32 nth, KeptPoints& points, Bool sizeByLines) {
   StatusClear();
@@ -117,8 +120,7 @@ StoredPoints ReadTextFile(TextLoader& loader, const Filename& name, Float64 size
   nth = std::max(nth, 1);
   if (path && reader.Open(path)) {
     // Without the arrays' size the points grow as they arrive.
-    if (sizeByLines)
-      points.Allocate(MostPointsOfLines(reader.CountLines(), maxPoints, nth), KeptPoints::kMostPoints);
+    if (sizeByLines) points.Allocate(MostPointsOfFile(reader, maxPoints, nth), KeptPoints::kMostPoints);
     ReadLines(reader, loader, maxPoints, nth, points, stored);
   }
   DeleteMem(path);
