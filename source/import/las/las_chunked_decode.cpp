@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "import/every_nth.h"
 #include "import/las/las_point_reader.h"
 #include "maxon/parallelfor.h"
 
@@ -41,9 +42,11 @@ void DecodeRun(const Char* path, Bool earthCentred, UInt64 nth, KeptPoints& poin
   LasPointReader reader;
   if (!reader.Open(path) || (run.first > 0 && !reader.SeekPoint(run.first))) return;
   LasPoint point;
+  EveryNth considered(nth, run.first);
   for (UInt64 i = run.first; i < run.end; ++i) {
     if (!reader.ReadPoint(point)) return;
-    if (i % nth == 0) ConsiderLasPoint(point, earthCentred, points, run.slot + run.tally.kept, run.tally);
+    if (considered.Next())
+      ConsiderLasPoint(point, earthCentred, points, run.slot + run.tally.kept, run.tally);
   }
   run.complete = true;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "import/every_nth.h"
 #include "import/las/geo_key_code.h"
 #include "import/las/las_chunked_decode.h"
 #include "import/las/las_point_import.h"
@@ -35,9 +36,10 @@ LasTally ReadSequentially(LasPointReader& reader, Bool earthCentred, Int32 maxPo
   LasTally tally;
   LasPoint point;
   const UInt64 count = reader.GetPointCount();
+  EveryNth considered(static_cast<UInt64>(nth), 0);
   for (UInt64 i = 0; i < count; ++i) {
     if (!reader.ReadPoint(point)) break;
-    if (i % static_cast<UInt64>(nth) != 0) continue;
+    if (!considered.Next()) continue;
     if (tally.kept > maxPoints || !points.Reserve(tally.kept)) break;
     if (!ConsiderLasPoint(point, earthCentred, points, tally.kept, tally)) continue;
     progress.Kept(tally.kept);

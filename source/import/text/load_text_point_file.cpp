@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "import/every_nth.h"
 #include "import/kept_points.h"
 #include "import/reader_extents.h"
 #include "import/text/line_reader.h"
@@ -81,9 +82,10 @@ void ReadLines(LineReader& reader, TextLoader& loader, Int32 maxPoints, Int32 nt
   ImportPointRecord record;  // the parsers fill it line after line
   Float64 bytes = 0.0;
   std::string_view line;
-  for (Int64 index = 0; reader.ReadLine(line); ++index) {
+  EveryNth considered(static_cast<UInt64>(nth), 0);
+  while (reader.ReadLine(line)) {
     bytes += static_cast<Float64>(line.size());
-    if (index % nth != 0) continue;
+    if (!considered.Next()) continue;
     if (ParseLine(loader, line, record)) {
       if (record.z <= kNoDataHeight) continue;
       loader.Add(record.x, record.y, record.z);
