@@ -252,7 +252,7 @@ TEST_F(TextFileTest, LinesEndAtLineFeedsWithTheCarriageReturnBeforeThem) {
 TEST_F(TextFileTest, LinesAcrossTheBufferAndOverlongLines) {
   std::string content;
   // A first line that ends just before the buffer's end, one that crosses it, and an overlong one.
-  const size_t buffer = 1 << 16;
+  const size_t buffer = LineReader::kBufferBytes;
   content += std::string(buffer - 3, 'a') + "\r\n";
   content += "1 2 3\r\n";
   content += std::string(LineReader::kMaxLineBytes + 100, 'b') + "\r\n";

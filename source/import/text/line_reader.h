@@ -11,6 +11,8 @@
 
 class LineReader {
  public:
+  // The file is read in blocks of this size (large blocks: few calls into the system).
+  static constexpr size_t kBufferBytes = 1 << 20;
   // Lines longer than this keep their first kMaxLineBytes bytes; the rest is passed over.
   static constexpr size_t kMaxLineBytes = 1 << 20;
 
