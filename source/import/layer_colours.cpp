@@ -45,10 +45,9 @@ void ConvertPoint(Vector32& colour, COLORSPACETRANSFORMATION transformation) {
 }
 
 template <typename Convert>
-void ConvertEveryColour(Int count, const Convert& convert) {
+void ConvertEveryColour(Int count, const Convert& convert, Int granularity = kParallelColourGranularity) {
   if (count > kParallelColourThreshold) {
-    maxon::ParallelFor::Dynamic(0, count, convert, maxon::PARALLELFOR_USEMAXIMUMTHREADS,
-                                kParallelColourGranularity);
+    maxon::ParallelFor::Dynamic(0, count, convert, maxon::PARALLELFOR_USEMAXIMUMTHREADS, granularity);
   } else {
     for (Int i = 0; i < count; ++i)
       convert(i);
@@ -81,18 +80,23 @@ void TransformFileColours(Vector32* colours, Int count, Int32 scale,
     }
     return;
   }
-  // Many colours: every value a channel can take is converted once, and the channels are looked up.
+  // Many colours: every value a channel can take is converted once, and the channels are looked up
+  // (cheap enough per point to be handed out in large pieces).
+  constexpr Int kLookUpGranularity = 4096;
   std::vector<Float32> converted(static_cast<std::size_t>(kChannelValues));
   maxon::ParallelFor::Dynamic(
       0, kChannelValues,
       [&](Int value) {
         converted[static_cast<std::size_t>(value)] = static_cast<Float32>(
-            TransformColor(Vector(channel(static_cast<Int32>(value))), transformation).x);
+            TransformColor(Vector(channel(static_cast<Int32>(value)), 0.0, 0.0), transformation).x);
       },
-      maxon::PARALLELFOR_USEMAXIMUMTHREADS, kParallelColourGranularity * 64);
+      maxon::PARALLELFOR_USEMAXIMUMTHREADS, kLookUpGranularity);
   const auto look = [&converted](Float32 value) { return converted[static_cast<std::size_t>(value)]; };
-  ConvertEveryColour(count, [colours, &look](Int i) {
-    Vector32& colour = colours[i];
-    colour = Vector32(look(colour.x), look(colour.y), look(colour.z));
-  });
+  ConvertEveryColour(
+      count,
+      [colours, &look](Int i) {
+        Vector32& colour = colours[i];
+        colour = Vector32(look(colour.x), look(colour.y), look(colour.z));
+      },
+      kLookUpGranularity);
 }
