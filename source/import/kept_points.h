@@ -5,6 +5,7 @@
 // words as the class in the low byte and the record's flags in the high byte.
 #pragma once
 
+#include <limits>
 #include <utility>
 
 #include "c4d.h"
@@ -17,7 +18,7 @@ class KeptPoints {
   enum class Form { kRecords, kLayer };
 
   // Never more points than an Int32 counts.
-  static constexpr Int64 kMostPoints = 2147483647;
+  static constexpr Int64 kMostPoints = std::numeric_limits<Int32>::max();
 
   // The arrays never grow beyond limit points.
   explicit KeptPoints(Form form, Int64 limit = kMostPoints) : form_(form), limit_(limit) {}
