@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 #include "maxon/parallelfor.h"
 
@@ -43,6 +44,16 @@ void ConvertPoint(Vector32& colour, COLORSPACETRANSFORMATION transformation) {
                     t_memo.Convert(colour.z, transformation));
 }
 
+template <typename Convert>
+void ConvertEveryColour(Int count, const Convert& convert, Int granularity = kParallelColourGranularity) {
+  if (count > kParallelColourThreshold) {
+    maxon::ParallelFor::Dynamic(0, count, convert, maxon::PARALLELFOR_USEMAXIMUMTHREADS, granularity);
+  } else {
+    for (Int i = 0; i < count; ++i)
+      convert(i);
+  }
+}
+
 }  // namespace
 
 void TransformLayerColours(LayerBuildRecord& record, COLORSPACETRANSFORMATION transformation) {
@@ -51,12 +62,41 @@ void TransformLayerColours(LayerBuildRecord& record, COLORSPACETRANSFORMATION tr
 
 void TransformColours(Vector32* colours, Int count, COLORSPACETRANSFORMATION transformation) {
   if (!colours) return;
-  const auto convert = [colours, transformation](Int i) { ConvertPoint(colours[i], transformation); };
-  if (count > kParallelColourThreshold) {
-    maxon::ParallelFor::Dynamic(0, count, convert, maxon::PARALLELFOR_USEMAXIMUMTHREADS,
-                                kParallelColourGranularity);
-  } else {
-    for (Int i = 0; i < count; ++i)
-      convert(i);
+  ConvertEveryColour(count, [colours, transformation](Int i) { ConvertPoint(colours[i], transformation); });
+}
+
+void TransformFileColours(Vector32* colours, Int count, Int32 scale,
+                          COLORSPACETRANSFORMATION transformation) {
+  if (!colours) return;
+  const auto channel = [scale](Int32 value) {
+    return static_cast<Float32>(static_cast<Float64>(scale * value) / 65535.0);
+  };
+  if (count <= kParallelColourThreshold) {
+    for (Int i = 0; i < count; ++i) {
+      Vector32& colour = colours[i];
+      colour = Vector32(channel(static_cast<Int32>(colour.x)), channel(static_cast<Int32>(colour.y)),
+                        channel(static_cast<Int32>(colour.z)));
+      ConvertPoint(colour, transformation);
+    }
+    return;
   }
+  // Many colours: every value a channel can take is converted once, and the channels are looked up
+  // (cheap enough per point to be handed out in large pieces).
+  constexpr Int kLookUpGranularity = 4096;
+  std::vector<Float32> converted(static_cast<std::size_t>(kChannelValues));
+  maxon::ParallelFor::Dynamic(
+      0, kChannelValues,
+      [&](Int value) {
+        converted[static_cast<std::size_t>(value)] = static_cast<Float32>(
+            TransformColor(Vector(channel(static_cast<Int32>(value)), 0.0, 0.0), transformation).x);
+      },
+      maxon::PARALLELFOR_USEMAXIMUMTHREADS, kLookUpGranularity);
+  const auto look = [&converted](Float32 value) { return converted[static_cast<std::size_t>(value)]; };
+  ConvertEveryColour(
+      count,
+      [colours, &look](Int i) {
+        Vector32& colour = colours[i];
+        colour = Vector32(look(colour.x), look(colour.y), look(colour.z));
+      },
+      kLookUpGranularity);
 }

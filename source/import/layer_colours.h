@@ -12,3 +12,7 @@ inline constexpr Int kParallelColourGranularity = 16;
 void TransformLayerColours(LayerBuildRecord& record, COLORSPACETRANSFORMATION transformation);
 // The same conversion of any colour array (the export's colours before a LAS or LAZ file is written).
 void TransformColours(Vector32* colours, Int count, COLORSPACETRANSFORMATION transformation);
+// Colours as a reader gives them, each channel a whole number from 0 to kChannelValues - 1: channel
+// times scale over 65535, then converted as above.
+inline constexpr Int kChannelValues = 65536;
+void TransformFileColours(Vector32* colours, Int count, Int32 scale, COLORSPACETRANSFORMATION transformation);

@@ -1,6 +1,7 @@
 #include "import/load_point_files.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -56,49 +57,37 @@ LoadParameters ReadLoadParameters(const BaseObject& object) {
   return p;
 }
 
-// What a reader made of one file.
-struct FileRecords {
-  FileRecords() = default;
-  FileRecords(const FileRecords&) = delete;
-  FileRecords& operator=(const FileRecords&) = delete;
-  ~FileRecords() { DeleteMem(records); }
-
-  ImportPointRecord* records = nullptr;
-  Int32 count = 0;
+// What a reader told of one file besides its points.
+struct FileOutline {
   UInt16 minClass = 0;
   UInt16 maxClass = 0;
   Int32 colourScale = kLasColourScale;
   Int32 colourMode = kColourModeOfFile;
 };
 
-void ReadTextFile(TextLoader& loader, const Filename& name, const LoadParameters& p, LayerSettings& settings,
-                  FileRecords& out) {
-  out.records = LoadTextPointFile(loader, name, out.count, p.size, settings, p.maxPoints, p.nth);
-  out.colourScale = kTextColourScale;
-}
-
-// Runs the reader that fits the file's suffix.
+// Runs the reader that fits the file's suffix; build receives the points and the settings.
 void ReadFile(const BaseObject* ancestor, const Filename& name, const Char* path, const LoadParameters& p,
-              LayerSettings& settings, FileRecords& out) {
+              LayerBuildRecord& build, FileOutline& out) {
   switch (KindOfFile(name)) {
     case FileKind::kLas: {
       Bool hasColour = true;
-      out.records = LoadLasFile(ancestor, path, out.count, p.size, settings, p.maxPoints, p.nth, out.minClass,
-                                out.maxClass, hasColour);
+      LoadLasFileIntoLayer(ancestor, path, p.size, p.maxPoints, p.nth, out.minClass, out.maxClass, hasColour,
+                           build);
       out.colourMode = hasColour ? kColourModeOfFile : kColourModeHeight;
-      out.colourScale = kLasColourScale;
       return;
     }
     case FileKind::kXyz: {
       TextLoader_XYZ loader;
-      ReadTextFile(loader, name, p, settings, out);
+      LoadTextPointFileIntoLayer(loader, name, p.size, p.maxPoints, p.nth, build);
+      out.colourScale = kTextColourScale;
       // Files of coordinates only, or of normals, bring no colour of their own.
       out.colourMode = loader.formatState > kTextFormatUndecided ? kColourModeHeight : kColourModeOfFile;
       return;
     }
     case FileKind::kPts: {
       TextLoader_PTS loader;
-      ReadTextFile(loader, name, p, settings, out);
+      LoadTextPointFileIntoLayer(loader, name, p.size, p.maxPoints, p.nth, build);
+      out.colourScale = kTextColourScale;
       return;
     }
     case FileKind::kUnknown:
@@ -170,29 +159,28 @@ class LoadUndo {
   Bool copyPending_ = false;
 };
 
-// Fills the build record with the records of one class (of every record when the classes are merged,
-// all of them then counting as class 0): point words, colours scaled to 0..1 (then made linear) and
-// positions in the host's axis order. Answers the number of points.
-Int32 FillClassLayer(LayerBuildRecord& build, const FileRecords& file, Int32 cls, Bool merged) {
-  build.box.Reset();
+// Every point counts as class 0 in a file that makes one layer.
+void ClearClasses(LayerBuildRecord& build) {
+  for (Int32 i = 0; i < build.count; ++i)
+    build.pointWords[i] &= 0xFF00;
+}
+
+// Gives layer the points of one class of the file, in file order; false without the memory.
+Bool TakeClass(const LayerBuildRecord& file, Int32 cls, Int32 count, LayerBuildRecord& layer) {
+  InitLayerBuildRecord(layer);
+  layer.settings = file.settings;
+  if (count == 0) return true;
+  if (!AllocLayerBuildArrays(layer, count)) return false;
   Int32 k = 0;
   for (Int32 i = 0; i < file.count; ++i) {
-    const ImportPointRecord& r = file.records[i];
-    if (!merged && r.classification != cls) continue;
-    build.pointWords[k] = static_cast<UInt16>(cls | r.flags << 8);
-    if (r.flags & kImportHasColour) {
-      const auto channel = [&file](UInt16 value) {
-        return static_cast<Float32>(static_cast<Float64>(file.colourScale * value) / 65535.0);
-      };
-      build.colours[k] = Vector32(channel(r.r), channel(r.g), channel(r.b));
-    }
-    build.positions[k] = Vector(r.x, r.z, r.y);
-    build.box.Grow(build.positions[k]);
+    if ((file.pointWords[i] & 0xFF) != cls) continue;
+    layer.positions[k] = file.positions[i];
+    layer.colours[k] = file.colours[i];
+    layer.pointWords[k] = file.pointWords[i];
+    layer.box.Grow(layer.positions[k]);
     ++k;
   }
-  build.count = k;
-  TransformLayerColours(build, COLORSPACETRANSFORMATION::SRGB_TO_LINEAR);
-  return k;
+  return true;
 }
 
 void SetInt32(BaseObject* object, Int32 id, Int32 value) {
@@ -227,22 +215,33 @@ FileOutcome LoadFile(BaseObject* object, SparvoObject& data, const BaseObject* a
   const LoadParameters p = ReadLoadParameters(*object);
   LayerBuildRecord build;
   InitLayerBuildRecord(build);
-  FileRecords file;
-  ReadFile(ancestor, name, path, p, build.settings, file);
+  FileOutline file;
+  ReadFile(ancestor, name, path, p, build, file);
   DeleteMem(path);
   // A file whose points were all skipped stores nothing and changes nothing, like a file without points.
-  if (!file.records || file.count == 0) return FileOutcome::kSkipped;
+  if (build.count == 0) return FileOutcome::kSkipped;
 
   const Bool oneLayer = p.merge || (file.minClass != 0 && file.minClass == file.maxClass);
   record = undo.Prepare(object, data, record);
   SetInt32(object, objparam::kColorMode, file.colourMode);
-  if (!AllocLayerBuildArrays(build, file.count)) return FileOutcome::kOutOfMemory;
-  // One layer: every record counts as class 0.
-  if (oneLayer) file.minClass = file.maxClass = 0;
-  for (Int32 cls = file.minClass; cls <= file.maxClass; ++cls) {
-    stored += FillClassLayer(build, file, cls, oneLayer);
-    if (StoreCacheLayer(*record, Matrix(), build, static_cast<UInt16>(cls)))
-      data.GetVertexBucketFlags().dirty = true;
+  TransformFileColours(build.colours, build.count, file.colourScale,
+                       COLORSPACETRANSFORMATION::SRGB_TO_LINEAR);
+  if (oneLayer) {
+    ClearClasses(build);
+    stored += build.count;
+    if (StoreCacheLayer(*record, std::move(build), 0)) data.GetVertexBucketFlags().dirty = true;
+  } else {
+    std::array<Int32, 256> classCounts{};
+    for (Int32 i = 0; i < build.count; ++i)
+      ++classCounts[build.pointWords[i] & 0xFF];
+    for (Int32 cls = file.minClass; cls <= file.maxClass; ++cls) {
+      LayerBuildRecord layer;
+      if (!TakeClass(build, cls, classCounts[static_cast<size_t>(cls)], layer))
+        return FileOutcome::kOutOfMemory;
+      stored += layer.count;
+      if (StoreCacheLayer(*record, std::move(layer), static_cast<UInt16>(cls)))
+        data.GetVertexBucketFlags().dirty = true;
+    }
   }
   if (CountCloudLayers(*record) > 0) ReportExtents(object, build.settings, p.size);
   object->SetParameter(DescID(objparam::kLayerCountText),

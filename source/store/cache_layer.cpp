@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "store/layer_build_record.h"
 
@@ -62,6 +63,31 @@ Bool FillCacheLayer(CacheLayer& layer, const Matrix& matrix, const LayerBuildRec
     std::fill_n(layer.pointWords, count, kPointWordHasColour);
   }
   std::fill_n(layer.spareWords, count, kSpareWordFill);
+  layer.count = count;
+  layer.box = build.box;
+  layer.scanFrame = build.scanFrame;
+  layer.settings = build.settings;
+  return true;
+}
+
+Bool TakeCacheLayer(CacheLayer& layer, LayerBuildRecord& build) {
+  FreeCacheLayerArrays(layer);
+  const Int32 count = std::max(build.count, 0);
+  UInt16* spareWords = count > 0 ? NewMem<UInt16>(count) : nullptr;
+  const Bool whole = build.positions && build.colours && build.pointWords && spareWords;
+  if (count > 0 && !whole) {
+    DeleteMem(spareWords);
+    FreeLayerBuildRecord(build);
+    return false;
+  }
+  if (count > 0) {
+    layer.positions = std::exchange(build.positions, nullptr);
+    layer.colours = std::exchange(build.colours, nullptr);
+    layer.pointWords = std::exchange(build.pointWords, nullptr);
+    layer.spareWords = spareWords;
+    std::fill_n(layer.spareWords, count, kSpareWordFill);
+  }
+  FreeLayerBuildRecord(build);
   layer.count = count;
   layer.box = build.box;
   layer.scanFrame = build.scanFrame;

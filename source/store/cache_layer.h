@@ -43,6 +43,10 @@ void FreeCacheLayerArrays(CacheLayer& layer);
 Bool AllocCacheLayerArrays(CacheLayer& layer, Int32 count);
 // Makes the layer the stored form of the build record, its positions transformed by the matrix.
 Bool FillCacheLayer(CacheLayer& layer, const Matrix& matrix, const LayerBuildRecord& build);
+// The same, the layer taking over the build record's three arrays (unit matrix); the build record is
+// left without arrays. False, with the layer left without arrays, when the record misses an array or
+// the spare words cannot be had.
+Bool TakeCacheLayer(CacheLayer& layer, LayerBuildRecord& build);
 // Makes target, a freshly constructed layer, a copy of source with arrays of its own. The derived
 // settings are not copied: readers compute them before use.
 Bool CopyCacheLayer(const CacheLayer& source, CacheLayer& target);

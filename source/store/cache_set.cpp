@@ -42,8 +42,13 @@ Int32 CountSetPoints(const CacheSet& set) {
   return static_cast<Int32>(std::min<Int64>(points, std::numeric_limits<Int32>::max()));
 }
 
-Bool AppendCacheLayer(CacheSet& set, const Matrix& matrix, const LayerBuildRecord& build) {
+CacheLayer* AddBlankCacheLayer(CacheSet& set) {
   const Int64 end = set.layers.GetCount();
-  if (!set.layers.Insert(end, 1, true, true)) return false;
-  return FillCacheLayer(set.layers[end], matrix, build);
+  if (!set.layers.Insert(end, 1, true, true)) return nullptr;
+  return &set.layers[end];
+}
+
+Bool AppendCacheLayer(CacheSet& set, const Matrix& matrix, const LayerBuildRecord& build) {
+  CacheLayer* const layer = AddBlankCacheLayer(set);
+  return layer && FillCacheLayer(*layer, matrix, build);
 }

@@ -28,5 +28,7 @@ void FreeCacheSet(CacheSet& set);
 Bool CopyCacheSet(const CacheSet& source, CacheSet& target);
 // The points of all layers of the set (at most the largest Int32).
 Int32 CountSetPoints(const CacheSet& set);
+// Adds one blank layer at the end of the set; nothing when it cannot be added.
+CacheLayer* AddBlankCacheLayer(CacheSet& set);
 // Adds one layer at the end of the set and fills it from the build record.
 Bool AppendCacheLayer(CacheSet& set, const Matrix& matrix, const LayerBuildRecord& build);

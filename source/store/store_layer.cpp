@@ -18,17 +18,28 @@ std::optional<Int64> FindLastLayerOfClass(const CloudRecord& record, UInt16 key)
   return found;
 }
 
-}  // namespace
-
-Bool StoreCacheLayer(CloudRecord& record, const Matrix& matrix, const LayerBuildRecord& build, UInt16 key) {
+// Inserts a blank layer where a layer of class key belongs; nothing when no layer can be added.
+CacheLayer* AddLayerOfClass(CloudRecord& record, UInt16 key) {
   if (record.sets.IsEmpty()) {
     CacheSet* const set = record.sets.Append();
-    return set && AppendCacheLayer(*set, matrix, build);
+    return set ? AddBlankCacheLayer(*set) : nullptr;
   }
   CacheSet& last = *record.sets.GetLast();
   const std::optional<Int64> sameClass = FindLastLayerOfClass(record, key);
-  if (!sameClass) return AppendCacheLayer(last, matrix, build);
+  if (!sameClass) return AddBlankCacheLayer(last);
   const Int64 at = *sameClass + 1;
-  if (!last.layers.Insert(at, 1, true, true)) return AppendCacheLayer(last, matrix, build);
-  return FillCacheLayer(last.layers[at], matrix, build);
+  if (!last.layers.Insert(at, 1, true, true)) return AddBlankCacheLayer(last);
+  return &last.layers[at];
+}
+
+}  // namespace
+
+Bool StoreCacheLayer(CloudRecord& record, const Matrix& matrix, const LayerBuildRecord& build, UInt16 key) {
+  CacheLayer* const layer = AddLayerOfClass(record, key);
+  return layer && FillCacheLayer(*layer, matrix, build);
+}
+
+Bool StoreCacheLayer(CloudRecord& record, LayerBuildRecord&& build, UInt16 key) {
+  CacheLayer* const layer = AddLayerOfClass(record, key);
+  return layer && TakeCacheLayer(*layer, build);
 }

@@ -11,3 +11,6 @@ struct LayerBuildRecord;
 // class is key (the index found in an earlier set is applied to the last set), else at the end of
 // the last set; a record without sets gets one. False when the layer cannot be made or filled.
 Bool StoreCacheLayer(CloudRecord& record, const Matrix& matrix, const LayerBuildRecord& build, UInt16 key);
+// The same with the unit matrix, the layer taking over the build record's arrays instead of copying
+// them (the build record is left without arrays, also when the layer cannot be made).
+Bool StoreCacheLayer(CloudRecord& record, LayerBuildRecord&& build, UInt16 key);

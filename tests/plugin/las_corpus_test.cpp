@@ -757,6 +757,41 @@ lastest::File ChunkedFile(std::uint32_t chunkSize, int points, std::uint8_t form
   return file;
 }
 
+// The loader's read into the arrays of a layer (decoded in parallel where the file allows it) holds
+// the records of a sequential read: positions in the host's axes, the colour values as integers, the
+// class and flags in the point word, and the box of the positions.
+void ExpectLayerOfTheRecords(const std::filesystem::path& path, Int32 nth) {
+  const Outcome sequential(path, Decoded(LasDecode::kSequential, nth));
+  LayerBuildRecord build;
+  InitLayerBuildRecord(build);
+  UInt16 minClass = 0, maxClass = 0;
+  Bool hasColour = true;
+  const std::string what = path.filename().string() + " nth " + std::to_string(nth);
+  ASSERT_GT(sequential.count, 0) << what;
+  ASSERT_EQ(LoadLasFileIntoLayer(nullptr, path.c_str(), 200.0, 100000000, nth, minClass, maxClass, hasColour,
+                                 build),
+            sequential.Returned())
+      << what;
+  ASSERT_EQ(build.count, sequential.count) << what;
+  BoundingBox box;
+  for (Int32 i = 0; i < build.count; ++i) {
+    const ImportPointRecord& r = sequential[i];
+    ASSERT_EQ(build.positions[i], Vector(r.x, r.z, r.y)) << what << " point " << i;
+    ASSERT_EQ(build.colours[i], Vector32(r.r, r.g, r.b)) << what << " point " << i;
+    ASSERT_EQ(build.pointWords[i], r.classification | r.flags << 8) << what << " point " << i;
+    box.Grow(build.positions[i]);
+  }
+  EXPECT_EQ(build.box.valid, box.valid) << what;
+  EXPECT_TRUE(build.box.min == box.min && build.box.max == box.max) << what;
+  EXPECT_EQ(minClass, sequential.minClass) << what;
+  EXPECT_EQ(maxClass, sequential.maxClass) << what;
+  EXPECT_EQ(hasColour, sequential.hasColour) << what;
+  EXPECT_TRUE(build.settings.minX == sequential.settings.minX &&
+              build.settings.maxZ == sequential.settings.maxZ &&
+              build.settings.geoCode == sequential.settings.geoCode)
+      << what;
+}
+
 TEST(LasChunkedDecodeTest, GivesExactlyTheSequentialResult) {
   testmodule::ResetHost();
   testpaths::ScratchDir scratch;
@@ -769,8 +804,10 @@ TEST(LasChunkedDecodeTest, GivesExactlyTheSequentialResult) {
   ASSERT_TRUE(lastest::Write(layered, ChunkedFile(7000, 150000, 7)));
   for (const std::filesystem::path& path :
        {chunked, odd, layered, testpaths::ExternalFile("pdal/laz/autzen_trim.laz")}) {
-    for (const Int32 nth : {1, 2, 3, 7, 1000, 300000})
+    for (const Int32 nth : {1, 2, 3, 7, 1000, 300000}) {
       ExpectSameOutcome(path, nth, 100000000);
+      ExpectLayerOfTheRecords(path, nth);
+    }
     // Limits that stop the read early leave the decode to the sequential read.
     ExpectSameOutcome(path, 1, 0);
     ExpectSameOutcome(path, 1, 12345);

@@ -282,6 +282,42 @@ TEST_F(LayerRecordsTest, FailedStoreReportsFalseAndKeepsTheEmptyLayer) {
   EXPECT_EQ(Classes(record.sets[0]), (std::vector<Int32>{1, kBlank}));
 }
 
+// A layer that takes over the build record's arrays goes where a copied one goes and holds the same.
+TEST_F(LayerRecordsTest, ATakenLayerOwnsTheBuildArraysAndMatchesACopiedOne) {
+  CloudRecord copied, taken;
+  for (CloudRecord* record : {&copied, &taken}) {
+    ASSERT_NE(record->sets.Append(), nullptr);
+    AppendLayers(record->sets[0], {0, 2, 2, 5});
+  }
+  LayerBuildRecord build;
+  FillBuild(build, 4, 2, 0.5);
+  ASSERT_TRUE(StoreCacheLayer(copied, Matrix(), build, 2));
+  const Vector* const positions = build.positions;
+  ASSERT_TRUE(StoreCacheLayer(taken, std::move(build), 2));
+  EXPECT_TRUE(build.positions == nullptr && build.colours == nullptr && build.pointWords == nullptr);
+  EXPECT_EQ(Classes(taken.sets[0]), Classes(copied.sets[0]));
+  const CacheLayer& a = copied.sets[0].layers[3];
+  const CacheLayer& b = taken.sets[0].layers[3];
+  EXPECT_EQ(b.positions, positions);
+  ASSERT_EQ(b.count, a.count);
+  for (Int32 i = 0; i < a.count; ++i) {
+    EXPECT_EQ(b.positions[i], a.positions[i]);
+    EXPECT_EQ(b.colours[i], a.colours[i]);
+    EXPECT_EQ(b.pointWords[i], a.pointWords[i]);
+    EXPECT_EQ(b.spareWords[i], kSpareWordFill);
+  }
+  EXPECT_TRUE(b.box.min == a.box.min && b.box.max == a.box.max);
+  EXPECT_EQ(b.settings.maxZ, a.settings.maxZ);
+
+  // Without its spare words the layer stays blank, and the build record still lets go of its arrays.
+  FillBuild(build, 2, 1);
+  hostctl::FailAllocations(0);
+  EXPECT_FALSE(StoreCacheLayer(taken, std::move(build), 1));
+  hostctl::ClearAllocationFailures();
+  EXPECT_EQ(build.positions, nullptr);
+  EXPECT_EQ(Classes(taken.sets[0]), (std::vector<Int32>{0, 2, 2, 2, 5, kBlank}));
+}
+
 // ---- extents and placement ----
 
 TEST_F(LayerRecordsTest, ExtentsForASizeAndAnAspect) {

@@ -406,4 +406,28 @@ TEST_F(LoadPointFilesTest, ColourTransformGivesTheSameColoursOnOneOrManyThreads)
   }
 }
 
+// A reader's colours (whole channel values) are scaled and made linear alike on the per-point path and
+// on the path that converts every channel value once, whatever the file kind's scale.
+TEST_F(LoadPointFilesTest, FileColoursGiveTheSameResultPerPointOrByChannelValue) {
+  for (const Int32 scale : {1, 256}) {
+    for (const Int32 count : {kParallelColourThreshold, kParallelColourThreshold + 1}) {
+      const auto raw = [](Int32 i) { return static_cast<Float32>((i * 7919 + i / 3) % kChannelValues); };
+      std::vector<Vector32> colours(static_cast<size_t>(count));
+      for (Int32 i = 0; i < count; ++i)
+        colours[static_cast<size_t>(i)] = Vector32(raw(i), raw(i + 1), raw(count - i));
+      TransformFileColours(colours.data(), count, scale, COLORSPACETRANSFORMATION::SRGB_TO_LINEAR);
+      const auto expected = [scale](Float32 value) {
+        const auto scaled =
+            static_cast<Float32>(static_cast<Float64>(scale * static_cast<Int32>(value)) / 65535.0);
+        return static_cast<Float32>(
+            TransformColor(Vector(scaled), COLORSPACETRANSFORMATION::SRGB_TO_LINEAR).x);
+      };
+      for (Int32 i = 0; i < count; ++i)
+        ASSERT_EQ(colours[static_cast<size_t>(i)],
+                  Vector32(expected(raw(i)), expected(raw(i + 1)), expected(raw(count - i))))
+            << scale << " " << count << " " << i;
+    }
+  }
+}
+
 }  // namespace

@@ -218,13 +218,16 @@ class TextFileTest : public testmodule::LeakCheckedTest {
   testpaths::ScratchDir scratch_;
 };
 
+// The lines of the file, after the reader counted them (which must come to as many).
 std::vector<std::string> Lines(const std::filesystem::path& path) {
   LineReader reader;
   EXPECT_TRUE(reader.Open(path.c_str()));
+  const Int64 counted = reader.CountLines();
   std::vector<std::string> lines;
   std::string_view line;
   while (reader.ReadLine(line))
     lines.emplace_back(line);
+  EXPECT_EQ(counted, static_cast<Int64>(lines.size())) << path;
   return lines;
 }
 
@@ -249,7 +252,7 @@ TEST_F(TextFileTest, LinesEndAtLineFeedsWithTheCarriageReturnBeforeThem) {
 TEST_F(TextFileTest, LinesAcrossTheBufferAndOverlongLines) {
   std::string content;
   // A first line that ends just before the buffer's end, one that crosses it, and an overlong one.
-  const size_t buffer = 1 << 16;
+  const size_t buffer = LineReader::kBufferBytes;
   content += std::string(buffer - 3, 'a') + "\r\n";
   content += "1 2 3\r\n";
   content += std::string(LineReader::kMaxLineBytes + 100, 'b') + "\r\n";

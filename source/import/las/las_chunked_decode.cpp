@@ -1,10 +1,10 @@
 #include "import/las/las_chunked_decode.h"
 
 #include <atomic>
-#include <cstring>
 #include <thread>
 #include <vector>
 
+#include "import/every_nth.h"
 #include "import/las/las_point_reader.h"
 #include "maxon/parallelfor.h"
 
@@ -38,13 +38,15 @@ std::vector<Run> PlanRuns(UInt64 pointCount, UInt64 chunkSize, UInt64 nth) {
   return runs;
 }
 
-void DecodeRun(const Char* path, Bool earthCentred, UInt64 nth, ImportPointRecord* records, Run& run) {
+void DecodeRun(const Char* path, Bool earthCentred, UInt64 nth, KeptPoints& points, Run& run) {
   LasPointReader reader;
   if (!reader.Open(path) || (run.first > 0 && !reader.SeekPoint(run.first))) return;
   LasPoint point;
+  EveryNth considered(nth, run.first);
   for (UInt64 i = run.first; i < run.end; ++i) {
     if (!reader.ReadPoint(point)) return;
-    if (i % nth == 0) ConsiderLasPoint(point, earthCentred, records[run.slot + run.tally.kept], run.tally);
+    if (considered.Next())
+      ConsiderLasPoint(point, earthCentred, points, run.slot + run.tally.kept, run.tally);
   }
   run.complete = true;
 }
@@ -52,13 +54,13 @@ void DecodeRun(const Char* path, Bool earthCentred, UInt64 nth, ImportPointRecor
 }  // namespace
 
 Bool DecodeChunksInParallel(const Char* path, const LasFileLayout& layout, UInt64 pointCount,
-                            Bool earthCentred, Int32 nth, Int64 recordLimit, Int64 capacity,
-                            ImportPointRecord* records, LasProgress& progress, LasTally& tally) {
+                            Bool earthCentred, Int32 nth, Int64 recordLimit, KeptPoints& points,
+                            LasProgress& progress, LasTally& tally) {
   const auto step = static_cast<UInt64>(nth);
   const UInt64 considered = ConsideredBefore(pointCount, step);
   // Every considered point needs its slot, and no limit may stop the read early.
   if (!HasFixedChunks(layout) || !layout.chunkTableUsable || considered > static_cast<UInt64>(recordLimit) ||
-      considered > static_cast<UInt64>(capacity))
+      considered > static_cast<UInt64>(points.Capacity()))
     return false;
   std::vector<Run> runs = PlanRuns(pointCount, layout.chunkSize, step);
   if (runs.size() < 2) return false;
@@ -67,7 +69,7 @@ Bool DecodeChunksInParallel(const Char* path, const LasFileLayout& layout, UInt6
   std::atomic<Int64> keptSoFar{0};
   maxon::ParallelFor::Dynamic(0, static_cast<Int>(runs.size()), [&](Int i) {
     Run& run = runs[static_cast<size_t>(i)];
-    DecodeRun(path, earthCentred, step, records, run);
+    DecodeRun(path, earthCentred, step, points, run);
     const Int64 kept = keptSoFar.fetch_add(run.tally.kept, std::memory_order_relaxed) + run.tally.kept;
     // The status bar belongs to the thread that started the load.
     if (std::this_thread::get_id() == caller) progress.Show(kept);
@@ -76,8 +78,7 @@ Bool DecodeChunksInParallel(const Char* path, const LasFileLayout& layout, UInt6
   LasTally total;
   for (const Run& run : runs) {
     if (!run.complete) return false;
-    std::memmove(static_cast<void*>(records + total.kept), records + run.slot,
-                 static_cast<size_t>(run.tally.kept) * sizeof(ImportPointRecord));
+    points.MoveDown(total.kept, run.slot, run.tally.kept);
     total.Merge(run.tally);
   }
   tally = total;

@@ -4,16 +4,16 @@
 #pragma once
 
 #include "c4d.h"
-#include "import/import_point_record.h"
+#include "import/kept_points.h"
 #include "import/las/las_file_layout.h"
 #include "import/las/las_point_import.h"
 #include "import/las/las_progress.h"
 
-// Decodes the file's points on the host's worker threads into records (capacity slots) and sums up
+// Decodes the file's points on the host's worker threads into points (a slot for each) and sums up
 // their tally. Answers false, and the caller reads sequentially, when the file does not lend itself to
 // it (not chunked by a fixed size, fewer than two runs of chunks, a considered point without a slot or
 // a record limit that could cut the file short) or when a run cannot be opened, sought or read to its
 // end (the sequential read then gives the exact outcome of a damaged file).
 Bool DecodeChunksInParallel(const Char* path, const LasFileLayout& layout, UInt64 pointCount,
-                            Bool earthCentred, Int32 nth, Int64 recordLimit, Int64 capacity,
-                            ImportPointRecord* records, LasProgress& progress, LasTally& tally);
+                            Bool earthCentred, Int32 nth, Int64 recordLimit, KeptPoints& points,
+                            LasProgress& progress, LasTally& tally);

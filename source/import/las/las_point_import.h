@@ -8,6 +8,7 @@
 #include "c4d.h"
 #include "geometry/bounding_box.h"
 #include "import/import_point_record.h"
+#include "import/kept_points.h"
 #include "import/las/las_point_reader.h"
 #include "module/release.h"
 
@@ -16,10 +17,17 @@ inline constexpr Float64 kLasPositionFactor = 0.01;
 inline constexpr Float64 kEarthRadius = 6378137.0;
 
 struct LasTally {
+  static void GrowBy(BoundingBox& box, const BoundingBox& other) {
+    if (!other.valid) return;
+    box.Grow(other.min);
+    box.Grow(other.max);
+  }
+
   Int64 kept = 0;
   UInt16 minClass = 65535;
   UInt16 maxClass = 0;
-  BoundingBox box;  // of the positions after the 0.01 factor
+  BoundingBox box;      // of the positions after the 0.01 factor
+  BoundingBox keptBox;  // the same of the kept points only
   UInt16 maxColour = 0;
 
   // Adds a later run's tally to this one.
@@ -27,10 +35,8 @@ struct LasTally {
     kept += later.kept;
     minClass = std::min(minClass, later.minClass);
     maxClass = std::max(maxClass, later.maxClass);
-    if (later.box.valid) {
-      box.Grow(later.box.min);
-      box.Grow(later.box.max);
-    }
+    GrowBy(box, later.box);
+    GrowBy(keptBox, later.keptBox);
     maxColour = std::max(maxColour, later.maxColour);
   }
 };
@@ -44,9 +50,9 @@ inline Vector EarthCentredFromGeographic(const Vector& lonLatHeight) {
   return {r * std::cos(lat) * std::cos(lon), r * std::cos(lat) * std::sin(lon), r * std::sin(lat)};
 }
 
-// Considers one point: widens the class range and, unless the point is synthetic or deleted, writes
-// it into slot. Answers whether it was kept.
-inline Bool ConsiderLasPoint(const LasPoint& point, Bool earthCentred, ImportPointRecord& slot,
+// Considers one point: widens the class range and, unless the point is synthetic or deleted, puts it
+// at index. Answers whether it was kept.
+inline Bool ConsiderLasPoint(const LasPoint& point, Bool earthCentred, KeptPoints& points, Int64 index,
                              LasTally& tally) {
   tally.minClass = std::min<UInt16>(tally.minClass, point.classification);
   tally.maxClass = std::max<UInt16>(tally.maxClass, point.classification);
@@ -63,18 +69,17 @@ inline Bool ConsiderLasPoint(const LasPoint& point, Bool earthCentred, ImportPoi
     tally.maxColour = std::max(tally.maxColour, brightest);
   }
   if (point.synthetic || point.withheld) return false;
-  slot.classification = point.classification;
-  slot.flags = static_cast<UChar>(kImportHasColour | (point.scanDirection ? kImportScanDirection : 0));
-  slot.x = position.x;
-  slot.y = position.y;
-  slot.z = position.z;
-  slot.nx = 0.0;
-  slot.ny = 1.0;
-  slot.nz = 0.0;
-  slot.intensity = 0;
-  slot.r = r;
-  slot.g = g;
-  slot.b = b;
+  ImportPointRecord record;  // with the fixed normal and no intensity
+  record.classification = point.classification;
+  record.flags = static_cast<UChar>(kImportHasColour | (point.scanDirection ? kImportScanDirection : 0));
+  record.x = position.x;
+  record.y = position.y;
+  record.z = position.z;
+  record.r = r;
+  record.g = g;
+  record.b = b;
+  points.Put(index, record);
+  tally.keptBox.Grow(position);
   if constexpr (!release::kLasExtentsOfSkippedPoints) {
     tally.box.Grow(position);
     tally.maxColour = std::max(tally.maxColour, brightest);

@@ -55,13 +55,11 @@ Bool LasPointReader::Open(const Char* path) {
   }
   // Of a file compressed in layers only the layers the importer reads are decoded.
   if (laszip_decompress_selective(library_, kLayersRead) != 0) return false;
-  // A file the library may read as it stands goes through the library's own file reading, which
-  // takes a compressed file's bytes one at a time more cheaply than a stream does; a corrected one
-  // through the importer's buffer.
+  // The library reads through the importer's buffer: its own file reading takes a compressed file's
+  // bytes one at a time with the C library's locked calls, which cost several times more once the
+  // process runs other threads (as the host always does).
   laszip_BOOL compressed = 0;
-  const laszip_I32 failed = input_.HasOverlays() ? laszip_open_reader_stream(library_, stream_, &compressed)
-                                                 : laszip_open_reader(library_, path, &compressed);
-  if (failed != 0) return false;
+  if (laszip_open_reader_stream(library_, stream_, &compressed) != 0) return false;
   opened_ = true;
   laszip_header_struct* header = nullptr;
   laszip_point_struct* point = nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "import/every_nth.h"
 #include "import/las/geo_key_code.h"
 #include "import/las/las_chunked_decode.h"
 #include "import/las/las_point_import.h"
@@ -28,53 +29,19 @@ Int64 RecordLimit(UInt64 headerCount, Int32 maxPoints, Int32 nth) {
   return static_cast<Int64>(std::min<UInt64>(limit, kMostRecords));
 }
 
-// A record array that starts at the size the file can back and grows only as points arrive.
-class RecordArray {
- public:
-  RecordArray() = default;
-  RecordArray(const RecordArray&) = delete;
-  RecordArray& operator=(const RecordArray&) = delete;
-  ~RecordArray() { DeleteMem(records_); }
-
-  Bool Allocate(Int64 capacity, Int64 limit) {
-    limit_ = limit;
-    capacity_ = std::max<Int64>(std::min(capacity, limit), 1);
-    records_ = NewMem<ImportPointRecord>(capacity_);
-    return records_ != nullptr;
-  }
-  // Makes room for one more record after count; false when the limit is reached or memory is out.
-  Bool Reserve(Int64 count) {
-    if (count < capacity_) return true;
-    if (capacity_ >= limit_) return false;
-    const Int64 grown = std::min(limit_, capacity_ + std::max<Int64>(capacity_ / 2, 1024));
-    ImportPointRecord* const bigger = ReallocMem(records_, grown);
-    if (!bigger) return false;
-    records_ = bigger;
-    capacity_ = grown;
-    return true;
-  }
-  Int64 Capacity() const { return capacity_; }
-  ImportPointRecord* Get() { return records_; }
-  ImportPointRecord* Release() { return std::exchange(records_, nullptr); }
-
- private:
-  ImportPointRecord* records_ = nullptr;
-  Int64 capacity_ = 0;
-  Int64 limit_ = 0;
-};
-
 // Reads the points in file order, every nth one considered, until the file ends, a read fails, more
 // than maxPoints records are kept or the array cannot take another one.
 LasTally ReadSequentially(LasPointReader& reader, Bool earthCentred, Int32 maxPoints, Int32 nth,
-                          RecordArray& records, LasProgress& progress) {
+                          KeptPoints& points, LasProgress& progress) {
   LasTally tally;
   LasPoint point;
   const UInt64 count = reader.GetPointCount();
+  EveryNth considered(static_cast<UInt64>(nth), 0);
   for (UInt64 i = 0; i < count; ++i) {
     if (!reader.ReadPoint(point)) break;
-    if (i % static_cast<UInt64>(nth) != 0) continue;
-    if (tally.kept > maxPoints || !records.Reserve(tally.kept)) break;
-    if (!ConsiderLasPoint(point, earthCentred, records.Get()[tally.kept], tally)) continue;
+    if (!considered.Next()) continue;
+    if (tally.kept > maxPoints || !points.Reserve(tally.kept)) break;
+    if (!ConsiderLasPoint(point, earthCentred, points, tally.kept, tally)) continue;
     progress.Kept(tally.kept);
     if (tally.kept >= kMostRecords) break;
   }
@@ -94,13 +61,42 @@ void WriteExtents(const LasTally& tally, Float64 size, LayerSettings& settings) 
   WriteReaderExtents(settings, min, max, size);
 }
 
-// 8-bit colour files are widened by 255 (so 255 becomes 65025).
-void WidenEightBitColours(ImportPointRecord* records, Int64 count) {
-  for (Int64 i = 0; i < count; ++i) {
-    records[i].r = static_cast<UInt16>(records[i].r * 255);
-    records[i].g = static_cast<UInt16>(records[i].g * 255);
-    records[i].b = static_cast<UInt16>(records[i].b * 255);
-  }
+// Reads the file into points; false where the file gives nothing (no array, no count).
+Bool ReadLasFile(const BaseObject* ancestor, const Char* path, Float64 size, LayerSettings& settings,
+                 Int32 maxPoints, Int32 nth, UInt16& minClass, UInt16& maxClass, Bool& hasColour,
+                 LasDecode decode, KeptPoints& points, Int64& kept, BoundingBox& keptBox) {
+  if (!path) return false;
+  LasPointReader reader;
+  if (!reader.Open(path)) return false;
+  const UInt16 fileCode = FindGeoCode(reader.GetGeoKeyDirectory());
+  settings.geoCode = fileCode;
+  const UInt64 headerCount = reader.GetPointCount();
+  if (headerCount == 0) return false;
+  settings.geoCode = LayerGeoCode(ancestor, fileCode);
+  nth = std::max(nth, 1);
+  const Bool earthCentred = release::kConvertGeographicToEarthCentred && fileCode == kWgs84Datum;
+
+  const Int64 limit = RecordLimit(headerCount, maxPoints, nth);
+  const auto backed =
+      static_cast<Int64>(std::min<UInt64>(PointsTheFileCanHold(reader.GetLayout()), kMostRecords));
+  if (!points.Allocate(backed, limit)) return false;
+  LasTally tally;
+  LasProgress progress(headerCount, nth);
+  if (decode == LasDecode::kSequential ||
+      !DecodeChunksInParallel(path, reader.GetLayout(), headerCount, earthCentred, nth, limit, points,
+                              progress, tally))
+    tally = ReadSequentially(reader, earthCentred, maxPoints, nth, points, progress);
+
+  kept = tally.kept;
+  keptBox = tally.keptBox;
+  if (tally.kept == 0 || tally.maxColour == 0) hasColour = false;
+  // 8-bit colour files are widened by 255 (so 255 becomes 65025).
+  if (tally.kept > 0 && tally.maxColour > 0 && tally.maxColour <= 255) points.ScaleColours(tally.kept, 255);
+  minClass = tally.minClass;
+  maxClass = tally.maxClass;
+  WriteExtents(tally, size, settings);
+  StatusClear();
+  return true;
 }
 
 }  // namespace
@@ -108,36 +104,25 @@ void WidenEightBitColours(ImportPointRecord* records, Int64 count) {
 ImportPointRecord* LoadLasFile(const BaseObject* ancestor, const Char* path, Int32& pointCount, Float64 size,
                                LayerSettings& settings, Int32 maxPoints, Int32 nth, UInt16& minClass,
                                UInt16& maxClass, Bool& hasColour, LasDecode decode) {
-  if (!path) return nullptr;
-  LasPointReader reader;
-  if (!reader.Open(path)) return nullptr;
-  const UInt16 fileCode = FindGeoCode(reader.GetGeoKeyDirectory());
-  settings.geoCode = fileCode;
-  const UInt64 headerCount = reader.GetPointCount();
-  if (headerCount == 0) return nullptr;
-  settings.geoCode = LayerGeoCode(ancestor, fileCode);
-  nth = std::max(nth, 1);
-  const Bool earthCentred = release::kConvertGeographicToEarthCentred && fileCode == kWgs84Datum;
+  KeptPoints points(KeptPoints::Form::kRecords);
+  Int64 kept = 0;
+  BoundingBox keptBox;
+  if (!ReadLasFile(ancestor, path, size, settings, maxPoints, nth, minClass, maxClass, hasColour, decode,
+                   points, kept, keptBox))
+    return nullptr;
+  pointCount = static_cast<Int32>(kept);
+  return points.ReleaseRecords();
+}
 
-  RecordArray records;
-  const Int64 limit = RecordLimit(headerCount, maxPoints, nth);
-  const auto backed =
-      static_cast<Int64>(std::min<UInt64>(PointsTheFileCanHold(reader.GetLayout()), kMostRecords));
-  if (!records.Allocate(backed, limit)) return nullptr;
-  LasTally tally;
-  LasProgress progress(headerCount, nth);
-  if (decode == LasDecode::kSequential ||
-      !DecodeChunksInParallel(path, reader.GetLayout(), headerCount, earthCentred, nth, limit,
-                              records.Capacity(), records.Get(), progress, tally))
-    tally = ReadSequentially(reader, earthCentred, maxPoints, nth, records, progress);
-
-  pointCount = static_cast<Int32>(tally.kept);
-  if (tally.kept == 0 || tally.maxColour == 0) hasColour = false;
-  if (tally.kept > 0 && tally.maxColour > 0 && tally.maxColour <= 255)
-    WidenEightBitColours(records.Get(), tally.kept);
-  minClass = tally.minClass;
-  maxClass = tally.maxClass;
-  WriteExtents(tally, size, settings);
-  StatusClear();
-  return records.Release();
+Bool LoadLasFileIntoLayer(const BaseObject* ancestor, const Char* path, Float64 size, Int32 maxPoints,
+                          Int32 nth, UInt16& minClass, UInt16& maxClass, Bool& hasColour,
+                          LayerBuildRecord& build) {
+  KeptPoints points(KeptPoints::Form::kLayer);
+  Int64 kept = 0;
+  BoundingBox keptBox;
+  if (!ReadLasFile(ancestor, path, size, build.settings, maxPoints, nth, minClass, maxClass, hasColour,
+                   LasDecode::kChunksWherePossible, points, kept, keptBox))
+    return false;
+  points.ReleaseInto(build, static_cast<Int32>(kept), keptBox);
+  return true;
 }

@@ -4,6 +4,7 @@
 
 #include "c4d.h"
 #include "import/import_point_record.h"
+#include "store/layer_build_record.h"
 #include "store/layer_settings.h"
 
 // Plug-in type of the geo-reference object below which geographic codes are kept.
@@ -25,3 +26,10 @@ ImportPointRecord* LoadLasFile(const BaseObject* ancestor, const Char* path, Int
                                LayerSettings& settings, Int32 maxPoints, Int32 nth, UInt16& minClass,
                                UInt16& maxClass, Bool& hasColour,
                                LasDecode decode = LasDecode::kChunksWherePossible);
+
+// The same read straight into the arrays of a layer in transit, as the loader stores it (see
+// KeptPoints): build gets the kept points (count and arrays, none when nothing was kept) and the
+// settings. False where the reader above gives nothing.
+Bool LoadLasFileIntoLayer(const BaseObject* ancestor, const Char* path, Float64 size, Int32 maxPoints,
+                          Int32 nth, UInt16& minClass, UInt16& maxClass, Bool& hasColour,
+                          LayerBuildRecord& build);

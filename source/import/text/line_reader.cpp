@@ -1,18 +1,13 @@
 #include "import/text/line_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-
-namespace {
-
-constexpr Int64 kBufferBytes = 1 << 16;
-
-}  // namespace
 
 Bool LineReader::Open(const Char* path) {
   Close();
   if (!path) return false;
-  buffer_ = NewMem<Char>(kBufferBytes);
+  buffer_ = NewMem<Char>(static_cast<Int>(kBufferBytes));
   if (!buffer_) return false;
   file_ = std::fopen(path, "rb");
   if (!file_) {
@@ -41,9 +36,45 @@ Float64 LineReader::GetFileSize() {
   return size < 0 ? 0.0 : static_cast<Float64>(size);
 }
 
+namespace {
+
+// The line feeds among the bytes, counted in 64 lanes of one byte each (which the compiler turns into
+// vector instructions) that are added up before any can overflow.
+Int64 CountLineFeeds(const Char* bytes, size_t count) {
+  constexpr size_t kLanes = 64;
+  constexpr size_t kRoundsPerSum = 255;
+  Int64 feeds = 0;
+  size_t i = 0;
+  while (count - i >= kLanes) {
+    const size_t rounds = std::min((count - i) / kLanes, kRoundsPerSum);
+    std::array<UChar, kLanes> lanes{};
+    for (size_t round = 0; round < rounds; ++round, i += kLanes)
+      for (size_t lane = 0; lane < kLanes; ++lane)
+        lanes[lane] = static_cast<UChar>(lanes[lane] + (bytes[i + lane] == '\n'));
+    for (const UChar lane : lanes)
+      feeds += lane;
+  }
+  for (; i < count; ++i)
+    feeds += bytes[i] == '\n';
+  return feeds;
+}
+
+}  // namespace
+
+Int64 LineReader::CountLines() {
+  if (!file_ || std::fseek(file_, 0, SEEK_SET) != 0) return 0;
+  Int64 feeds = 0;
+  while (Refill())
+    feeds += CountLineFeeds(buffer_, end_);
+  std::fseek(file_, 0, SEEK_SET);
+  begin_ = end_ = 0;
+  atEnd_ = false;
+  return feeds + 1;
+}
+
 Bool LineReader::Refill() {
   begin_ = 0;
-  end_ = std::fread(buffer_, 1, static_cast<size_t>(kBufferBytes), file_);
+  end_ = std::fread(buffer_, 1, kBufferBytes, file_);
   return end_ > 0;
 }
 

@@ -11,6 +11,8 @@
 
 class LineReader {
  public:
+  // The file is read in blocks of this size (large blocks: few calls into the system).
+  static constexpr size_t kBufferBytes = 1 << 20;
   // Lines longer than this keep their first kMaxLineBytes bytes; the rest is passed over.
   static constexpr size_t kMaxLineBytes = 1 << 20;
 
@@ -25,6 +27,9 @@ class LineReader {
   // had been reached before the call. A file that ends with a line break thus yields a last, empty
   // line, and an empty file one empty line.
   Bool ReadLine(std::string_view& line);
+  // The number of lines ReadLine gives over the whole file (its line feeds and one), from one read of
+  // the file; ReadLine then starts at the first line again.
+  Int64 CountLines();
   // The size of the file in bytes.
   Float64 GetFileSize();
   void Close();

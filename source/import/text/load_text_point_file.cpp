@@ -3,49 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <utility>
 
+#include "import/every_nth.h"
+#include "import/kept_points.h"
 #include "import/reader_extents.h"
 #include "import/text/line_reader.h"
 
 namespace {
 
 constexpr Float64 kNoDataHeight = -9999.0;
-constexpr Int64 kMostRecords = std::numeric_limits<Int32>::max();
-
-// Records appended one at a time; the array grows by half its size.
-class GrowingRecords {
- public:
-  GrowingRecords() = default;
-  GrowingRecords(const GrowingRecords&) = delete;
-  GrowingRecords& operator=(const GrowingRecords&) = delete;
-  ~GrowingRecords() { DeleteMem(records_); }
-
-  // False when the array cannot grow.
-  Bool Append(const ImportPointRecord& record) {
-    if (count_ == capacity_ && !Grow()) return false;
-    records_[count_++] = record;
-    return true;
-  }
-  Int64 Count() const { return count_; }
-  ImportPointRecord* Release() { return std::exchange(records_, nullptr); }
-
- private:
-  Bool Grow() {
-    if (capacity_ >= kMostRecords) return false;
-    const Int64 grown = std::min(kMostRecords, capacity_ + std::max<Int64>(capacity_ / 2, 1024));
-    ImportPointRecord* const bigger =
-        records_ ? ReallocMem(records_, grown) : NewMem<ImportPointRecord>(grown);
-    if (!bigger) return false;
-    records_ = bigger;
-    capacity_ = grown;
-    return true;
-  }
-
-  ImportPointRecord* records_ = nullptr;
-  Int64 count_ = 0;
-  Int64 capacity_ = 0;
-};
 
 // Per-mille progress of the bytes read; the status changes only when it does.
 class TextProgress {
@@ -53,8 +19,12 @@ class TextProgress {
   explicit TextProgress(Float64 fileSize) : fileSize_(fileSize) {}
 
   void Show(Float64 bytes, Int64 stored) {
+    // Called for every point: a look at the bytes tells whether the share can have changed.
+    if (bytes < next_) return;
     const Float64 share = fileSize_ > 0.0 ? std::floor(bytes / fileSize_ * 1000.0) : 0.0;
     const auto perMille = static_cast<Int32>(std::clamp(share, 0.0, 1000.0));
+    // A byte less than the next step, so that rounding cannot make the look skip it.
+    next_ = static_cast<Float64>(perMille + 1) * fileSize_ / 1000.0 - 1.0;
     if (perMille == last_) return;
     last_ = perMille;
     StatusSetBar(perMille / 10);
@@ -64,6 +34,7 @@ class TextProgress {
  private:
   Float64 fileSize_;
   Int32 last_ = -1;
+  Float64 next_ = -1.0;
 };
 
 // Tries the parsers the file's layout allows; the first line that a layout of normals or of bare
@@ -99,43 +70,82 @@ void WriteExtents(const MyMinMax& box, Float64 size, LayerSettings& settings) {
   settings.geoCode = 1;
 }
 
-void ReadLines(LineReader& reader, TextLoader& loader, Int32 maxPoints, Int32 nth, GrowingRecords& records) {
+// What was read of a file: the number of points stored and their box.
+struct StoredPoints {
+  Int64 count = 0;
+  BoundingBox box;
+};
+
+void ReadLines(LineReader& reader, TextLoader& loader, Int32 maxPoints, Int32 nth, KeptPoints& points,
+               StoredPoints& stored) {
   TextProgress progress(reader.GetFileSize());
   ImportPointRecord record;  // the parsers fill it line after line
   Float64 bytes = 0.0;
   std::string_view line;
-  for (Int64 index = 0; reader.ReadLine(line); ++index) {
+  EveryNth considered(static_cast<UInt64>(nth), 0);
+  while (reader.ReadLine(line)) {
     bytes += static_cast<Float64>(line.size());
-    if (index % nth != 0) continue;
+    if (!considered.Next()) continue;
     if (ParseLine(loader, line, record)) {
       if (record.z <= kNoDataHeight) continue;
       loader.Add(record.x, record.y, record.z);
       record.flags = kImportHasColour;
       record.classification = 0;
-      if (!records.Append(record)) return;
-      progress.Show(bytes, records.Count());
+      if (!points.Reserve(stored.count)) return;
+      points.Put(stored.count++, record);
+      stored.box.Grow(Vector(record.x, record.y, record.z));
+      progress.Show(bytes, stored.count);
     }
-    if (records.Count() > maxPoints) return;
+    if (stored.count > maxPoints) return;
   }
+}
+
+// The points a file can give at most: one for each line considered, one for each six bytes (the
+// shortest line with a point, "1 2 3" and its line feed; the last line needs no line feed), and at
+// most maxPoints + 1.
+Int64 MostPointsOfFile(LineReader& reader, Int32 maxPoints, Int32 nth) {
+  const auto byBytes = static_cast<Int64>(reader.GetFileSize() + 1.0) / 6;
+  const Int64 byLines = (reader.CountLines() + nth - 1) / nth;
+  return std::min({byLines, byBytes, Int64(std::max(maxPoints, 0)) + 1, KeptPoints::kMostPoints});
+}
+
+// Reads the file into points. sizeByLines: the points get arrays for the most points the file can give
+// before the first line is read, instead of growing as they arrive.
+StoredPoints ReadTextFile(TextLoader& loader, const Filename& name, Float64 size, LayerSettings& settings,
+                          Int32 maxPoints, Int32 nth, KeptPoints& points, Bool sizeByLines) {
+  StatusClear();
+  loader.Reset();
+  loader.formatState = kTextFormatUndecided;
+  StoredPoints stored;
+  LineReader reader;
+  Char* path = name.GetString().GetCStringCopy(STRINGENCODING::XBIT);
+  nth = std::max(nth, 1);
+  if (path && reader.Open(path)) {
+    // Without the arrays' size the points grow as they arrive.
+    if (sizeByLines) points.Allocate(MostPointsOfFile(reader, maxPoints, nth), KeptPoints::kMostPoints);
+    ReadLines(reader, loader, maxPoints, nth, points, stored);
+  }
+  DeleteMem(path);
+  WriteExtents(loader, size, settings);
+  reader.Close();
+  StatusClear();
+  StatusSetText("Loaded : " + String::IntToString(stored.count) + " Points");
+  return stored;
 }
 
 }  // namespace
 
 ImportPointRecord* LoadTextPointFile(TextLoader& loader, const Filename& name, Int32& pointCount,
                                      Float64 size, LayerSettings& settings, Int32 maxPoints, Int32 nth) {
-  pointCount = 0;
-  StatusClear();
-  loader.Reset();
-  loader.formatState = kTextFormatUndecided;
-  GrowingRecords records;
-  LineReader reader;
-  Char* path = name.GetString().GetCStringCopy(STRINGENCODING::XBIT);
-  if (path && reader.Open(path)) ReadLines(reader, loader, maxPoints, std::max(nth, 1), records);
-  DeleteMem(path);
-  WriteExtents(loader, size, settings);
-  pointCount = static_cast<Int32>(records.Count());
-  reader.Close();
-  StatusClear();
-  StatusSetText("Loaded : " + String::IntToString(pointCount) + " Points");
-  return pointCount > 0 ? records.Release() : nullptr;
+  KeptPoints points(KeptPoints::Form::kRecords);
+  pointCount =
+      static_cast<Int32>(ReadTextFile(loader, name, size, settings, maxPoints, nth, points, false).count);
+  return pointCount > 0 ? points.ReleaseRecords() : nullptr;
+}
+
+void LoadTextPointFileIntoLayer(TextLoader& loader, const Filename& name, Float64 size, Int32 maxPoints,
+                                Int32 nth, LayerBuildRecord& build) {
+  KeptPoints points(KeptPoints::Form::kLayer);
+  const StoredPoints stored = ReadTextFile(loader, name, size, build.settings, maxPoints, nth, points, true);
+  points.ReleaseInto(build, static_cast<Int32>(stored.count), stored.box);
 }

@@ -5,6 +5,7 @@
 #include "c4d.h"
 #include "import/import_point_record.h"
 #include "import/text/text_loader.h"
+#include "store/layer_build_record.h"
 #include "store/layer_settings.h"
 
 // Reads the file and returns its records in host memory (the caller frees them with DeleteMem), or
@@ -14,3 +15,7 @@
 // file; settings receive the extents (as written, without a factor), aspect, scale and geo code 1.
 ImportPointRecord* LoadTextPointFile(TextLoader& loader, const Filename& name, Int32& pointCount,
                                      Float64 size, LayerSettings& settings, Int32 maxPoints, Int32 nth);
+// The same read straight into the arrays of a layer in transit, as the loader stores it (see
+// KeptPoints): build gets the stored points (count and arrays, none without a point) and the settings.
+void LoadTextPointFileIntoLayer(TextLoader& loader, const Filename& name, Float64 size, Int32 maxPoints,
+                                Int32 nth, LayerBuildRecord& build);
