@@ -2,6 +2,7 @@
 // reports, the real files of other projects, damaged files and the parallel chunked decode.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -503,40 +504,103 @@ TEST_F(LasImportTest, FixedChunksWithAGarbageTableAreReadInOrder) {
   }
 }
 
-// A chunk of a file compressed in layers heads its layers with their byte sizes, and the library
-// allocates each at that size before reading it (a 2 GB allocation for a garbage size); a chunk whose
-// layers run past the end of the file ends the read with the points before it.
-TEST_F(LasImportTest, LayersLargerThanTheFileEndTheReadBeforeTheirChunk) {
+// A file compressed in layers: 300 points of format 7 in chunks of 100, whose scan direction, class,
+// intensity and colour change from point to point, so that every layer read has bytes.
+lastest::File LayeredFile() {
   lastest::File file;
   file.pointFormat = 7;
   file.compressed = true;
   file.chunkSize = 100;
   for (int i = 0; i < 300; ++i) {
     lastest::Point p = At(i, i % 7, i % 13);
+    p.classification = static_cast<std::uint8_t>(i % 5);
+    p.scanDirection = i % 2 == 0;
+    p.intensity = static_cast<std::uint16_t>(i * 37);
     p.r = static_cast<std::uint16_t>(i);
     file.points.push_back(p);
   }
-  const std::filesystem::path path = WriteFile("layered.laz", file);
+  return file;
+}
+
+// A chunk of that file: its first point (36 bytes), the point count, the byte sizes of its ten layers
+// (nine of the point: returns and XY, Z, classes, flags, intensity, ...; one of the colour), then the
+// layers. Chunk 0 starts after the table's position.
+struct LayeredChunk {
+  static constexpr int kLayers = 10;
+  std::uint64_t count = 0;  // position of the point count
+  std::array<std::uint32_t, kLayers> sizes{};
+
+  std::uint64_t LayerSize(int layer) const { return sizes[static_cast<std::size_t>(layer)]; }
+  std::uint64_t LayerStart(int layer) const {
+    std::uint64_t at = count + 4 + 4 * kLayers;
+    for (int i = 0; i < layer; ++i)
+      at += LayerSize(i);
+    return at;
+  }
+};
+
+LayeredChunk FindLayeredChunk(const std::filesystem::path& path, int index) {
+  LayeredChunk chunk;
+  std::uint64_t start = ReadAt<std::uint32_t>(path, 96) + 8;
+  for (int c = 0; c <= index; ++c) {
+    chunk.count = start + 36;
+    for (int i = 0; i < LayeredChunk::kLayers; ++i)
+      chunk.sizes[static_cast<std::size_t>(i)] = ReadAt<std::uint32_t>(path, chunk.count + 4 + 4 * i);
+    start = chunk.LayerStart(LayeredChunk::kLayers);
+  }
+  return chunk;
+}
+
+// A chunk of a file compressed in layers heads its layers with their byte sizes, and the library
+// allocates each at that size before reading it (a 2 GB allocation for a garbage size); a chunk whose
+// layers run past the end of the file ends the read with the points before it.
+TEST_F(LasImportTest, LayersLargerThanTheFileEndTheReadBeforeTheirChunk) {
+  const std::filesystem::path path = WriteFile("layered.laz", LayeredFile());
   {
     const Result whole(path);
     ASSERT_EQ(whole.count, 300);
   }
-  // Chunk 0 starts after the table's position; its head: the first point (36 bytes), the point count
-  // and ten layer sizes (nine of the point, one of the colour).
-  const std::uint64_t chunk0 = ReadAt<std::uint32_t>(path, 96) + 8;
-  std::uint64_t layers = 0;
-  for (int i = 0; i < 10; ++i)
-    layers += ReadAt<std::uint32_t>(path, chunk0 + 36 + 4 + 4 * i);
-  const std::uint64_t chunk1 = chunk0 + 36 + 44 + layers;
-  ASSERT_EQ(ReadAt<std::uint32_t>(path, chunk1 + 36), 100u);
+  const LayeredChunk chunk1 = FindLayeredChunk(path, 1);
+  ASSERT_EQ(ReadAt<std::uint32_t>(path, chunk1.count), 100u);
   const std::uint32_t huge = 2323664882u;
-  lastest::Patch(path, chunk1 + 36 + 4 + 4, &huge, sizeof huge);
+  lastest::Patch(path, chunk1.count + 4 + 4, &huge, sizeof huge);
   for (const LasDecode decode : {LasDecode::kChunksWherePossible, LasDecode::kSequential}) {
     ReadOptions options;
     options.decode = decode;
     const Result result(path, options);
     ASSERT_TRUE(result.Returned());
     EXPECT_EQ(result.count, 100);
+  }
+}
+
+// A layer's decoder takes its starting value from the layer's first four bytes; the library does not
+// check it, and a layer of 0xFF bytes sent it reading far past its symbol tables (found by fuzzing, in
+// the flags layer). Such a chunk ends the read with the points before it.
+TEST_F(LasImportTest, ALayerNoDecoderCanStartOnEndsTheReadBeforeItsChunk) {
+  const std::filesystem::path original = WriteFile("layered.laz", LayeredFile());
+  struct Case {
+    const char* layer;
+    int index;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"flags", 3}, {"returns and XY", 0}, {"intensity", 4}, {"colour", 9}}) {
+    for (const int damaged : {0, 1}) {
+      const std::filesystem::path path = scratch_ / "damaged.laz";
+      std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
+      const LayeredChunk chunk = FindLayeredChunk(path, damaged);
+      ASSERT_GE(chunk.LayerSize(c.index), 4u) << c.layer;
+      const std::vector<char> ff(chunk.LayerSize(c.index), '\xFF');
+      lastest::Patch(path, chunk.LayerStart(c.index), ff.data(), ff.size());
+      for (const LasDecode decode : {LasDecode::kChunksWherePossible, LasDecode::kSequential}) {
+        ReadOptions options;
+        options.decode = decode;
+        const Result result(path, options);
+        ASSERT_TRUE(result.Returned()) << c.layer;
+        ASSERT_EQ(result.count, 100 * damaged) << c.layer << " in chunk " << damaged;
+        for (Int32 i = 0; i < result.count; ++i)
+          ASSERT_NEAR(result[i].x, i * 0.01, 1e-9) << c.layer;
+      }
+    }
   }
 }
 
