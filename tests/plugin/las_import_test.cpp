@@ -551,6 +551,23 @@ LayeredChunk FindLayeredChunk(const std::filesystem::path& path, int index) {
   return chunk;
 }
 
+// The compression record counts its items, and the library reads that many from the file without
+// looking at the record's length: a count of 258 in a record of two items (found by fuzzing) had it
+// read items out of the points and on past the file's end, and on that error it freed a pointer it
+// had never set. A record whose length does not fit its count is refused.
+TEST_F(LasImportTest, ACompressionRecordWhoseItemsDoNotFitItsLengthIsRefused) {
+  const std::filesystem::path original = WriteFile("layered.laz", LayeredFile());
+  // The compression record is the only one; its 34-byte head ends with the item count.
+  const std::uint64_t itemCount = ReadAt<std::uint16_t>(original, 94) + 54 + 32;
+  ASSERT_EQ(ReadAt<std::uint16_t>(original, itemCount), 2u);
+  for (const std::uint16_t count : {std::uint16_t{65535}, std::uint16_t{1}, std::uint16_t{3}}) {
+    const std::filesystem::path path = scratch_ / "damaged.laz";
+    std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
+    lastest::Patch(path, itemCount, &count, sizeof count);
+    EXPECT_FALSE(Result(path).Returned()) << count;
+  }
+}
+
 // A chunk of a file compressed in layers heads its layers with their byte sizes, and the library
 // allocates each at that size before reading it (a 2 GB allocation for a garbage size); a chunk whose
 // layers run past the end of the file ends the read with the points before it.

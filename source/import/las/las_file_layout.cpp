@@ -78,7 +78,10 @@ Bool IsRefusedItem(const UChar* item) {
 }
 
 // Reads the compression record: its compressor, coder, chunk size and items. Only what the library
-// certainly refuses is marked.
+// certainly refuses is marked, and a record whose length is not that of the items it counts: the
+// library reads the counted items from the file without looking at the record's length, so that items
+// beyond the record come out of the bytes after it (and a count that runs past the file's end has it
+// free a pointer it never set).
 void ReadCompression(ByteSource& source, UInt64 dataPosition, UInt16 dataLength, LasFileLayout& layout) {
   std::vector<UChar> data(dataLength);
   if (dataLength < kCompressionHeadBytes ||
@@ -88,13 +91,12 @@ void ReadCompression(ByteSource& source, UInt64 dataPosition, UInt16 dataLength,
   const UInt16 coder = ReadLittleEndian<UInt16>(data.data() + 2);
   layout.chunkSize = ReadLittleEndian<UInt32>(data.data() + 12);
   const UInt16 itemCount = ReadLittleEndian<UInt16>(data.data() + 32);
-  Bool refused = layout.compressor > kHighestCompressor || coder != 0;
+  Bool refused = layout.compressor > kHighestCompressor || coder != 0 ||
+                 dataLength != kCompressionHeadBytes + UInt32(itemCount) * kCompressionItemBytes;
   Bool layered = layout.compressor == kLayeredCompressor && itemCount > 0;
   UInt32 layers = 0;
   for (UInt32 i = 0; i < itemCount && !refused; ++i) {
-    const UInt32 at = kCompressionHeadBytes + i * kCompressionItemBytes;
-    if (at + kCompressionItemBytes > dataLength) break;
-    const UChar* item = data.data() + at;
+    const UChar* item = data.data() + kCompressionHeadBytes + i * kCompressionItemBytes;
     refused = IsRefusedItem(item);
     const UInt32 itemLayers =
         LayersOfItem(ReadLittleEndian<UInt16>(item), ReadLittleEndian<UInt16>(item + 2));
