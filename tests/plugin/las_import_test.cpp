@@ -454,6 +454,43 @@ TEST_F(LasImportTest, HeadersSmallerThanTheFormatsAreRefused) {
   EXPECT_FALSE(Result(path).Returned()) << "a LAS 1.4 header of 227 bytes";
 }
 
+// The parallel decode seeks to chunks through the chunk table; the library seeks past the chunks its
+// table lists by decoding every point before the target, and decodes on after a failed read with a
+// broken decoder. A table of no chunks and a few garbage bytes in the first chunk (found by fuzzing)
+// ended in a division by zero. A table of fixed chunks that does not list as many as the points need
+// is not used: the chunks are read in order, up to the damage.
+TEST_F(LasImportTest, AChunkTableOfTooFewOrTooManyChunksIsNotUsedForSeeking) {
+  lastest::File file;
+  file.pointFormat = 1;
+  file.compressed = true;
+  file.chunkSize = 50000;
+  // Points that do not compress to nothing, so that the file can back the parallel decode's records.
+  for (std::int64_t i = 0; i < 120000; ++i)
+    file.points.push_back(At(static_cast<double>(i), static_cast<double>(i * 7919 % 100003),
+                             static_cast<double>(i * 104729 % 65521)));
+  const std::filesystem::path original = WriteFile("three-chunks.laz", file);
+  const std::uint32_t pointData = ReadAt<std::uint32_t>(original, 96);
+  const auto table = static_cast<std::uint64_t>(ReadAt<std::int64_t>(original, pointData));
+  ASSERT_EQ(ReadAt<std::uint32_t>(original, table + 4), 3u);
+  const std::uint64_t garbage = 0x0123456789ABCDEFu;
+  for (const std::uint32_t listed : {0u, 1u, 2u, 4u}) {
+    for (const bool damaged : {false, true}) {
+      const std::filesystem::path path = scratch_ / "damaged.laz";
+      std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
+      lastest::Patch(path, table + 4, &listed, sizeof listed);
+      if (damaged) lastest::Patch(path, pointData + (table - pointData) / 5, &garbage, sizeof garbage);
+      const Result result(path);
+      ASSERT_TRUE(result.Returned()) << listed;
+      if (damaged) {
+        EXPECT_LT(result.count, 50000) << listed;
+      } else {
+        ASSERT_EQ(result.count, 120000) << listed;
+        EXPECT_NEAR(result[119999].x, 1199.99, 1e-9) << listed;
+      }
+    }
+  }
+}
+
 // A compressed file in chunks of varying size (here a cloud-optimised one) whose chunk table position
 // is garbage made the library read through a null table; it is refused.
 TEST_F(LasImportTest, ChunksOfVaryingSizeWithoutTheirTableAreRefused) {

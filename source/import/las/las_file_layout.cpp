@@ -127,7 +127,9 @@ void WalkVariableLengthRecords(ByteSource& source, LasFileLayout& layout) {
 
 // Checks the chunk table the way the library reads it: its position is stored before the chunks (or,
 // stored as -1, in the file's last 8 bytes), it starts with version 0 and the number of chunks, and
-// every chunk takes at least one byte.
+// every chunk takes at least one byte. Chunks of a fixed size must be as many as the points need: the
+// library seeks past the chunks a table lists by the last one it lists, and a table of none had it
+// seek by a position from before the table and decode garbage.
 void InspectChunkTable(ByteSource& source, LasFileLayout& layout) {
   const UInt64 chunksStart = UInt64(layout.pointDataOffset) + kChunkTablePositionBytes;
   Int64 position = 0;
@@ -138,7 +140,10 @@ void InspectChunkTable(ByteSource& source, LasFileLayout& layout) {
   if (position < 0 || UInt64(position) < chunksStart) return;
   std::array<UInt32, 2> head{};  // version, number of chunks
   if (source.ReadAt(UInt64(position), head.data(), sizeof head) != sizeof head) return;
-  layout.chunkTableUsable = head[0] == 0 && head[1] <= UInt64(position) - chunksStart;
+  const UInt64 chunkSize = layout.chunkSize;
+  const Bool listsThePointsChunks = !HasFixedChunks(layout) || layout.headerPointCount == 0 ||
+                                    head[1] == (layout.headerPointCount + chunkSize - 1) / chunkSize;
+  layout.chunkTableUsable = head[0] == 0 && head[1] <= UInt64(position) - chunksStart && listsThePointsChunks;
   if (!layout.chunkTableUsable) return;
   layout.chunkTablePosition = UInt64(position);
   layout.tabledChunks = head[1];

@@ -193,8 +193,15 @@ Bool LasPointReader::ReadPoint(LasPoint& out) {
   return true;
 }
 
+// The library seeks to a point by seeking to a chunk its table lists and decoding the points before
+// the target from there, and it decodes on after a read failed, with a decoder the failure left broken
+// (a division by zero, reads past its tables). So it is only asked for the first point of a chunk its
+// usable table lists.
 Bool LasPointReader::SeekPoint(UInt64 index) {
-  if (!opened_ || index > static_cast<UInt64>(INT64_MAX) ||
+  const Bool startsAListedChunk = HasFixedChunks(layout_) && layout_.chunkTableUsable &&
+                                  index % layout_.chunkSize == 0 &&
+                                  index / layout_.chunkSize < layout_.tabledChunks;
+  if (!opened_ || !startsAListedChunk || index > static_cast<UInt64>(INT64_MAX) ||
       laszip_seek_point(library_, static_cast<laszip_I64>(index)) != 0)
     return false;
   nextPoint_ = index;
