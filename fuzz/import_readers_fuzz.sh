@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the point-file reader fuzz targets, seeded with the external corpus's files (copied into a
-# temporary folder outside the repository) and with their dictionaries.
+# temporary folder outside the repository) and with their dictionaries; the LAS target also with small
+# files of every kind the reader takes, LAS 1.4 files compressed in layers among them (las_seed_writer).
 #   fuzz/import_readers_fuzz.sh las|text SECONDS [WORK_DIR]
 # The build: cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-#              -DSPARVO_FUZZ=ON && cmake --build build/fuzz --target las_reader_fuzz text_line_fuzz
+#              -DSPARVO_FUZZ=ON && cmake --build build/fuzz --target las_reader_fuzz text_line_fuzz las_seed_writer
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 corpus_root=$(cd "$root/../shared/testdata/external" && pwd)
@@ -13,7 +14,8 @@ work=${3:-$(mktemp -d /tmp/sparvo-fuzz-$kind-XXXXXX)}
 mkdir -p "$work/corpus" "$work/artifacts"
 case $kind in
     las) target=las_reader_fuzz; dict=las_reader.dict
-         find "$corpus_root" -type f \( -name '*.las' -o -name '*.laz' \) -exec cp {} "$work/corpus/" \; ;;
+         find "$corpus_root" -type f \( -name '*.las' -o -name '*.laz' \) -exec cp {} "$work/corpus/" \;
+         "$root/build/fuzz/bin/las_seed_writer" "$work/corpus" ;;
     text) target=text_line_fuzz; dict=text_line.dict
           find "$corpus_root" -type f \( -name '*.xyz' -o -name '*.pts' -o -name '*.txt' \) -exec cp {} "$work/corpus/" \; ;;
     *) echo "usage: $0 las|text SECONDS [WORK_DIR]" >&2; exit 2 ;;

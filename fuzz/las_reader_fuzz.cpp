@@ -9,16 +9,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzFile file;
   const std::string& path = file.Hold(data, size);
-  // The last byte picks every nth point and the decode, so that both ways of reading are reached.
-  const Int32 nth = size > 0 ? 1 + data[size - 1] % 4 : 1;
-  const LasDecode decode =
-      size > 0 && (data[size - 1] & 0x80) ? LasDecode::kSequential : LasDecode::kChunksWherePossible;
+  // The last byte picks every nth point, the decode and the point limit, so that both ways of reading
+  // are reached. The limit is mostly a small one: a mutated real file of 100,000 points would otherwise
+  // take a third of a second each time; one input in eight gets the loader's own, which the parallel
+  // decode of large files needs.
+  const UChar last = size > 0 ? data[size - 1] : 0;
+  const Int32 nth = 1 + last % 4;
+  const LasDecode decode = (last & 0x80) != 0 ? LasDecode::kSequential : LasDecode::kChunksWherePossible;
+  const Int32 maxPoints = (last & 0x70) == 0 ? 100000000 : 5000;
   Int32 count = 0;
   LayerSettings settings;
   UInt16 minClass = 0;
   UInt16 maxClass = 0;
   Bool hasColour = true;
-  ImportPointRecord* records = LoadLasFile(nullptr, path.c_str(), count, 200.0, settings, 100000000, nth,
+  ImportPointRecord* records = LoadLasFile(nullptr, path.c_str(), count, 200.0, settings, maxPoints, nth,
                                            minClass, maxClass, hasColour, decode);
   if (records) {
     // Touch every record handed out: they must all lie in the array.

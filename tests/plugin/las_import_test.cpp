@@ -2,6 +2,7 @@
 // reports, the real files of other projects, damaged files and the parallel chunked decode.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -453,6 +454,43 @@ TEST_F(LasImportTest, HeadersSmallerThanTheFormatsAreRefused) {
   EXPECT_FALSE(Result(path).Returned()) << "a LAS 1.4 header of 227 bytes";
 }
 
+// The parallel decode seeks to chunks through the chunk table; the library seeks past the chunks its
+// table lists by decoding every point before the target, and decodes on after a failed read with a
+// broken decoder. A table of no chunks and a few garbage bytes in the first chunk (found by fuzzing)
+// ended in a division by zero. A table of fixed chunks that does not list as many as the points need
+// is not used: the chunks are read in order, up to the damage.
+TEST_F(LasImportTest, AChunkTableOfTooFewOrTooManyChunksIsNotUsedForSeeking) {
+  lastest::File file;
+  file.pointFormat = 1;
+  file.compressed = true;
+  file.chunkSize = 50000;
+  // Points that do not compress to nothing, so that the file can back the parallel decode's records.
+  for (std::int64_t i = 0; i < 120000; ++i)
+    file.points.push_back(At(static_cast<double>(i), static_cast<double>(i * 7919 % 100003),
+                             static_cast<double>(i * 104729 % 65521)));
+  const std::filesystem::path original = WriteFile("three-chunks.laz", file);
+  const std::uint32_t pointData = ReadAt<std::uint32_t>(original, 96);
+  const auto table = static_cast<std::uint64_t>(ReadAt<std::int64_t>(original, pointData));
+  ASSERT_EQ(ReadAt<std::uint32_t>(original, table + 4), 3u);
+  const std::uint64_t garbage = 0x0123456789ABCDEFu;
+  for (const std::uint32_t listed : {0u, 1u, 2u, 4u}) {
+    for (const bool damaged : {false, true}) {
+      const std::filesystem::path path = scratch_ / "damaged.laz";
+      std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
+      lastest::Patch(path, table + 4, &listed, sizeof listed);
+      if (damaged) lastest::Patch(path, pointData + (table - pointData) / 5, &garbage, sizeof garbage);
+      const Result result(path);
+      ASSERT_TRUE(result.Returned()) << listed;
+      if (damaged) {
+        EXPECT_LT(result.count, 50000) << listed;
+      } else {
+        ASSERT_EQ(result.count, 120000) << listed;
+        EXPECT_NEAR(result[119999].x, 1199.99, 1e-9) << listed;
+      }
+    }
+  }
+}
+
 // A compressed file in chunks of varying size (here a cloud-optimised one) whose chunk table position
 // is garbage made the library read through a null table; it is refused.
 TEST_F(LasImportTest, ChunksOfVaryingSizeWithoutTheirTableAreRefused) {
@@ -503,40 +541,120 @@ TEST_F(LasImportTest, FixedChunksWithAGarbageTableAreReadInOrder) {
   }
 }
 
-// A chunk of a file compressed in layers heads its layers with their byte sizes, and the library
-// allocates each at that size before reading it (a 2 GB allocation for a garbage size); a chunk whose
-// layers run past the end of the file ends the read with the points before it.
-TEST_F(LasImportTest, LayersLargerThanTheFileEndTheReadBeforeTheirChunk) {
+// A file compressed in layers: 300 points of format 7 in chunks of 100, whose scan direction, class,
+// intensity and colour change from point to point, so that every layer read has bytes.
+lastest::File LayeredFile() {
   lastest::File file;
   file.pointFormat = 7;
   file.compressed = true;
   file.chunkSize = 100;
   for (int i = 0; i < 300; ++i) {
     lastest::Point p = At(i, i % 7, i % 13);
+    p.classification = static_cast<std::uint8_t>(i % 5);
+    p.scanDirection = i % 2 == 0;
+    p.intensity = static_cast<std::uint16_t>(i * 37);
     p.r = static_cast<std::uint16_t>(i);
     file.points.push_back(p);
   }
-  const std::filesystem::path path = WriteFile("layered.laz", file);
+  return file;
+}
+
+// A chunk of that file: its first point (36 bytes), the point count, the byte sizes of its ten layers
+// (nine of the point: returns and XY, Z, classes, flags, intensity, ...; one of the colour), then the
+// layers. Chunk 0 starts after the table's position.
+struct LayeredChunk {
+  static constexpr int kLayers = 10;
+  std::uint64_t count = 0;  // position of the point count
+  std::array<std::uint32_t, kLayers> sizes{};
+
+  std::uint64_t LayerSize(int layer) const { return sizes[static_cast<std::size_t>(layer)]; }
+  std::uint64_t LayerStart(int layer) const {
+    std::uint64_t at = count + 4 + 4 * kLayers;
+    for (int i = 0; i < layer; ++i)
+      at += LayerSize(i);
+    return at;
+  }
+};
+
+LayeredChunk FindLayeredChunk(const std::filesystem::path& path, int index) {
+  LayeredChunk chunk;
+  std::uint64_t start = ReadAt<std::uint32_t>(path, 96) + 8;
+  for (int c = 0; c <= index; ++c) {
+    chunk.count = start + 36;
+    for (int i = 0; i < LayeredChunk::kLayers; ++i)
+      chunk.sizes[static_cast<std::size_t>(i)] = ReadAt<std::uint32_t>(path, chunk.count + 4 + 4 * i);
+    start = chunk.LayerStart(LayeredChunk::kLayers);
+  }
+  return chunk;
+}
+
+// The compression record counts its items, and the library reads that many from the file without
+// looking at the record's length: a count of 258 in a record of two items (found by fuzzing) had it
+// read items out of the points and on past the file's end, and on that error it freed a pointer it
+// had never set. A record whose length does not fit its count is refused.
+TEST_F(LasImportTest, ACompressionRecordWhoseItemsDoNotFitItsLengthIsRefused) {
+  const std::filesystem::path original = WriteFile("layered.laz", LayeredFile());
+  // The compression record is the only one; its 34-byte head ends with the item count.
+  const std::uint64_t itemCount = ReadAt<std::uint16_t>(original, 94) + 54 + 32;
+  ASSERT_EQ(ReadAt<std::uint16_t>(original, itemCount), 2u);
+  for (const std::uint16_t count : {std::uint16_t{65535}, std::uint16_t{1}, std::uint16_t{3}}) {
+    const std::filesystem::path path = scratch_ / "damaged.laz";
+    std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
+    lastest::Patch(path, itemCount, &count, sizeof count);
+    EXPECT_FALSE(Result(path).Returned()) << count;
+  }
+}
+
+// A chunk of a file compressed in layers heads its layers with their byte sizes, and the library
+// allocates each at that size before reading it (a 2 GB allocation for a garbage size); a chunk whose
+// layers run past the end of the file ends the read with the points before it.
+TEST_F(LasImportTest, LayersLargerThanTheFileEndTheReadBeforeTheirChunk) {
+  const std::filesystem::path path = WriteFile("layered.laz", LayeredFile());
   {
     const Result whole(path);
     ASSERT_EQ(whole.count, 300);
   }
-  // Chunk 0 starts after the table's position; its head: the first point (36 bytes), the point count
-  // and ten layer sizes (nine of the point, one of the colour).
-  const std::uint64_t chunk0 = ReadAt<std::uint32_t>(path, 96) + 8;
-  std::uint64_t layers = 0;
-  for (int i = 0; i < 10; ++i)
-    layers += ReadAt<std::uint32_t>(path, chunk0 + 36 + 4 + 4 * i);
-  const std::uint64_t chunk1 = chunk0 + 36 + 44 + layers;
-  ASSERT_EQ(ReadAt<std::uint32_t>(path, chunk1 + 36), 100u);
+  const LayeredChunk chunk1 = FindLayeredChunk(path, 1);
+  ASSERT_EQ(ReadAt<std::uint32_t>(path, chunk1.count), 100u);
   const std::uint32_t huge = 2323664882u;
-  lastest::Patch(path, chunk1 + 36 + 4 + 4, &huge, sizeof huge);
+  lastest::Patch(path, chunk1.count + 4 + 4, &huge, sizeof huge);
   for (const LasDecode decode : {LasDecode::kChunksWherePossible, LasDecode::kSequential}) {
     ReadOptions options;
     options.decode = decode;
     const Result result(path, options);
     ASSERT_TRUE(result.Returned());
     EXPECT_EQ(result.count, 100);
+  }
+}
+
+// A layer's decoder takes its starting value from the layer's first four bytes; the library does not
+// check it, and a layer of 0xFF bytes sent it reading far past its symbol tables (found by fuzzing, in
+// the flags layer). Such a chunk ends the read with the points before it.
+TEST_F(LasImportTest, ALayerNoDecoderCanStartOnEndsTheReadBeforeItsChunk) {
+  const std::filesystem::path original = WriteFile("layered.laz", LayeredFile());
+  struct Case {
+    const char* layer;
+    int index;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"flags", 3}, {"returns and XY", 0}, {"intensity", 4}, {"colour", 9}}) {
+    for (const int damaged : {0, 1}) {
+      const std::filesystem::path path = scratch_ / "damaged.laz";
+      std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
+      const LayeredChunk chunk = FindLayeredChunk(path, damaged);
+      ASSERT_GE(chunk.LayerSize(c.index), 4u) << c.layer;
+      const std::vector<char> ff(chunk.LayerSize(c.index), '\xFF');
+      lastest::Patch(path, chunk.LayerStart(c.index), ff.data(), ff.size());
+      for (const LasDecode decode : {LasDecode::kChunksWherePossible, LasDecode::kSequential}) {
+        ReadOptions options;
+        options.decode = decode;
+        const Result result(path, options);
+        ASSERT_TRUE(result.Returned()) << c.layer;
+        ASSERT_EQ(result.count, 100 * damaged) << c.layer << " in chunk " << damaged;
+        for (Int32 i = 0; i < result.count; ++i)
+          ASSERT_NEAR(result[i].x, i * 0.01, 1e-9) << c.layer;
+      }
+    }
   }
 }
 

@@ -78,7 +78,10 @@ Bool IsRefusedItem(const UChar* item) {
 }
 
 // Reads the compression record: its compressor, coder, chunk size and items. Only what the library
-// certainly refuses is marked.
+// certainly refuses is marked, and a record whose length is not that of the items it counts: the
+// library reads the counted items from the file without looking at the record's length, so that items
+// beyond the record come out of the bytes after it (and a count that runs past the file's end has it
+// free a pointer it never set).
 void ReadCompression(ByteSource& source, UInt64 dataPosition, UInt16 dataLength, LasFileLayout& layout) {
   std::vector<UChar> data(dataLength);
   if (dataLength < kCompressionHeadBytes ||
@@ -88,13 +91,12 @@ void ReadCompression(ByteSource& source, UInt64 dataPosition, UInt16 dataLength,
   const UInt16 coder = ReadLittleEndian<UInt16>(data.data() + 2);
   layout.chunkSize = ReadLittleEndian<UInt32>(data.data() + 12);
   const UInt16 itemCount = ReadLittleEndian<UInt16>(data.data() + 32);
-  Bool refused = layout.compressor > kHighestCompressor || coder != 0;
+  Bool refused = layout.compressor > kHighestCompressor || coder != 0 ||
+                 dataLength != kCompressionHeadBytes + UInt32(itemCount) * kCompressionItemBytes;
   Bool layered = layout.compressor == kLayeredCompressor && itemCount > 0;
   UInt32 layers = 0;
   for (UInt32 i = 0; i < itemCount && !refused; ++i) {
-    const UInt32 at = kCompressionHeadBytes + i * kCompressionItemBytes;
-    if (at + kCompressionItemBytes > dataLength) break;
-    const UChar* item = data.data() + at;
+    const UChar* item = data.data() + kCompressionHeadBytes + i * kCompressionItemBytes;
     refused = IsRefusedItem(item);
     const UInt32 itemLayers =
         LayersOfItem(ReadLittleEndian<UInt16>(item), ReadLittleEndian<UInt16>(item + 2));
@@ -125,7 +127,9 @@ void WalkVariableLengthRecords(ByteSource& source, LasFileLayout& layout) {
 
 // Checks the chunk table the way the library reads it: its position is stored before the chunks (or,
 // stored as -1, in the file's last 8 bytes), it starts with version 0 and the number of chunks, and
-// every chunk takes at least one byte.
+// every chunk takes at least one byte. Chunks of a fixed size must be as many as the points need: the
+// library seeks past the chunks a table lists by the last one it lists, and a table of none had it
+// seek by a position from before the table and decode garbage.
 void InspectChunkTable(ByteSource& source, LasFileLayout& layout) {
   const UInt64 chunksStart = UInt64(layout.pointDataOffset) + kChunkTablePositionBytes;
   Int64 position = 0;
@@ -136,7 +140,10 @@ void InspectChunkTable(ByteSource& source, LasFileLayout& layout) {
   if (position < 0 || UInt64(position) < chunksStart) return;
   std::array<UInt32, 2> head{};  // version, number of chunks
   if (source.ReadAt(UInt64(position), head.data(), sizeof head) != sizeof head) return;
-  layout.chunkTableUsable = head[0] == 0 && head[1] <= UInt64(position) - chunksStart;
+  const UInt64 chunkSize = layout.chunkSize;
+  const Bool listsThePointsChunks = !HasFixedChunks(layout) || layout.headerPointCount == 0 ||
+                                    head[1] == (layout.headerPointCount + chunkSize - 1) / chunkSize;
+  layout.chunkTableUsable = head[0] == 0 && head[1] <= UInt64(position) - chunksStart && listsThePointsChunks;
   if (!layout.chunkTableUsable) return;
   layout.chunkTablePosition = UInt64(position);
   layout.tabledChunks = head[1];

@@ -2,6 +2,7 @@
 
 #include <laszip/laszip_api.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -21,6 +22,16 @@ constexpr laszip_U32 kLayersRead =
 // Chunks start after the 8 bytes that hold the chunk table's position.
 UInt64 FirstChunkPosition(const LasFileLayout& layout) {
   return UInt64(layout.pointDataOffset) + kChunkTablePositionBytes;
+}
+
+// A layer's first four bytes are its arithmetic decoder's starting value, which a coder always writes
+// below the starting interval of 0xFFFFFFFF. The library does not check it: a layer that starts with
+// four 0xFF bytes leaves its decoder with a value beyond its interval, and the next symbol it decodes
+// through a lookup table indexes far past the table. Shorter layers only run out of bytes.
+Bool LayerCanStartADecoder(ByteSource& source, UInt64 position, UInt64 size) {
+  UInt32 start = 0;
+  if (size < sizeof start || source.ReadAt(position, &start, sizeof start) != sizeof start) return true;
+  return start != 0xFFFFFFFFu;
 }
 
 Bool IsGeoKeyDirectory(const laszip_vlr_struct& vlr) {
@@ -116,9 +127,11 @@ std::span<const UInt16> LasPointReader::GetGeoKeyDirectory() const {
 // The library allocates each layer at its size before it reads it, and it trusts the chunk table; a
 // damaged table leaves it reading chunk heads out of the table's bytes. So the heads are walked first:
 // a layer size that runs past the chunks' end is shown to the library cut to what is left (and a file
-// of chunks of a fixed size is read only up to that chunk); a table that does not list the chunks the
-// walk found is not shown to the library: chunks of a fixed size are then read one after the other,
-// and a file of chunks of varying size, which cannot be read without its table, is refused.
+// of chunks of a fixed size is read only up to that chunk); a chunk with a layer no decoder can start
+// on is shown with an empty first layer, which the library refuses at the chunk's first point, so the
+// read ends with the points before it; a table that does not list the chunks the walk found is not
+// shown to the library: chunks of a fixed size are then read one after the other, and a file of
+// chunks of varying size, which cannot be read without its table, is refused.
 Bool LasPointReader::CheckLayeredChunks() {
   const UInt64 chunksEnd = layout_.chunkTableUsable ? layout_.chunkTablePosition : input_.Size();
   std::vector<UInt32> head(1 + layout_.chunkLayerCount);
@@ -132,7 +145,10 @@ Bool LasPointReader::CheckLayeredChunks() {
     if (input_.ReadAt(headAt, head.data(), headBytes) != headBytes) break;
     position = headAt + headBytes;
     points += head[0];
+    Bool decodable = true;
     for (size_t i = 1; i < head.size() && whole; ++i) {
+      decodable = decodable &&
+                  LayerCanStartADecoder(input_, position, std::min<UInt64>(head[i], chunksEnd - position));
       if (head[i] <= chunksEnd - position) {
         position += head[i];
         continue;
@@ -145,6 +161,7 @@ Bool LasPointReader::CheckLayeredChunks() {
                             k == i ? static_cast<UInt32>(chunksEnd - position) : 0))
           return false;
     }
+    if (!decodable && !input_.Overlay(headAt + sizeof(UInt32), 0)) return false;
   }
   const Bool tableListsTheChunks = layout_.chunkTableUsable && whole && position == chunksEnd &&
                                    chunks == layout_.tabledChunks && points == layout_.headerPointCount;
@@ -174,8 +191,15 @@ Bool LasPointReader::ReadPoint(LasPoint& out) {
   return true;
 }
 
+// The library seeks to a point by seeking to a chunk its table lists and decoding the points before
+// the target from there, and it decodes on after a read failed, with a decoder the failure left broken
+// (a division by zero, reads past its tables). So it is only asked for the first point of a chunk its
+// usable table lists.
 Bool LasPointReader::SeekPoint(UInt64 index) {
-  if (!opened_ || index > static_cast<UInt64>(INT64_MAX) ||
+  const Bool startsAListedChunk = HasFixedChunks(layout_) && layout_.chunkTableUsable &&
+                                  index % layout_.chunkSize == 0 &&
+                                  index / layout_.chunkSize < layout_.tabledChunks;
+  if (!opened_ || !startsAListedChunk || index > static_cast<UInt64>(INT64_MAX) ||
       laszip_seek_point(library_, static_cast<laszip_I64>(index)) != 0)
     return false;
   nextPoint_ = index;

@@ -42,7 +42,8 @@ class LasPointReader {
 
   // Reads the next point; false at a read error (the end of the points included).
   Bool ReadPoint(LasPoint& point);
-  // Positions the reader so that the next point read is the one with this index.
+  // Positions the reader so that the next point read is the one with this index, the first of a chunk
+  // the file's chunk table lists; false for any other point.
   Bool SeekPoint(UInt64 index);
 
  private:
