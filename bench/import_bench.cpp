@@ -107,7 +107,8 @@ void RegisterPlugin() {
 }
 
 // One load of the file into a fresh object of a fresh document (made and freed outside the timing).
-void LoadThroughTheObject(benchmark::State& state, const std::filesystem::path& path, int threads) {
+void LoadThroughTheObject(benchmark::State& state, const std::filesystem::path& path, int threads,
+                          int filePoints = kPoints) {
   RegisterPlugin();
   tbb::task_arena arena(threads);
   Int64 points = 0;
@@ -125,7 +126,7 @@ void LoadThroughTheObject(benchmark::State& state, const std::filesystem::path& 
     GeData count;
     object->GetParameter(DescID(1303), count, DESCFLAGS_GET::NONE);
     if (count.GetString() != String("1")) state.SkipWithError("the file did not load");
-    points = kPoints;
+    points = filePoints;
     hostctl::CloseAllDocuments();
     hostctl::ClearConsole();
     state.ResumeTiming();
@@ -173,7 +174,7 @@ void LazImportAllThreads(benchmark::State& state) {
 }
 
 void TextImportOneThread(benchmark::State& state) {
-  LoadThroughTheObject(state, TheFiles().xyz, 1);
+  LoadThroughTheObject(state, TheFiles().xyz, 1, kTextPoints);
 }
 
 // The bare text loop: read the file in large blocks, split it into lines and convert three decimals

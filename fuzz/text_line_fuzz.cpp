@@ -1,5 +1,6 @@
 // Arbitrary bytes as lines of a text point file: every line through the three parsers of XYZ files
-// and the parser of PTS files, then the whole input as an XYZ and a PTS file.
+// and the parser of PTS files, then the whole input as an XYZ and a PTS file, and as an XYZ file read
+// straight into a layer's arrays (sized from the file's first block).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -34,6 +35,13 @@ void LoadAsFile(TextLoader& loader, const std::string& path, Int32 nth) {
   DeleteMem(records);
 }
 
+void LoadIntoLayer(const std::string& path, Int32 nth) {
+  TextLoader_XYZ loader;
+  LayerBuildRecord build;
+  InitLayerSettings(build.settings);
+  LoadTextPointFileIntoLayer(loader, Filename(String(path)), 100.0, 1000000, nth, build);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LoadAsFile(xyz, path, nth);
   TextLoader_PTS pts;
   LoadAsFile(pts, path, 1);
+  LoadIntoLayer(path, nth);
   // The host keeps every status event; the run must not look like a leak.
   hostctl::ClearConsole();
   return 0;

@@ -56,6 +56,21 @@ TEST(TextNumbersTest, DecimalsAreSignedDigitsWithPointAndExponent) {
            {"   ", std::nullopt},
            {"\r1", std::nullopt},
            {",1", std::nullopt},
+           {"\t-1.5e+2,7", -150.0, 8},
+           {"+.5\r", 0.5, 3},
+           {"5.\r", 5.0, 2},
+           {"1.e2 3", 100.0, 4},
+           {"1e2.5", 100.0, 3},
+           {"-0", -0.0, 2},
+           {"007.50", 7.5, 6},
+           {"12345678901234567890.5", 12345678901234567890.5, 22},
+           {"\xB5"
+            "1",
+            std::nullopt},
+           {"\xC9", std::nullopt},
+           {"+", std::nullopt},
+           {"-.", std::nullopt},
+           {"-.e1", std::nullopt},
        }) {
     const Char* cursor = c.text.data();
     double value = -42.0;
@@ -81,6 +96,19 @@ TEST(TextNumbersTest, IntegersStopAtTheFirstCharacterThatIsNotADigit) {
            {"255abc", 255, 3},
            {"99999999999999999999999", INT64_MAX, 23},
            {"-99999999999999999999999", INT64_MIN, 24},
+           {"9223372036854775807", INT64_MAX, 19},
+           {"9223372036854775808", INT64_MAX, 19},
+           {"-9223372036854775808", INT64_MIN, 20},
+           {"-9223372036854775809", INT64_MIN, 20},
+           {"18446744073709551616", INT64_MAX, 20},
+           {"\t+12,5", 12, 4},
+           {"7\r", 7, 1},
+           {"-0", 0, 2},
+           {"1e3", 1, 1},
+           {"\xB5"
+            "1",
+            std::nullopt},
+           {"\xC9", std::nullopt},
            {".5", std::nullopt},
            {"-", std::nullopt},
            {"+-3", std::nullopt},
@@ -218,16 +246,23 @@ class TextFileTest : public testmodule::LeakCheckedTest {
   testpaths::ScratchDir scratch_;
 };
 
-// The lines of the file, after the reader counted them (which must come to as many).
+// The lines of the file, after the reader told how many to expect: exactly as many for a file within
+// one block, an estimate bounded by the file's bytes for a longer one.
 std::vector<std::string> Lines(const std::filesystem::path& path) {
   LineReader reader;
   EXPECT_TRUE(reader.Open(path.c_str()));
-  const Int64 counted = reader.CountLines();
+  const Int64 expected = reader.ExpectedLines();
   std::vector<std::string> lines;
   std::string_view line;
   while (reader.ReadLine(line))
     lines.emplace_back(line);
-  EXPECT_EQ(counted, static_cast<Int64>(lines.size())) << path;
+  const auto bytes = static_cast<Int64>(std::filesystem::file_size(path));
+  if (bytes < static_cast<Int64>(LineReader::kBufferBytes)) {
+    EXPECT_EQ(expected, static_cast<Int64>(lines.size())) << path;
+  } else {
+    EXPECT_GE(expected, 1) << path;
+    EXPECT_LE(expected, bytes + 1) << path;
+  }
   return lines;
 }
 
@@ -446,6 +481,45 @@ TEST_F(TextFileTest, AFailedGrowthEndsTheFileWithTheRecordsSoFar) {
   LoadText(out, loader, Write("g.xyz", content));
   hostctl::ClearAllocationFailures();
   EXPECT_EQ(out.count, 1024);
+}
+
+// The arrays are sized from the file's first block; a file whose later lines are shorter or longer
+// than its first block's still gives every point, and the layer keeps just its points.
+TEST_F(TextFileTest, LayerArraysHoldEveryPointWhereTheFirstBlockMisleadsTheEstimate) {
+  const std::string longComment = "#" + std::string(4000, '-') + "\n";
+  const std::string longPoint = "1 2 3 4 5 6" + std::string(4000, ' ') + "\n";
+  std::string sparseStart;  // few lines in the first block, many short ones after it
+  while (sparseStart.size() < LineReader::kBufferBytes + 4096)
+    sparseStart += longComment;
+  std::string denseStart;  // many short lines in the first block, few long ones after it
+  while (denseStart.size() < LineReader::kBufferBytes + 4096)
+    denseStart += "7 8 9\n";
+  struct Case {
+    std::string name;
+    std::string content;
+    Int32 points;
+  };
+  std::vector<Case> cases = {{"sparse.xyz", sparseStart, 0}, {"dense.xyz", denseStart, 0}};
+  for (int i = 0; i < 300000; ++i)
+    cases[0].content += std::to_string(i) + " 2 3\n";
+  for (int i = 0; i < 2000; ++i)
+    cases[1].content += longPoint;
+  cases[0].points = 300000;
+  cases[1].points = static_cast<Int32>((denseStart.size() / 6) + 2000);
+  for (const Case& c : cases) {
+    TextLoader_XYZ loader;
+    LayerBuildRecord build;
+    InitLayerSettings(build.settings);
+    LoadTextPointFileIntoLayer(loader, Filename(String(Write(c.name, c.content).string())), 200.0, 100000000,
+                               1, build);
+    ASSERT_EQ(build.count, c.points) << c.name;
+    // Host axes: x, z, y.
+    const Vector& last = build.positions[build.count - 1];
+    EXPECT_EQ(last.x, c.name == "sparse.xyz" ? 299999.0 : 1.0) << c.name;
+    EXPECT_EQ(last.y, 3.0) << c.name;
+    EXPECT_EQ(last.z, 2.0) << c.name;
+    EXPECT_TRUE(build.box.valid) << c.name;
+  }
 }
 
 // ---- the corpus's text files ----

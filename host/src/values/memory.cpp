@@ -42,7 +42,7 @@ constexpr Bool kMapLargeBlocks = true;
 constexpr Bool kMapLargeBlocks = true;
 #endif
 
-constexpr size_t kLargeBlock = size_t(8) << 20;
+constexpr size_t kLargeBlock = size_t(2) << 20;  // a huge page
 
 std::mutex g_mappedMutex;
 std::map<void*, size_t> g_mapped;  // mapped blocks and their mapped lengths
@@ -94,13 +94,14 @@ constexpr size_t kKeptBytes = size_t(2) << 30;
 std::vector<std::pair<void*, size_t>> g_kept;  // guarded by g_mappedMutex
 size_t g_keptBytes = 0;
 
-// A kept mapping of at least the length, made the length; nullptr when none fits.
+// A kept mapping of half the length to twice the length, made the length (a block that was cut to its
+// points after an estimate is taken for the next estimate of about its size); nullptr when none fits.
 void* TakeKeptMapping(size_t length) {
   std::pair<void*, size_t> kept{nullptr, 0};
   {
     const std::scoped_lock lock(g_mappedMutex);
     for (auto it = g_kept.begin(); it != g_kept.end(); ++it) {
-      if (it->second < length || it->second > 2 * length) continue;
+      if (it->second < length / 2 || it->second > 2 * length) continue;
       kept = *it;
       g_keptBytes -= it->second;
       g_kept.erase(it);
@@ -115,6 +116,7 @@ void* TakeKeptMapping(size_t length) {
       return nullptr;
     }
     kept.first = resized;
+    AdviseHugePages(resized, length);
   }
   const std::scoped_lock lock(g_mappedMutex);
   g_mapped[kept.first] = length;

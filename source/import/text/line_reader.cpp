@@ -61,15 +61,16 @@ Int64 CountLineFeeds(const Char* bytes, size_t count) {
 
 }  // namespace
 
-Int64 LineReader::CountLines() {
-  if (!file_ || std::fseek(file_, 0, SEEK_SET) != 0) return 0;
-  Int64 feeds = 0;
-  while (Refill())
-    feeds += CountLineFeeds(buffer_, end_);
-  std::fseek(file_, 0, SEEK_SET);
-  begin_ = end_ = 0;
-  atEnd_ = false;
-  return feeds + 1;
+Int64 LineReader::ExpectedLines() {
+  if (!file_) return 0;
+  if (begin_ == end_ && !atEnd_) Refill();
+  const size_t bytes = end_ - begin_;
+  const Int64 feeds = CountLineFeeds(buffer_ + begin_, bytes);
+  // A block that is not full holds the rest of the file.
+  if (end_ < kBufferBytes) return feeds + 1;
+  const Float64 scaled = static_cast<Float64>(feeds) * GetFileSize() / static_cast<Float64>(bytes);
+  // A margin of 1/32 spares a file of even lines that a few more of them lie beyond the first block.
+  return static_cast<Int64>(scaled * (1.0 + 1.0 / 32.0)) + 1;
 }
 
 Bool LineReader::Refill() {

@@ -27,9 +27,10 @@ class LineReader {
   // had been reached before the call. A file that ends with a line break thus yields a last, empty
   // line, and an empty file one empty line.
   Bool ReadLine(std::string_view& line);
-  // The number of lines ReadLine gives over the whole file (its line feeds and one), from one read of
-  // the file; ReadLine then starts at the first line again.
-  Int64 CountLines();
+  // The number of lines ReadLine gives over the whole file (its line feeds and one), told from the
+  // file's first block without reading further: exact when the file fits in the block, otherwise the
+  // block's lines scaled to the file's size with a small margin. Call it before the first ReadLine.
+  Int64 ExpectedLines();
   // The size of the file in bytes.
   Float64 GetFileSize();
   void Close();

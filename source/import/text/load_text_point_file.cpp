@@ -70,19 +70,14 @@ void WriteExtents(const MyMinMax& box, Float64 size, LayerSettings& settings) {
   settings.geoCode = 1;
 }
 
-// What was read of a file: the number of points stored and their box.
-struct StoredPoints {
-  Int64 count = 0;
-  BoundingBox box;
-};
-
-void ReadLines(LineReader& reader, TextLoader& loader, Int32 maxPoints, Int32 nth, KeptPoints& points,
-               StoredPoints& stored) {
+// Reads the lines into points (the loader keeps their box); answers the number of points stored.
+Int64 ReadLines(LineReader& reader, TextLoader& loader, Int32 maxPoints, Int32 nth, KeptPoints& points) {
   TextProgress progress(reader.GetFileSize());
   ImportPointRecord record;  // the parsers fill it line after line
   Float64 bytes = 0.0;
   std::string_view line;
   EveryNth considered(static_cast<UInt64>(nth), 0);
+  Int64 stored = 0;
   while (reader.ReadLine(line)) {
     bytes += static_cast<Float64>(line.size());
     if (!considered.Next()) continue;
@@ -91,45 +86,55 @@ void ReadLines(LineReader& reader, TextLoader& loader, Int32 maxPoints, Int32 nt
       loader.Add(record.x, record.y, record.z);
       record.flags = kImportHasColour;
       record.classification = 0;
-      if (!points.Reserve(stored.count)) return;
-      points.Put(stored.count++, record);
-      stored.box.Grow(Vector(record.x, record.y, record.z));
-      progress.Show(bytes, stored.count);
+      if (!points.Reserve(stored)) return stored;
+      points.Put(stored++, record);
+      progress.Show(bytes, stored);
     }
-    if (stored.count > maxPoints) return;
+    if (stored > maxPoints) return stored;
   }
+  return stored;
 }
 
-// The points a file can give at most: one for each line considered, one for each six bytes (the
-// shortest line with a point, "1 2 3" and its line feed; the last line needs no line feed), and at
-// most maxPoints + 1.
-Int64 MostPointsOfFile(LineReader& reader, Int32 maxPoints, Int32 nth) {
+// The points a file is expected to give, never more than it can: one for each line considered (as the
+// first block of the file tells), one for each six bytes (the shortest line with a point, "1 2 3" and
+// its line feed; the last line needs no line feed), and at most maxPoints + 1.
+Int64 ExpectedPointsOfFile(LineReader& reader, Int32 maxPoints, Int32 nth) {
   const auto byBytes = static_cast<Int64>(reader.GetFileSize() + 1.0) / 6;
-  const Int64 byLines = (reader.CountLines() + nth - 1) / nth;
+  const Int64 byLines = (reader.ExpectedLines() + nth - 1) / nth;
   return std::min({byLines, byBytes, Int64(std::max(maxPoints, 0)) + 1, KeptPoints::kMostPoints});
 }
 
-// Reads the file into points. sizeByLines: the points get arrays for the most points the file can give
-// before the first line is read, instead of growing as they arrive.
-StoredPoints ReadTextFile(TextLoader& loader, const Filename& name, Float64 size, LayerSettings& settings,
-                          Int32 maxPoints, Int32 nth, KeptPoints& points, Bool sizeByLines) {
+// The box of the points the loader read, in a form the layer takes.
+BoundingBox BoxOf(const MyMinMax& read) {
+  BoundingBox box;
+  if (!read.valid) return box;
+  box.Grow(Vector(read.minX, read.minY, read.minZ));
+  box.Grow(Vector(read.maxX, read.maxY, read.maxZ));
+  return box;
+}
+
+// Reads the file into points; answers the number stored. sizeByLines: the points get arrays for the
+// points the file is expected to give before the first line is read, instead of growing from a small
+// start as they arrive (they still grow when the file gives more).
+Int64 ReadTextFile(TextLoader& loader, const Filename& name, Float64 size, LayerSettings& settings,
+                   Int32 maxPoints, Int32 nth, KeptPoints& points, Bool sizeByLines) {
   StatusClear();
   loader.Reset();
   loader.formatState = kTextFormatUndecided;
-  StoredPoints stored;
+  Int64 stored = 0;
   LineReader reader;
   Char* path = name.GetString().GetCStringCopy(STRINGENCODING::XBIT);
   nth = std::max(nth, 1);
   if (path && reader.Open(path)) {
     // Without the arrays' size the points grow as they arrive.
-    if (sizeByLines) points.Allocate(MostPointsOfFile(reader, maxPoints, nth), KeptPoints::kMostPoints);
-    ReadLines(reader, loader, maxPoints, nth, points, stored);
+    if (sizeByLines) points.Allocate(ExpectedPointsOfFile(reader, maxPoints, nth), KeptPoints::kMostPoints);
+    stored = ReadLines(reader, loader, maxPoints, nth, points);
   }
   DeleteMem(path);
   WriteExtents(loader, size, settings);
   reader.Close();
   StatusClear();
-  StatusSetText("Loaded : " + String::IntToString(stored.count) + " Points");
+  StatusSetText("Loaded : " + String::IntToString(stored) + " Points");
   return stored;
 }
 
@@ -138,14 +143,13 @@ StoredPoints ReadTextFile(TextLoader& loader, const Filename& name, Float64 size
 ImportPointRecord* LoadTextPointFile(TextLoader& loader, const Filename& name, Int32& pointCount,
                                      Float64 size, LayerSettings& settings, Int32 maxPoints, Int32 nth) {
   KeptPoints points(KeptPoints::Form::kRecords);
-  pointCount =
-      static_cast<Int32>(ReadTextFile(loader, name, size, settings, maxPoints, nth, points, false).count);
+  pointCount = static_cast<Int32>(ReadTextFile(loader, name, size, settings, maxPoints, nth, points, false));
   return pointCount > 0 ? points.ReleaseRecords() : nullptr;
 }
 
 void LoadTextPointFileIntoLayer(TextLoader& loader, const Filename& name, Float64 size, Int32 maxPoints,
                                 Int32 nth, LayerBuildRecord& build) {
   KeptPoints points(KeptPoints::Form::kLayer);
-  const StoredPoints stored = ReadTextFile(loader, name, size, build.settings, maxPoints, nth, points, true);
-  points.ReleaseInto(build, static_cast<Int32>(stored.count), stored.box);
+  const Int64 stored = ReadTextFile(loader, name, size, build.settings, maxPoints, nth, points, true);
+  points.ReleaseInto(build, static_cast<Int32>(stored), BoxOf(loader));
 }

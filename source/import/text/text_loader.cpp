@@ -1,7 +1,5 @@
 #include "import/text/text_loader.h"
 
-#include <algorithm>
-
 #include "import/text/text_numbers.h"
 
 namespace {
@@ -35,22 +33,6 @@ Bool ReadColour(LineNumbers& numbers, ImportPointRecord& record) {
 }
 
 }  // namespace
-
-void MyMinMax::Add(Float64 x, Float64 y, Float64 z) {
-  if (!valid) {
-    minX = maxX = x;
-    minY = maxY = y;
-    minZ = maxZ = z;
-    valid = 1;
-    return;
-  }
-  minX = std::min(minX, x);
-  maxX = std::max(maxX, x);
-  minY = std::min(minY, y);
-  maxY = std::max(maxY, y);
-  minZ = std::min(minZ, z);
-  maxZ = std::max(maxZ, z);
-}
 
 Bool TextLoader_XYZ::ParsePointLine(std::string_view line, ImportPointRecord& record) {
   LineNumbers numbers(line);

@@ -2,6 +2,7 @@
 // the points read and the layout the file turned out to use.
 #pragma once
 
+#include <algorithm>
 #include <string_view>
 
 #include "c4d.h"
@@ -17,7 +18,21 @@ struct MyMinMax {
   UChar valid = 0;
 
   void Reset() { *this = MyMinMax{}; }
-  void Add(Float64 x, Float64 y, Float64 z);
+  void Add(Float64 x, Float64 y, Float64 z) {
+    if (!valid) {
+      minX = maxX = x;
+      minY = maxY = y;
+      minZ = maxZ = z;
+      valid = 1;
+      return;
+    }
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+    minZ = std::min(minZ, z);
+    maxZ = std::max(maxZ, z);
+  }
 };
 
 // The layout a file locked on.
