@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
+#include "maxon/parallelfor.h"
 #include "object/color_transformers.h"
 #include "object/object_messages.h"
 #include "object/object_parameters.h"
@@ -59,43 +61,84 @@ struct RequestContext {
   Int32 written = 0;
 };
 
+// Large ranges are written in pieces on every thread: each taken point has its own place in the
+// output, so the pieces only meet again in the box.
+constexpr Int64 kTakenPointsPerPiece = Int64(1) << 16;
+
+// Calls write(firstTaken, takenCount, pieceBox) for the pieces of `taken` points and grows the box by
+// every piece's box.
+template <typename WritePiece>
+void WriteInPieces(Int64 taken, BoundingBox& box, const WritePiece& write) {
+  if (taken <= kTakenPointsPerPiece) {
+    write(0, taken, box);
+    return;
+  }
+  const Int64 pieces = (taken + kTakenPointsPerPiece - 1) / kTakenPointsPerPiece;
+  std::vector<BoundingBox> boxes(static_cast<size_t>(pieces));
+  maxon::ParallelFor::Dynamic(
+      0, pieces,
+      [&](Int piece) {
+        const Int64 firstTaken = piece * kTakenPointsPerPiece;
+        write(firstTaken, std::min(kTakenPointsPerPiece, taken - firstTaken),
+              boxes[static_cast<size_t>(piece)]);
+      },
+      maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
+  for (const BoundingBox& pieceBox : boxes) {
+    if (!pieceBox.valid) continue;
+    box.Grow(pieceBox.min);
+    box.Grow(pieceBox.max);
+  }
+}
+
 // Writes the taken points of one layer [first, stop) of the layer's indices; one loop per mode so
 // that the inner loops do nothing but their own work.
 void WriteLayerPoints(RequestContext& ctx, const CacheLayer& layer, const LayerSettings* placement,
                       LayerColouring colouring, const Vector32& classColour, Int64 first, Int64 stop,
                       Int32 step) {
   if (first >= stop) return;
+  const Int64 taken = (stop - first + step - 1) / step;
   switch (ctx.mode) {
     case PointRequestMode::kPositions: {
-      // Locals, so that writing the array does not make the compiler reload the count and box.
-      Vector* out = static_cast<Vector*>(ctx.elements) + ctx.written;
+      Vector* const out = static_cast<Vector*>(ctx.elements) + ctx.written;
       const Bool place = placement && placement->geoCode != 0;
       const Matrix frame = ctx.clipFrame;
-      BoundingBox box = *ctx.box;
-      for (Int64 i = first; i < stop; i += step) {
-        const Vector p = place ? PlaceGeoPosition(*placement, layer.positions[i]) : layer.positions[i];
-        const Vector e = frame * p;
-        *out++ = e;
-        box.Grow(e);
-      }
-      *ctx.box = box;
-      ctx.written = static_cast<Int32>(out - static_cast<Vector*>(ctx.elements));
+      WriteInPieces(taken, *ctx.box, [&](Int64 firstTaken, Int64 count, BoundingBox& pieceBox) {
+        // A local box, so that writing the array does not make the compiler reload it.
+        BoundingBox box = pieceBox;
+        const Vector* const in = layer.positions + first + firstTaken * step;
+        for (Int64 k = 0; k < count; ++k) {
+          const Vector p = place ? PlaceGeoPosition(*placement, in[k * step]) : in[k * step];
+          const Vector e = frame * p;
+          out[firstTaken + k] = e;
+          box.Grow(e);
+        }
+        pieceBox = box;
+      });
       break;
     }
     case PointRequestMode::kColours: {
-      Vector32* const out = static_cast<Vector32*>(ctx.elements);
+      Vector32* const out = static_cast<Vector32*>(ctx.elements) + ctx.written;
       const Bool byClass = colouring == LayerColouring::kClass;
-      for (Int64 i = first; i < stop; i += step)
-        out[ctx.written++] = byClass ? classColour : layer.colours[i];
+      BoundingBox unused;
+      WriteInPieces(taken, unused, [&](Int64 firstTaken, Int64 count, BoundingBox&) {
+        const Vector32* const in = layer.colours + first + firstTaken * step;
+        for (Int64 k = 0; k < count; ++k)
+          out[firstTaken + k] = byClass ? classColour : in[k * step];
+      });
       break;
     }
     case PointRequestMode::kColourVectors: {
-      Vector* const out = static_cast<Vector*>(ctx.elements);
-      for (Int64 i = first; i < stop; i += step)
-        out[ctx.written++] = Vector(layer.colours[i]);
+      Vector* const out = static_cast<Vector*>(ctx.elements) + ctx.written;
+      BoundingBox unused;
+      WriteInPieces(taken, unused, [&](Int64 firstTaken, Int64 count, BoundingBox&) {
+        const Vector32* const in = layer.colours + first + firstTaken * step;
+        for (Int64 k = 0; k < count; ++k)
+          out[firstTaken + k] = Vector(in[k * step]);
+      });
       break;
     }
   }
+  ctx.written += static_cast<Int32>(taken);
 }
 
 }  // namespace

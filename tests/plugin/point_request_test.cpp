@@ -85,6 +85,37 @@ TEST_F(PointRequestTest, PositionRequestRenewsTheBox) {
   EXPECT_EQ(lastBox_.max, Vector(2, 5, 0));
 }
 
+// Large layers are written in pieces on several threads: every taken point still lands at its place
+// and the box is the one of all of them.
+TEST_F(PointRequestTest, LargeLayersGiveEveryTakenPointInOrderAndTheirBox) {
+  BaseObject* op = AddCloudOfLayers(1, {{400000, 0}, {250001, 0}});
+  const Int32 start = 1001;
+  const Int32 end = 640000;
+  const Int32 step = 3;
+  std::vector<Vector> expectedPositions;
+  std::vector<Vector32> expectedColours;
+  BoundingBox expectedBox;
+  Int64 global = 0;
+  for (Int64 l = 0; l < 2; ++l) {
+    const CacheLayer& layer = Layer(op, l);
+    for (Int64 i = 0; i < layer.count; ++i, ++global) {
+      if (global < start || global >= end || global % step != 0) continue;
+      expectedPositions.push_back(layer.positions[i]);
+      expectedColours.push_back(layer.colours[i]);
+      expectedBox.Grow(layer.positions[i]);
+    }
+  }
+  EXPECT_EQ(Positions(op, start, end, step), expectedPositions);
+  EXPECT_EQ(lastBox_.min, expectedBox.min);
+  EXPECT_EQ(lastBox_.max, expectedBox.max);
+  EXPECT_EQ(Fill<Vector32>(op, PointRequestMode::kColours, start, end, step), expectedColours);
+  const std::vector<Vector> colourVectors =
+      Fill<Vector>(op, PointRequestMode::kColourVectors, start, end, step);
+  ASSERT_EQ(colourVectors.size(), expectedColours.size());
+  for (size_t i = 0; i < colourVectors.size(); ++i)
+    ASSERT_EQ(colourVectors[i], Vector(expectedColours[i])) << i;
+}
+
 // Classes 0, 3 and 5 with class 3 switched off and without colours of its own: its three points are
 // passed over, yet the class-5 layer's points keep their global indices 6 to 8.
 TEST_F(PointRequestTest, PassedOverClassLayerKeepsTheGlobalIndices) {
