@@ -16,6 +16,7 @@
 #include "c4d.h"
 #include "host/hostctl.h"
 #include "import/load_point_files.h"
+#include "las_bench_header.h"
 #include "module/registration.h"
 #include "object/sparvo_object.h"
 #include "ratio.h"
@@ -32,16 +33,7 @@ void WriteLas(const std::filesystem::path& path, bool compressed) {
   laszip_create(&writer);
   laszip_header_struct* header = nullptr;
   laszip_get_header_pointer(writer, &header);
-  header->version_major = 1;
-  header->version_minor = 2;
-  header->header_size = 227;
-  header->offset_to_point_data = 227;
-  header->point_data_format = 3;
-  header->point_data_record_length = 34;
-  header->x_scale_factor = header->y_scale_factor = header->z_scale_factor = 0.01;
-  header->x_offset = 600000;
-  header->y_offset = 4800000;
-  header->number_of_point_records = kPoints;
+  SetBenchLasHeader(*header, 3, 34, kPoints, 600000, 4800000);
   laszip_preserve_generating_software(writer, 1);
   laszip_open_writer(writer, path.c_str(), compressed ? 1 : 0);
   laszip_point_struct* point = nullptr;

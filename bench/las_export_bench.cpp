@@ -13,6 +13,7 @@
 #include "export/export_point_cloud.h"
 #include "export/las_file_writer.h"
 #include "host/hostctl.h"
+#include "las_bench_header.h"
 #include "module/registration.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
@@ -133,17 +134,7 @@ void BareLaszipWriteLoop(benchmark::State& state) {
     laszip_create(&writer);
     laszip_header_struct* header = nullptr;
     laszip_get_header_pointer(writer, &header);
-    header->version_major = 1;
-    header->version_minor = 2;
-    header->header_size = 227;
-    header->offset_to_point_data = 227;
-    header->point_data_format = 2;
-    header->point_data_record_length = 26;
-    header->number_of_point_records = kPoints;
-    header->x_scale_factor = header->y_scale_factor = header->z_scale_factor = 0.01;
-    header->x_offset = 7700000.0;
-    header->y_offset = 1200000.0;
-    header->z_offset = 0.0;
+    SetBenchLasHeader(*header, 2, 26, kPoints, 7700000.0, 1200000.0);
     laszip_set_chunk_size(writer, 50000);
     laszip_point_struct* point = nullptr;
     laszip_get_point_pointer(writer, &point);
