@@ -127,11 +127,8 @@ BoundingBox ApplyDisplayEffects(BaseObject& op, BaseDocument& doc, ExportBuffers
   });
 
   BoundingBox box;
-  for (const BoundingBox& blockBox : blockBoxes) {
-    if (!blockBox.valid) continue;
-    box.Grow(blockBox.min);
-    box.Grow(blockBox.max);
-  }
+  for (const BoundingBox& blockBox : blockBoxes)
+    box.Grow(blockBox);
   if (!box.valid) box.min = box.max = Vector();
   return box;
 }

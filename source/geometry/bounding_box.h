@@ -25,6 +25,13 @@ struct BoundingBox {
     }
   }
 
+  // Grows the box to hold another box (nothing when that one holds no point).
+  void Grow(const BoundingBox& other) {
+    if (!other.valid) return;
+    Grow(other.min);
+    Grow(other.max);
+  }
+
   Vector GetCentre() const { return (min + max) * 0.5; }
   Vector GetHalfSize() const { return (max - min) * 0.5; }
 };

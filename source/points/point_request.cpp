@@ -83,11 +83,8 @@ void WriteInPieces(Int64 taken, BoundingBox& box, const WritePiece& write) {
               boxes[static_cast<size_t>(piece)]);
       },
       maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
-  for (const BoundingBox& pieceBox : boxes) {
-    if (!pieceBox.valid) continue;
-    box.Grow(pieceBox.min);
-    box.Grow(pieceBox.max);
-  }
+  for (const BoundingBox& pieceBox : boxes)
+    box.Grow(pieceBox);
 }
 
 // Writes the taken points of one layer [first, stop) of the layer's indices; one loop per mode so

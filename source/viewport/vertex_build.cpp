@@ -84,8 +84,7 @@ void FillVertexBucketJob(const LayerFill& fill, Int job) {
   }
   if (!bounds.valid) return;
   const maxon::ScopedLock held(*fill.boxLock);
-  fill.box->Grow(bounds.min);
-  fill.box->Grow(bounds.max);
+  fill.box->Grow(bounds);
 }
 
 void FillLayer(const LayerFill& fill) {

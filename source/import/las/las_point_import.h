@@ -17,12 +17,6 @@ inline constexpr Float64 kLasPositionFactor = 0.01;
 inline constexpr Float64 kEarthRadius = 6378137.0;
 
 struct LasTally {
-  static void GrowBy(BoundingBox& box, const BoundingBox& other) {
-    if (!other.valid) return;
-    box.Grow(other.min);
-    box.Grow(other.max);
-  }
-
   Int64 kept = 0;
   UInt16 minClass = 65535;
   UInt16 maxClass = 0;
@@ -35,8 +29,8 @@ struct LasTally {
     kept += later.kept;
     minClass = std::min(minClass, later.minClass);
     maxClass = std::max(maxClass, later.maxClass);
-    GrowBy(box, later.box);
-    GrowBy(keptBox, later.keptBox);
+    box.Grow(later.box);
+    keptBox.Grow(later.keptBox);
     maxColour = std::max(maxColour, later.maxColour);
   }
 };
