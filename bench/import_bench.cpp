@@ -98,33 +98,40 @@ void RegisterPlugin() {
   (void)registered;
 }
 
-// One load of the file into a fresh object of a fresh document (made and freed outside the timing).
+// One load of the file into a fresh object of a fresh document, made and freed around it. In the
+// benchmark's loop (timed) only the load counts.
+void LoadIntoAFreshObject(const std::filesystem::path& path, tbb::task_arena& arena, benchmark::State& state,
+                          bool timed) {
+  BaseDocument* document = BaseDocument::Alloc();
+  InsertBaseDocument(document);
+  SetActiveDocument(document);
+  BaseObject* object = BaseObject::Alloc(1039909);
+  document->InsertObject(object, nullptr, nullptr);
+  object->Message(MSG_MENUPREPARE, document);
+  if (timed) state.ResumeTiming();
+  arena.execute([&] { LoadPointFiles(object, false, Filename(String(path.string()))); });
+  if (timed) state.PauseTiming();
+  GeData count;
+  object->GetParameter(DescID(1303), count, DESCFLAGS_GET::NONE);
+  if (count.GetString() != String("1")) state.SkipWithError("the file did not load");
+  hostctl::CloseAllDocuments();
+  hostctl::ClearConsole();
+}
+
+// Timed loads after one untimed load: the first load of a process also pays the system for the fresh
+// pages of its arrays, which later loads reuse.
 void LoadThroughTheObject(benchmark::State& state, const std::filesystem::path& path, int threads,
                           int filePoints = kPoints) {
   RegisterPlugin();
   tbb::task_arena arena(threads);
-  Int64 points = 0;
+  LoadIntoAFreshObject(path, arena, state, false);
   for (auto _ : state) {
     state.PauseTiming();
-    BaseDocument* document = BaseDocument::Alloc();
-    InsertBaseDocument(document);
-    SetActiveDocument(document);
-    BaseObject* object = BaseObject::Alloc(1039909);
-    document->InsertObject(object, nullptr, nullptr);
-    object->Message(MSG_MENUPREPARE, document);
-    state.ResumeTiming();
-    arena.execute([&] { LoadPointFiles(object, false, Filename(String(path.string()))); });
-    state.PauseTiming();
-    GeData count;
-    object->GetParameter(DescID(1303), count, DESCFLAGS_GET::NONE);
-    if (count.GetString() != String("1")) state.SkipWithError("the file did not load");
-    points = filePoints;
-    hostctl::CloseAllDocuments();
-    hostctl::ClearConsole();
+    LoadIntoAFreshObject(path, arena, state, true);
     state.ResumeTiming();
   }
   state.counters["points/s"] =
-      benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsIterationInvariantRate);
+      benchmark::Counter(static_cast<double>(filePoints), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The bare loop: open the file with LASzip and read every point, using its coordinates.

@@ -2,6 +2,7 @@
 // colour transforms and the host allocator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -325,6 +326,40 @@ TEST_F(AllocatorTest, ReallocKeepsTheOldBlockOnFailure) {
   DeleteMem(grown);
   EXPECT_EQ(NewMem<Vector>(-1), nullptr);
   EXPECT_EQ(NewMem<Vector>(INT64_MAX / 8), nullptr);
+}
+
+// Large blocks live in mappings of their own that are kept and handed out again when freed.
+TEST_F(AllocatorTest, LargeBlocksKeepTheirValuesWhileTheyShrinkAndGrow) {
+  constexpr Int kCount = Int(3) << 20;  // 12 MB
+  const auto holdsItsIndices = [](const Int32* block, Int count) {
+    for (Int i = 0; i < count; ++i)
+      if (block[i] != static_cast<Int32>(i)) return false;
+    return true;
+  };
+  Int32* block = NewMem<Int32>(kCount);
+  ASSERT_NE(block, nullptr);
+  for (Int i = 0; i < kCount; ++i)
+    block[i] = static_cast<Int32>(i);
+  // A little smaller, a little larger again, a quarter, then twice the size: the values below the
+  // smallest size so far stay.
+  Int valid = kCount;
+  for (const Int count : {kCount * 9 / 10, kCount * 9 / 10 + 1000, kCount / 4, kCount * 2}) {
+    block = ReallocMem(block, count);
+    ASSERT_NE(block, nullptr);
+    valid = std::min(valid, count);
+    EXPECT_TRUE(holdsItsIndices(block, valid)) << count;
+  }
+  DeleteMem(block);
+  // A freed mapping may come back for a block of about its size; a cleared block is always zero.
+  Int32* reused = NewMem<Int32>(kCount);
+  ASSERT_NE(reused, nullptr);
+  for (Int i = 0; i < kCount; ++i)
+    reused[i] = -1;
+  Int32* cleared = NewMemClear<Int32>(kCount);
+  ASSERT_NE(cleared, nullptr);
+  EXPECT_TRUE(std::all_of(cleared, cleared + kCount, [](Int32 v) { return v == 0; }));
+  DeleteMem(reused);
+  DeleteMem(cleared);
 }
 
 TEST_F(AllocatorTest, BaseArrayReportsGrowthFailureAndKeepsItsElements) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -76,8 +77,20 @@ size_t FindMapped(void* block) {
   return it == g_mapped.end() ? 0 : it->second;
 }
 
+// Gives the pages beyond the first length bytes back to the system; the mapping keeps its addresses,
+// so that growing it again later needs no move (a move splits its huge pages).
+void ReleasePagesBeyond(void* block, size_t length, size_t mappedLength) {
+  if (length < mappedLength)
+    madvise(static_cast<char*>(block) + length, mappedLength - length, MADV_DONTNEED);
+}
+
+// A mapped block shrinks in place; to less than half its mapping the mapping itself is cut.
 void* RemapBlock(void* block, size_t oldLength, size_t size) {
   const size_t length = MappedLength(size);
+  if (length <= oldLength && length >= oldLength / 2) {
+    ReleasePagesBeyond(block, length, oldLength);
+    return block;
+  }
   void* moved = mremap(block, oldLength, length, MREMAP_MAYMOVE);
   if (moved == MAP_FAILED) return nullptr;
   AdviseHugePages(moved, length);
@@ -94,32 +107,49 @@ constexpr size_t kKeptBytes = size_t(2) << 30;
 std::vector<std::pair<void*, size_t>> g_kept;  // guarded by g_mappedMutex
 size_t g_keptBytes = 0;
 
-// A kept mapping of half the length to twice the length, made the length (a block that was cut to its
-// points after an estimate is taken for the next estimate of about its size); nullptr when none fits.
+// The kept mapping that fits the length best: the smallest one of the length to twice the length, else
+// the largest one of at least half the length. Answers the index in g_kept, or g_kept.size() when none
+// fits.
+size_t BestKeptMapping(size_t length) {
+  const auto fitsBetter = [length](size_t candidate, size_t chosen) {
+    if ((candidate >= length) != (chosen >= length)) return candidate >= length;
+    return candidate >= length ? candidate < chosen : candidate > chosen;
+  };
+  size_t best = g_kept.size();
+  for (size_t i = 0; i < g_kept.size(); ++i) {
+    const size_t kept = g_kept[i].second;
+    if (kept < length / 2 || kept > 2 * length) continue;
+    if (best == g_kept.size() || fitsBetter(kept, g_kept[best].second)) best = i;
+  }
+  return best;
+}
+
+// A kept mapping for the length (a block that was cut to its points after an estimate is taken for the
+// next estimate of about its size): a larger one gives back its pages beyond the length, a smaller one
+// grows; nullptr when none fits.
 void* TakeKeptMapping(size_t length) {
   std::pair<void*, size_t> kept{nullptr, 0};
   {
     const std::scoped_lock lock(g_mappedMutex);
-    for (auto it = g_kept.begin(); it != g_kept.end(); ++it) {
-      if (it->second < length / 2 || it->second > 2 * length) continue;
-      kept = *it;
-      g_keptBytes -= it->second;
-      g_kept.erase(it);
-      break;
-    }
+    const size_t best = BestKeptMapping(length);
+    if (best == g_kept.size()) return nullptr;
+    kept = g_kept[best];
+    g_keptBytes -= kept.second;
+    g_kept.erase(g_kept.begin() + static_cast<std::ptrdiff_t>(best));
   }
-  if (!kept.first) return nullptr;
-  if (kept.second != length) {
-    void* resized = mremap(kept.first, kept.second, length, MREMAP_MAYMOVE);
-    if (resized == MAP_FAILED) {
+  if (kept.second >= length) {
+    ReleasePagesBeyond(kept.first, length, kept.second);
+  } else {
+    void* grown = mremap(kept.first, kept.second, length, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED) {
       munmap(kept.first, kept.second);
       return nullptr;
     }
-    kept.first = resized;
-    AdviseHugePages(resized, length);
+    kept = {grown, length};
+    AdviseHugePages(grown, length);
   }
   const std::scoped_lock lock(g_mappedMutex);
-  g_mapped[kept.first] = length;
+  g_mapped[kept.first] = kept.second;
   return kept.first;
 }
 

@@ -56,8 +56,9 @@ inline Bool ReadDecimal(const Char*& cursor, const Char* end, Float64& value) {
 }
 
 // A base-10 integer with an optional sign; it ends at the first character that is not a digit (so a
-// fraction ends at its point). Values beyond 64 bits saturate.
-inline Bool ReadInteger(const Char*& cursor, const Char* end, Int64& value) {
+// fraction ends at its point). Values beyond 64 bits saturate. Flattened, so that the conversion is
+// compiled in place for base 10 rather than called.
+[[gnu::flatten]] inline Bool ReadInteger(const Char*& cursor, const Char* end, Int64& value) {
   using namespace textnumbers;
   Bool negative = false;
   const Char* digits = AfterSign(SkipBlanks(cursor, end), end, negative);
