@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -124,21 +125,35 @@ TEST_F(LasImportTest, AFileYieldsAtMostMaxPointsPlusOneRecords) {
   }
 }
 
-TEST_F(LasImportTest, SkippedPointsStillWidenTheClassRange) {
-  lastest::File file;
-  file.points = TenPoints();
-  file.points[3].classification = 1;
-  file.points[3].synthetic = true;
-  file.points[7].classification = 17;
-  file.points[7].withheld = true;
-  const Result result(WriteFile("skips.las", file));
-  ASSERT_EQ(result.count, 8);
-  EXPECT_EQ(result.minClass, 1);
-  EXPECT_EQ(result.maxClass, 17);
-  for (Int32 i = 0; i < result.count; ++i)
-    EXPECT_EQ(result[i].classification, 2);
-  EXPECT_NEAR(result.settings.minX, 0.0, 1e-12);
-  EXPECT_NEAR(result.settings.maxX, 0.09, 1e-12);
+// Synthetic points are skipped; withheld ones are kept (the flag is no deletion mark), in the legacy
+// and the extended formats, plain and compressed.
+TEST_F(LasImportTest, SyntheticPointsAreSkippedWithheldOnesKeptAndBothWidenTheClassRange) {
+  for (const std::uint8_t format : {std::uint8_t{1}, std::uint8_t{6}}) {
+    for (const bool compressed : {false, true}) {
+      lastest::File file;
+      file.pointFormat = format;
+      file.compressed = compressed;
+      file.points = TenPoints();
+      file.points[3].classification = 1;
+      file.points[3].synthetic = true;
+      file.points[7].classification = 17;
+      file.points[7].withheld = true;
+      file.points[8].withheld = true;
+      file.points[8].synthetic = true;
+      const Result result(WriteFile(compressed ? "skips.laz" : "skips.las", file));
+      const std::string what = "format " + std::to_string(format) + (compressed ? " compressed" : "");
+      ASSERT_EQ(result.count, 8) << what;
+      EXPECT_EQ(result.minClass, 1) << what;
+      EXPECT_EQ(result.maxClass, 17) << what;
+      std::vector<double> xs;
+      for (Int32 i = 0; i < result.count; ++i)
+        xs.push_back(std::round(result[i].x * 100.0));
+      EXPECT_EQ(xs, (std::vector<double>{0, 1, 2, 4, 5, 6, 7, 9})) << what;
+      EXPECT_EQ(result[6].classification, 17) << what;
+      EXPECT_NEAR(result.settings.minX, 0.0, 1e-12) << what;
+      EXPECT_NEAR(result.settings.maxX, 0.09, 1e-12) << what;
+    }
+  }
 }
 
 TEST_F(LasImportTest, AFileOfSkippedPointsGivesAnArrayWithoutRecordsAndNoColour) {
@@ -146,8 +161,6 @@ TEST_F(LasImportTest, AFileOfSkippedPointsGivesAnArrayWithoutRecordsAndNoColour)
   file.points = TenPoints();
   for (lastest::Point& p : file.points)
     p.synthetic = true;
-  file.points[4].synthetic = false;
-  file.points[4].withheld = true;
   file.points[2].r = 40000;
   const Result result(WriteFile("skipped.las", file));
   EXPECT_TRUE(result.Returned());
