@@ -238,7 +238,35 @@ TEST_F(LoadPointFilesTest, PointLimitOfTheParameterNeverWraps) {
   EXPECT_EQ(MaxPointsOfParameter(2148), 2147000000);
   EXPECT_EQ(MaxPointsOfParameter(std::numeric_limits<Int32>::max()), 2147000000);
   EXPECT_EQ(MaxPointsOfParameter(0), 0);
-  EXPECT_EQ(MaxPointsOfParameter(-5), 0);
+  EXPECT_EQ(MaxPointsOfParameter(-5), -5000000);
+  EXPECT_EQ(MaxPointsOfParameter(std::numeric_limits<Int32>::min()), -2147000000);
+}
+
+// A negative limit: a LAS file stops before its first point (plain or compressed in chunks), a text
+// file after its first line, and a folder after its first file.
+TEST_F(LoadPointFilesTest, ANegativeLimitStopsBeforeTheFirstLasPointAndAfterTheFirstTextLine) {
+  Set(objparam::kMaxPointsMillions, GeData(Int32(-1)));
+  std::vector<lastest::Point> points;
+  for (int i = 0; i < 120000; ++i)
+    points.push_back(At(i % 1000, i / 1000, 0));
+  lastest::File chunked;
+  chunked.compressed = true;
+  chunked.chunkSize = 10000;
+  chunked.points = points;
+  ASSERT_TRUE(lastest::Write(scratch_ / "chunked.laz", chunked));
+  Load(scratch_ / "chunked.laz");
+  Load(Las("plain.las", OfClasses({1, 2, 3})));
+  EXPECT_EQ(CountCloudLayers(Record()), 0);
+
+  Load(Text("three.xyz", "1 2 3\n4 5 6\n7 8 9\n"));
+  EXPECT_EQ(LayerPoints(), (std::vector<Int32>{1}));
+
+  const std::filesystem::path folder = scratch_ / "texts";
+  std::filesystem::create_directories(folder);
+  Text("texts/a.xyz", "1 2 3\n4 5 6\n");
+  Text("texts/b.xyz", "1 2 3\n4 5 6\n");
+  LoadPointFiles(object_, true, Filename(String(folder.string())));
+  EXPECT_EQ(LayerPoints(), (std::vector<Int32>{1, 1}));
 }
 
 TEST_F(LoadPointFilesTest, EveryNthPointAndTheLimitComeFromTheParameters) {
