@@ -467,6 +467,48 @@ TEST_F(LasImportTest, HeadersSmallerThanTheFormatsAreRefused) {
   EXPECT_FALSE(Result(path).Returned()) << "a LAS 1.4 header of 227 bytes";
 }
 
+// Records shorter than their point format had the library read every point out of the wrong bytes;
+// point formats it does not know it refused only after allocating for them, and leaked that. Both are
+// refused before the library opens the file.
+TEST_F(LasImportTest, RecordsShorterThanTheirFormatAndUnknownFormatsAreRefused) {
+  struct Case {
+    const char* what;
+    std::uint8_t format;
+    bool compressed;
+    std::uint64_t position;  // 104: the point format, 105: the record length
+    std::uint16_t value;
+    std::size_t bytes;
+  };
+  for (const Case& c : std::vector<Case>{{"format 0 in records of 10 bytes", 0, false, 105, 10, 2},
+                                         {"format 3 in records of 33 bytes", 3, false, 105, 33, 2},
+                                         {"format 6 in records of 20 bytes", 6, false, 105, 20, 2},
+                                         {"format 7 compressed in records of 30 bytes", 7, true, 105, 30, 2},
+                                         {"format 11", 6, false, 104, 11, 1},
+                                         {"format 63", 6, false, 104, 63, 1},
+                                         {"format 11 compressed", 6, true, 104, 0x80 | 11, 1}}) {
+    lastest::File file;
+    file.pointFormat = c.format;
+    file.compressed = c.compressed;
+    file.points = TenPoints();
+    const std::filesystem::path path = WriteFile(c.compressed ? "format.laz" : "format.las", file);
+    lastest::Patch(path, c.position, &c.value, c.bytes);
+    EXPECT_FALSE(Result(path).Returned()) << c.what;
+  }
+  // Extra bytes after the format's own are no fault.
+  lastest::File file;
+  file.pointFormat = 0;
+  file.points = TenPoints();
+  const std::filesystem::path path = WriteFile("longer.las", file);
+  lastest::Truncate(path, 227);
+  std::ofstream(path, std::ios::binary | std::ios::app)
+      << std::string(10 * 24, '\0');  // ten records of 24 bytes at zero
+  const std::uint16_t longer = 24;
+  lastest::Patch(path, 105, &longer, sizeof longer);
+  const Result result(path);
+  ASSERT_TRUE(result.Returned());
+  EXPECT_EQ(result.count, 10);
+}
+
 // The parallel decode seeks to chunks through the chunk table; the library seeks past the chunks its
 // table lists by decoding every point before the target, and decodes on after a failed read with a
 // broken decoder. A table of no chunks and a few garbage bytes in the first chunk (found by fuzzing)
