@@ -253,7 +253,7 @@ FileOutcome LoadFile(BaseObject* object, SparvoObject& data, const BaseObject* a
 }  // namespace
 
 Int32 MaxPointsOfParameter(Int32 millions) {
-  return std::clamp(millions, 0, kMostMillions) * 1000000;
+  return std::clamp(millions, -kMostMillions, kMostMillions) * 1000000;
 }
 
 void LoadPointFiles(BaseObject* object, Bool folder, const Filename& name) {

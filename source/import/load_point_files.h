@@ -8,6 +8,8 @@
 // file that yields points makes an undo step that keeps the record as it was under a new key.
 void LoadPointFiles(BaseObject* object, Bool folder, const Filename& name);
 
-// The point limit of parameter 1181 (millions): never below 0 and never beyond what a 32-bit count
-// holds (1181 above 2147 counts as 2147).
+// The point limit of parameter 1181 (millions), never beyond what a 32-bit count holds (1181 above
+// 2147 counts as 2147, below -2147 as -2147). A negative limit is passed on as it is: the LAS reader
+// then stops before the first point, the text readers after the first line, and a folder load after
+// the first file.
 Int32 MaxPointsOfParameter(Int32 millions);

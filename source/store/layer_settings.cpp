@@ -11,6 +11,13 @@ Float64 FractionAlong(Float64 value, Float64 low, Float64 extent) {
   return std::isfinite(fraction) ? fraction : 0.5;
 }
 
+// Half of an extent of the footprint; 0 where the extent is not a finite number (a layer of one point
+// or of points on one line has an aspect of 0 / 0 or x / 0, and the loader then sizes it 0).
+Float64 HalfExtent(Float64 extent) {
+  const Float64 half = extent * 0.5;
+  return std::isfinite(half) ? half : 0.0;
+}
+
 }  // namespace
 
 void InitLayerSettings(LayerSettings& settings) {
@@ -19,10 +26,10 @@ void InitLayerSettings(LayerSettings& settings) {
 
 void ComputeLayerExtents(LayerSettings& settings, Float64 size) {
   settings.extentsComputed = true;
-  settings.halfWidth = size * 0.5;
+  settings.halfWidth = HalfExtent(size);
   settings.negHalfWidth = -settings.halfWidth;
   settings.width = settings.halfWidth - settings.negHalfWidth;
-  settings.halfDepth = size * settings.aspect * 0.5;
+  settings.halfDepth = HalfExtent(size * settings.aspect);
   settings.negHalfDepth = -settings.halfDepth;
   settings.depth = settings.halfDepth - settings.negHalfDepth;
   settings.heightScale = settings.width / 200.0 * settings.scale;

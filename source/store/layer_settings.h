@@ -38,7 +38,8 @@ struct LayerSettings {
 
 void InitLayerSettings(LayerSettings& settings);
 
-// Computes the derived fields for a size.
+// Computes the derived fields for a size. A width or depth that is not a finite number (a size beyond
+// the doubles' range, the aspect of a single point or of points that share one x) is 0.
 void ComputeLayerExtents(LayerSettings& settings, Float64 size);
 
 // Places a stored position by the settings: a layer with a geo code has its footprint centred on the

@@ -3,6 +3,8 @@
 // layer's frame) with linear colours.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +92,74 @@ TEST_P(HostAppPointsTest, OpenedFileHandsOutItsKeptPoints) {
 
 INSTANTIATE_TEST_SUITE_P(Files, HostAppPointsTest,
                          ::testing::Values("laspy/simple.copc.laz", "laspy/simple1_4.las",
-                                           "lazperf/point-color.las"));
+                                           "lazperf/point-color.las", "pdal/las/wontcompress3.las"));
+
+// A cloud of one point, or of points that share one x or one y, has a footprint of no width or depth;
+// opened through the host it still hands out finite points, centred on the origin along such an axis.
+struct FlatCloud {
+  const char* name;  // a file of the corpus, or a text file this test writes
+  const char* text;  // the text file's content, nullptr for a corpus file
+  size_t points;     // synthetic points are not loaded
+};
+
+class HostAppFlatCloudTest : public ::testing::TestWithParam<FlatCloud> {};
+
+TEST_P(HostAppFlatCloudTest, HandsOutFinitePoints) {
+  const FlatCloud& cloud = GetParam();
+  testpaths::ScratchDir scratch;
+  fs::path file = testpaths::ExternalFile(cloud.name);
+  if (cloud.text) {
+    file = scratch / cloud.name;
+    std::ofstream(file) << cloud.text;
+  }
+  const fs::path out = scratch / "points.txt";
+  const std::string command =
+      HostApplication().string() + " open " + file.string() + " points " + out.string() + " > /dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  if (cloud.points == 0) {
+    EXPECT_NE(status, 0) << "an object without points hands out none";
+    EXPECT_FALSE(fs::exists(out));
+    return;
+  }
+  ASSERT_EQ(status, 0) << command;
+  const std::vector<PointLine> lines = ReadPointLines(out);
+  ASSERT_EQ(lines.size(), cloud.points);
+  for (const PointLine& line : lines) {
+    for (Int32 axis = 0; axis < 3; ++axis) {
+      EXPECT_TRUE(std::isfinite(line.position[axis])) << "axis " << axis;
+      EXPECT_TRUE(std::isfinite(line.colour[axis])) << "channel " << axis;
+    }
+    if (cloud.points == 1) {
+      EXPECT_EQ(line.position.x, 0.0);
+      EXPECT_EQ(line.position.z, 0.0);
+    }
+  }
+}
+
+std::string FlatCloudName(const ::testing::TestParamInfo<FlatCloud>& info) {
+  std::string name = info.param.name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostAppFlatCloudTest,
+                         ::testing::Values(FlatCloud{"lazperf/point10-1.0.las", nullptr, 1},
+                                           FlatCloud{"liblas/bad_points_1.1.las", nullptr, 0},
+                                           FlatCloud{"pdal/las/gps-time-nan.las", nullptr, 1},
+                                           FlatCloud{"pdal/las/lots_of_vlr.las", nullptr, 1},
+                                           FlatCloud{"pdal/las/permutations/1.0_0.las", nullptr, 1},
+                                           FlatCloud{"pdal/las/permutations/1.0_1.las", nullptr, 1},
+                                           FlatCloud{"pdal/las/permutations/1.1_0.las", nullptr, 1},
+                                           FlatCloud{"pdal/las/permutations/1.1_1.las", nullptr, 1},
+                                           FlatCloud{"pdal/las/permutations/1.2_0.las", nullptr, 1},
+                                           FlatCloud{"pdal/las/permutations/1.2_1.las", nullptr, 1},
+                                           FlatCloud{"pdal/las/permutations/1.2_2.las", nullptr, 1},
+                                           FlatCloud{"pdal/las/permutations/1.2_3.las", nullptr, 1},
+                                           FlatCloud{"pdal/las/synthetic_test.las", nullptr, 0},
+                                           FlatCloud{"liblas/TO_core_last_clip.las", nullptr, 8},
+                                           FlatCloud{"one_x.xyz", "1 2 3\n1 5 4\n", 2},
+                                           FlatCloud{"one_point.xyz", "7 8 9\n", 1}),
+                         FlatCloudName);
 
 }  // namespace

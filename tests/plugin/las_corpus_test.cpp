@@ -28,7 +28,7 @@ struct Expected {
   std::vector<double> min, max;  // of the positions, after the 0.01 factor
 };
 
-// Kept points (synthetic and withheld ones skipped), the class range of all points (classes above 31
+// Kept points (synthetic ones skipped, withheld ones kept), the class range of all points (classes above 31
 // of the extended formats read as 0, as the library presents them), colours (grey from intensity
 // where a format has no RGB) and bounds, from the files' facts.
 const std::vector<Expected> kCorpus = {
@@ -148,13 +148,13 @@ const std::vector<Expected> kCorpus = {
      {4949.9368, 48788.17020000001, 1.7872999999999999}},
     {"lazperf/point10-1.0.las", 1, 5, 5, 10752, true, {0.01, 0.02, 0.03}, {0.01, 0.02, 0.03}},
     {"lazperf/rand1_6.las",
-     12797,
+     24703,
      0,
      31,
      65535,
      true,
-     {-21469283.43, -21469153.240000002, -21470840.7},
-     {21474100.25, 21473493.150000002, 21461777.46}},
+     {-21473159.22, -21469153.240000002, -21471483.78},
+     {21474100.25, 21473493.150000002, 21471620.07}},
     {"liblas/TO_core_last_clip.las",
      8,
      1,
@@ -385,13 +385,13 @@ const std::vector<Expected> kCorpus = {
      {6399.1425, 4851.4658, 0.8488},
      {6399.4516, 4851.7013, 0.9976}},
     {"pdal/las/wontcompress3.las",
-     105,
+     1000,
      1,
      2,
-     29184,
+     35840,
      true,
      {7683.2106, 20287.34533, 1.0498},
-     {7683.637290000001, 20287.40312, 1.0996000000000001}},
+     {7683.769370000001, 20287.68078, 1.1303}},
     {"pdal/laz/autzen_trim.laz",
      110000,
      1,

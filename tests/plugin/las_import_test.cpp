@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -124,21 +125,35 @@ TEST_F(LasImportTest, AFileYieldsAtMostMaxPointsPlusOneRecords) {
   }
 }
 
-TEST_F(LasImportTest, SkippedPointsStillWidenTheClassRange) {
-  lastest::File file;
-  file.points = TenPoints();
-  file.points[3].classification = 1;
-  file.points[3].synthetic = true;
-  file.points[7].classification = 17;
-  file.points[7].withheld = true;
-  const Result result(WriteFile("skips.las", file));
-  ASSERT_EQ(result.count, 8);
-  EXPECT_EQ(result.minClass, 1);
-  EXPECT_EQ(result.maxClass, 17);
-  for (Int32 i = 0; i < result.count; ++i)
-    EXPECT_EQ(result[i].classification, 2);
-  EXPECT_NEAR(result.settings.minX, 0.0, 1e-12);
-  EXPECT_NEAR(result.settings.maxX, 0.09, 1e-12);
+// Synthetic points are skipped; withheld ones are kept (the flag is no deletion mark), in the legacy
+// and the extended formats, plain and compressed.
+TEST_F(LasImportTest, SyntheticPointsAreSkippedWithheldOnesKeptAndBothWidenTheClassRange) {
+  for (const std::uint8_t format : {std::uint8_t{1}, std::uint8_t{6}}) {
+    for (const bool compressed : {false, true}) {
+      lastest::File file;
+      file.pointFormat = format;
+      file.compressed = compressed;
+      file.points = TenPoints();
+      file.points[3].classification = 1;
+      file.points[3].synthetic = true;
+      file.points[7].classification = 17;
+      file.points[7].withheld = true;
+      file.points[8].withheld = true;
+      file.points[8].synthetic = true;
+      const Result result(WriteFile(compressed ? "skips.laz" : "skips.las", file));
+      const std::string what = "format " + std::to_string(format) + (compressed ? " compressed" : "");
+      ASSERT_EQ(result.count, 8) << what;
+      EXPECT_EQ(result.minClass, 1) << what;
+      EXPECT_EQ(result.maxClass, 17) << what;
+      std::vector<double> xs;
+      for (Int32 i = 0; i < result.count; ++i)
+        xs.push_back(std::round(result[i].x * 100.0));
+      EXPECT_EQ(xs, (std::vector<double>{0, 1, 2, 4, 5, 6, 7, 9})) << what;
+      EXPECT_EQ(result[6].classification, 17) << what;
+      EXPECT_NEAR(result.settings.minX, 0.0, 1e-12) << what;
+      EXPECT_NEAR(result.settings.maxX, 0.09, 1e-12) << what;
+    }
+  }
 }
 
 TEST_F(LasImportTest, AFileOfSkippedPointsGivesAnArrayWithoutRecordsAndNoColour) {
@@ -146,8 +161,6 @@ TEST_F(LasImportTest, AFileOfSkippedPointsGivesAnArrayWithoutRecordsAndNoColour)
   file.points = TenPoints();
   for (lastest::Point& p : file.points)
     p.synthetic = true;
-  file.points[4].synthetic = false;
-  file.points[4].withheld = true;
   file.points[2].r = 40000;
   const Result result(WriteFile("skipped.las", file));
   EXPECT_TRUE(result.Returned());
@@ -452,6 +465,48 @@ TEST_F(LasImportTest, HeadersSmallerThanTheFormatsAreRefused) {
   const std::uint16_t versionTwoSize = 227;
   lastest::Patch(path, 94, &versionTwoSize, sizeof versionTwoSize);
   EXPECT_FALSE(Result(path).Returned()) << "a LAS 1.4 header of 227 bytes";
+}
+
+// Records shorter than their point format had the library read every point out of the wrong bytes;
+// point formats it does not know it refused only after allocating for them, and leaked that. Both are
+// refused before the library opens the file.
+TEST_F(LasImportTest, RecordsShorterThanTheirFormatAndUnknownFormatsAreRefused) {
+  struct Case {
+    const char* what;
+    std::uint8_t format;
+    bool compressed;
+    std::uint64_t position;  // 104: the point format, 105: the record length
+    std::uint16_t value;
+    std::size_t bytes;
+  };
+  for (const Case& c : std::vector<Case>{{"format 0 in records of 10 bytes", 0, false, 105, 10, 2},
+                                         {"format 3 in records of 33 bytes", 3, false, 105, 33, 2},
+                                         {"format 6 in records of 20 bytes", 6, false, 105, 20, 2},
+                                         {"format 7 compressed in records of 30 bytes", 7, true, 105, 30, 2},
+                                         {"format 11", 6, false, 104, 11, 1},
+                                         {"format 63", 6, false, 104, 63, 1},
+                                         {"format 11 compressed", 6, true, 104, 0x80 | 11, 1}}) {
+    lastest::File file;
+    file.pointFormat = c.format;
+    file.compressed = c.compressed;
+    file.points = TenPoints();
+    const std::filesystem::path path = WriteFile(c.compressed ? "format.laz" : "format.las", file);
+    lastest::Patch(path, c.position, &c.value, c.bytes);
+    EXPECT_FALSE(Result(path).Returned()) << c.what;
+  }
+  // Extra bytes after the format's own are no fault.
+  lastest::File file;
+  file.pointFormat = 0;
+  file.points = TenPoints();
+  const std::filesystem::path path = WriteFile("longer.las", file);
+  lastest::Truncate(path, 227);
+  std::ofstream(path, std::ios::binary | std::ios::app)
+      << std::string(10 * 24, '\0');  // ten records of 24 bytes at zero
+  const std::uint16_t longer = 24;
+  lastest::Patch(path, 105, &longer, sizeof longer);
+  const Result result(path);
+  ASSERT_TRUE(result.Returned());
+  EXPECT_EQ(result.count, 10);
 }
 
 // The parallel decode seeks to chunks through the chunk table; the library seeks past the chunks its

@@ -385,6 +385,31 @@ TEST_F(LayerRecordsTest, GeoPlacementOfZeroExtentsStaysFinite) {
   EXPECT_EQ(PlaceGeoPosition(point, Vector(6, 100, 9)).x, 0.0);
 }
 
+// The aspect a reader writes for one point is 0 / 0 and for points on one x y / 0; the loader then
+// sizes the object to the x extent, 0. A width or depth that is no finite number is 0.
+TEST_F(LayerRecordsTest, WidthAndDepthThatAreNoFiniteNumberAreZero) {
+  constexpr Float64 kInf = std::numeric_limits<Float64>::infinity();
+  constexpr Float64 kNaN = std::numeric_limits<Float64>::quiet_NaN();
+  struct Case {
+    Float64 size, aspect, width, depth;
+  };
+  for (const Case& c : std::vector<Case>{{0.0, kNaN, 0.0, 0.0},
+                                         {0.0, kInf, 0.0, 0.0},
+                                         {200.0, kNaN, 200.0, 0.0},
+                                         {kInf, 0.5, 0.0, 0.0},
+                                         {200.0, 0.0, 200.0, 0.0}}) {
+    LayerSettings s = GeoSettings(5, 5, 7, 9);
+    s.aspect = c.aspect;
+    ComputeLayerExtents(s, c.size);
+    EXPECT_EQ(s.width, c.width) << c.size << " " << c.aspect;
+    EXPECT_EQ(s.depth, c.depth) << c.size << " " << c.aspect;
+    EXPECT_EQ(s.halfDepth, c.depth / 2) << c.size << " " << c.aspect;
+    const Vector placed = PlaceGeoPosition(s, Vector(5, 104, 8));
+    for (Int32 axis = 0; axis < 3; ++axis)
+      EXPECT_TRUE(std::isfinite(placed[axis])) << c.size << " " << c.aspect << " axis " << axis;
+  }
+}
+
 TEST_F(LayerRecordsTest, GeoPlacementKeepsTheStoredHeightWhenTheHeightScaleIsNotFinite) {
   for (const Float64 scale :
        {std::numeric_limits<Float64>::quiet_NaN(), std::numeric_limits<Float64>::infinity()}) {

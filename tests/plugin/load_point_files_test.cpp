@@ -2,6 +2,8 @@
 // colour scaling, the parameters it sets, the undo copy of the record and the point limit.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -238,7 +240,35 @@ TEST_F(LoadPointFilesTest, PointLimitOfTheParameterNeverWraps) {
   EXPECT_EQ(MaxPointsOfParameter(2148), 2147000000);
   EXPECT_EQ(MaxPointsOfParameter(std::numeric_limits<Int32>::max()), 2147000000);
   EXPECT_EQ(MaxPointsOfParameter(0), 0);
-  EXPECT_EQ(MaxPointsOfParameter(-5), 0);
+  EXPECT_EQ(MaxPointsOfParameter(-5), -5000000);
+  EXPECT_EQ(MaxPointsOfParameter(std::numeric_limits<Int32>::min()), -2147000000);
+}
+
+// A negative limit: a LAS file stops before its first point (plain or compressed in chunks), a text
+// file after its first line, and a folder after its first file.
+TEST_F(LoadPointFilesTest, ANegativeLimitStopsBeforeTheFirstLasPointAndAfterTheFirstTextLine) {
+  Set(objparam::kMaxPointsMillions, GeData(Int32(-1)));
+  std::vector<lastest::Point> points;
+  for (int i = 0; i < 120000; ++i)
+    points.push_back(At(i % 1000, i / 1000, 0));
+  lastest::File chunked;
+  chunked.compressed = true;
+  chunked.chunkSize = 10000;
+  chunked.points = points;
+  ASSERT_TRUE(lastest::Write(scratch_ / "chunked.laz", chunked));
+  Load(scratch_ / "chunked.laz");
+  Load(Las("plain.las", OfClasses({1, 2, 3})));
+  EXPECT_EQ(CountCloudLayers(Record()), 0);
+
+  Load(Text("three.xyz", "1 2 3\n4 5 6\n7 8 9\n"));
+  EXPECT_EQ(LayerPoints(), (std::vector<Int32>{1}));
+
+  const std::filesystem::path folder = scratch_ / "texts";
+  std::filesystem::create_directories(folder);
+  Text("texts/a.xyz", "1 2 3\n4 5 6\n");
+  Text("texts/b.xyz", "1 2 3\n4 5 6\n");
+  LoadPointFiles(object_, true, Filename(String(folder.string())));
+  EXPECT_EQ(LayerPoints(), (std::vector<Int32>{1, 1}));
 }
 
 TEST_F(LoadPointFilesTest, EveryNthPointAndTheLimitComeFromTheParameters) {
@@ -266,6 +296,28 @@ TEST_F(LoadPointFilesTest, AFolderLoadsItsFilesButNotSubfoldersOrUnknownSuffixes
   Las("scans/sub.las/e.las", {At(1, 1, 1)});
   LoadPointFiles(object_, true, Filename(String(folder.string())));
   EXPECT_EQ(LayerPoints(), (std::vector<Int32>{1, 2, 1}));
+}
+
+// A FIFO or a link to a device never ends (a FIFO without a writer even blocks its opening): every
+// reader passes such entries over, named or met in a folder, and the folder's files load.
+TEST_F(LoadPointFilesTest, EntriesThatAreNoRegularFilesArePassedOver) {
+  const std::filesystem::path folder = scratch_ / "odd";
+  std::filesystem::create_directories(folder);
+  std::vector<std::filesystem::path> odd;
+  for (const char* name : {"pipe.xyz", "pipe.asc", "pipe.pts", "pipe.las", "pipe.laz"}) {
+    ASSERT_EQ(::mkfifo((folder / name).c_str(), 0600), 0) << name;
+    odd.push_back(folder / name);
+  }
+  for (const char* name : {"zero.xyz", "zero.pts", "zero.las"}) {
+    std::filesystem::create_symlink("/dev/zero", folder / name);
+    odd.push_back(folder / name);
+  }
+  for (const std::filesystem::path& path : odd)
+    Load(path);
+  EXPECT_EQ(CountCloudLayers(Record()), 0);
+  Text("odd/a.xyz", "1 2 3\n4 5 6\n");
+  LoadPointFiles(object_, true, Filename(String(folder.string())));
+  EXPECT_EQ(LayerPoints(), (std::vector<Int32>{2}));
 }
 
 // Three files of 600,000 points with a limit of one million: the second file passes the limit, so the

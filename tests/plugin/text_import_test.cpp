@@ -444,6 +444,63 @@ TEST_F(TextFileTest, GarbageMissingAndEmptyFilesGiveNothingAndSayLoadedZero) {
   }
 }
 
+// A UTF-8 byte-order mark is passed over. Lines the parsers do not take keep their rules, but the
+// user is told on the console how many of the lines that hold text gave no point; blank lines,
+// comment lines and the count line of a PTS file are not counted.
+TEST_F(TextFileTest, LinesThatGiveNoPointAreToldOnTheConsole) {
+  const std::string utf16 = std::string("\xFF\xFE", 2) +
+                            std::string(
+                                "1\0 \0"
+                                "2\0 \0"
+                                "3\0\n\0",
+                                12) +
+                            std::string(
+                                "4\0 \0"
+                                "5\0 \0"
+                                "6\0\n\0",
+                                12);
+  struct Case {
+    const char* what;
+    bool pts;
+    std::string content;
+    Int32 points;
+    const char* told;  // the console line's start, nullptr for none
+  };
+  for (const Case& c : std::vector<Case>{
+           {"byte-order mark", false,
+            "\xEF\xBB\xBF"
+            "1 2 3\n4 5 6\n",
+            2, nullptr},
+           {"byte-order mark of a PTS file", true,
+            "\xEF\xBB\xBF"
+            "1\n1 2 3 4\n",
+            1, nullptr},
+           {"line feeds and carriage returns", false, "1 2 3\r\n4 5 6\r\n", 2, nullptr},
+           {"blank and comment lines", false, "# x y z\n\n  \t\n1 2 3\n", 1, nullptr},
+           {"count line of a PTS file", true, "2\n1 2 3 4\n5 6 7 8\n", 2, nullptr},
+           {"UTF-16", false, utf16, 0, "Not read : 2 of 2 lines of "},
+           {"decimal commas", false, "1,5 2,5 3,5\n1,0 2,0 3,0\n", 0, "Not read : 2 of 2 lines of "},
+           {"carriage returns alone", false, "1 2 3\r4 5 6\r7 8 9\r", 1, "Not read : 2 of 3 lines of "},
+           {"one line of words among points", false, "1 2 3\nx y z\n4 5 6\n", 2,
+            "Not read : 1 of 3 lines of "},
+       }) {
+    const std::filesystem::path path = Write(c.pts ? "told.pts" : "told.xyz", c.content);
+    hostctl::ClearConsole();
+    TextLoader_XYZ xyz;
+    TextLoader_PTS pts;
+    Loaded out;
+    LoadText(out, c.pts ? static_cast<TextLoader&>(pts) : xyz, path);
+    EXPECT_EQ(out.count, c.points) << c.what;
+    const std::vector<std::string> lines = hostctl::ConsoleLines();
+    if (!c.told) {
+      EXPECT_TRUE(lines.empty()) << c.what << ": " << (lines.empty() ? "" : lines[0]);
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u) << c.what;
+    EXPECT_EQ(lines[0], c.told + path.string()) << c.what;
+  }
+}
+
 TEST_F(TextFileTest, ProgressByPerMilleOfTheBytesRead) {
   std::string content;
   for (int i = 0; i < 4000; ++i)

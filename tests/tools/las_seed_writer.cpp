@@ -1,6 +1,6 @@
 // Writes small LAS and LAZ files of the kinds the LAS reader takes, as seeds for fuzzing it: files
 // compressed in layers (LAS 1.4, point formats 6 to 8, several chunks, every layer with bytes), files
-// compressed point by point and uncompressed ones.
+// compressed point by point and uncompressed ones, and headers it refuses.
 //   las_seed_writer FOLDER
 #include <cstdio>
 #include <filesystem>
@@ -59,6 +59,19 @@ int main(int argc, char** argv) {
     file.geoKeys = {{1024, 0, 1, 2}, {2048, 0, 1, 4326}};
     file.points = VaryingPoints(230);
     if (!lastest::Write(folder / seed.name, file)) return 1;
+  }
+  // Headers the reader refuses before the library sees them: records shorter than their point format,
+  // and a point format beyond the known ones.
+  const struct {
+    const char* name;
+    std::uint64_t position;
+    std::uint8_t value;
+  } refused[] = {{"refused-short-records-pf3.las", 105, 12}, {"refused-pf11.las", 104, 11}};
+  for (const auto& seed : refused) {
+    lastest::File file;
+    file.points = VaryingPoints(20);
+    if (!lastest::Write(folder / seed.name, file)) return 1;
+    lastest::Patch(folder / seed.name, seed.position, &seed.value, 1);
   }
   return 0;
 }

@@ -149,6 +149,17 @@ void InspectChunkTable(ByteSource& source, LasFileLayout& layout) {
   layout.tabledChunks = head[1];
 }
 
+// The bytes a record of each point format takes at least (more are extra bytes).
+constexpr UInt16 kSmallestRecordLengths[] = {20, 28, 26, 34, 57, 63, 30, 36, 38, 59, 67};
+constexpr UChar kHighestPointFormat = 10;
+
+// The library refuses a point format it does not know only after it has allocated for it (and leaks
+// that), and it reads records shorter than their format as if they had the format's length, so that
+// every point comes out of the wrong bytes.
+Bool RecordsFitTheirFormat(UChar pointFormat, UInt16 recordLength) {
+  return pointFormat <= kHighestPointFormat && recordLength >= kSmallestRecordLengths[pointFormat];
+}
+
 // The header size each version of the format has at least.
 UInt32 SmallestHeaderSize(UChar minorVersion) {
   if (minorVersion >= 4) return 375;
@@ -176,6 +187,7 @@ std::optional<LasFileLayout> ParseLasFileLayout(ByteSource& source) {
   if (layout.headerSize < SmallestHeaderSize(header[25]) || layout.pointDataOffset < layout.headerSize ||
       layout.pointDataOffset > layout.fileSize)
     return std::nullopt;
+  if (!RecordsFitTheirFormat(layout.pointFormat, layout.recordLength)) return std::nullopt;
   const Bool hasLargeCount = header[25] >= 4 && layout.headerSize >= 375 && got >= 375;
   if (layout.headerPointCount == 0 && hasLargeCount)
     layout.headerPointCount = ReadLittleEndian<UInt64>(&header[247]);

@@ -1,12 +1,12 @@
 #include "import/las/las_input_buffer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+
+#include "import/regular_file.h"
 
 LasInputBuffer::~LasInputBuffer() {
   if (fd_ >= 0) ::close(fd_);
@@ -14,21 +14,17 @@ LasInputBuffer::~LasInputBuffer() {
 }
 
 Bool LasInputBuffer::Open(const Char* path) {
-  if (fd_ >= 0 || !path) return false;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd_ >= 0) return false;
+  UInt64 size = 0;
+  const int fd = OpenRegularFile(path, size);
   if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return false;
-  }
   buffer_ = NewMem<Char>(kBufferBytes);
   if (!buffer_) {
     ::close(fd);
     return false;
   }
   fd_ = fd;
-  size_ = static_cast<UInt64>(info.st_size);
+  size_ = size;
   bufferStart_ = 0;
   setg(buffer_, buffer_, buffer_);
   return true;

@@ -44,8 +44,8 @@ inline Vector EarthCentredFromGeographic(const Vector& lonLatHeight) {
   return {r * std::cos(lat) * std::cos(lon), r * std::cos(lat) * std::sin(lon), r * std::sin(lat)};
 }
 
-// Considers one point: widens the class range and, unless the point is synthetic or deleted, puts it
-// at index. Answers whether it was kept.
+// Considers one point: widens the class range and, unless the point is synthetic, puts it at index.
+// (The library marks no point as deleted while it reads.) Answers whether it was kept.
 inline Bool ConsiderLasPoint(const LasPoint& point, Bool earthCentred, KeptPoints& points, Int64 index,
                              LasTally& tally) {
   tally.minClass = std::min<UInt16>(tally.minClass, point.classification);
@@ -62,7 +62,7 @@ inline Bool ConsiderLasPoint(const LasPoint& point, Bool earthCentred, KeptPoint
     tally.box.Grow(position);
     tally.maxColour = std::max(tally.maxColour, brightest);
   }
-  if (point.synthetic || point.withheld) return false;
+  if (point.synthetic) return false;
   ImportPointRecord record;  // with the fixed normal and no intensity
   record.classification = point.classification;
   record.flags = static_cast<UChar>(kImportHasColour | (point.scanDirection ? kImportScanDirection : 0));

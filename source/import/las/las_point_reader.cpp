@@ -178,10 +178,10 @@ Bool LasPointReader::ReadPoint(LasPoint& out) {
   out.y = p.Y * scale_.y + offset_.y;
   out.z = p.Z * scale_.z + offset_.z;
   // For the extended formats the library presents the class in the legacy fields (0 for classes
-  // above 31), with the synthetic and withheld flags.
+  // above 31), with the synthetic flag. Withheld points are points like any other here: the flag
+  // only asks other processing to pass them over, and it is no deletion mark.
   out.classification = p.classification;
   out.synthetic = p.synthetic_flag != 0;
-  out.withheld = p.withheld_flag != 0;
   out.scanDirection = p.scan_direction_flag != 0;
   out.intensity = p.intensity;
   out.hasRgb = hasRgb_;

@@ -16,7 +16,6 @@ struct LasPoint {
   Float64 x = 0.0, y = 0.0, z = 0.0;  // after the file's scale and offset
   UChar classification = 0;           // the class in the low five bits of the classification byte
   Bool synthetic = false;
-  Bool withheld = false;  // the format's deleted mark
   Bool scanDirection = false;
   UInt16 intensity = 0;
   Bool hasRgb = false;

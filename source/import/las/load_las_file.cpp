@@ -20,12 +20,14 @@ constexpr UInt16 kWgs84 = 4326;
 constexpr UInt16 kNoGeographicReference = 1;
 constexpr Int64 kMostRecords = std::numeric_limits<Int32>::max();
 
-// The most records the reader can keep: never more than the considered points, maxPoints + 1 or what
-// the file's bytes can hold (a header count larger than the file must not size the array).
+// The most records the reader can keep: never more than the considered points, maxPoints + 1 (none
+// for a negative maxPoints, which stops the read before the first point) or what the file's bytes can
+// hold (a header count larger than the file must not size the array).
 Int64 RecordLimit(UInt64 headerCount, Int32 maxPoints, Int32 nth) {
   const UInt64 considered =
       headerCount / static_cast<UInt64>(nth) + (headerCount % static_cast<UInt64>(nth) != 0);
-  const UInt64 limit = std::min<UInt64>(considered, static_cast<UInt64>(std::max(maxPoints, 0)) + 1);
+  const UInt64 limit =
+      std::min<UInt64>(considered, static_cast<UInt64>(std::max<Int64>(Int64{maxPoints} + 1, 0)));
   return static_cast<Int64>(std::min<UInt64>(limit, kMostRecords));
 }
 

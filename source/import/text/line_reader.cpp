@@ -1,16 +1,23 @@
 #include "import/text/line_reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#include "import/regular_file.h"
 
 Bool LineReader::Open(const Char* path) {
   Close();
   if (!path) return false;
   buffer_ = NewMem<Char>(static_cast<Int>(kBufferBytes));
   if (!buffer_) return false;
-  file_ = std::fopen(path, "rb");
+  UInt64 size = 0;
+  const int fd = OpenRegularFile(path, size);
+  file_ = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
   if (!file_) {
+    if (fd >= 0) ::close(fd);
     Close();
     return false;
   }

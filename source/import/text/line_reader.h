@@ -21,7 +21,8 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // Opens the file for reading (other processes keep every access to it); false when it does not open.
+  // Opens the file for reading (other processes keep every access to it); false when it does not open
+  // or is no regular file.
   Bool Open(const Char* path);
   // The next line without its line break, valid until the next call; false when the end of the file
   // had been reached before the call. A file that ends with a line break thus yields a last, empty

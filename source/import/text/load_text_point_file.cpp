@@ -70,18 +70,44 @@ void WriteExtents(const MyMinMax& box, Float64 size, LayerSettings& settings) {
   settings.geoCode = 1;
 }
 
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+// What a blank line may hold (zero bytes: what is left of a line break in UTF-16).
+constexpr std::string_view kBlank{" \t\r\0", 4};
+
+// The considered lines that hold text, and those of them that no parser took. A line with carriage
+// returns inside holds as many lines more (a file whose lines end in carriage returns alone is one
+// line to the reader). Blank lines, comment lines (# first) and the count line of a PTS file hold no
+// point and are not counted.
+struct LineTally {
+  Int64 held = 0;
+  Int64 unread = 0;
+
+  void Count(std::string_view line, Bool parsed, Bool countLine) {
+    const size_t first = line.find_first_not_of(kBlank);
+    if (first == std::string_view::npos || line[first] == '#' || (countLine && !parsed)) return;
+    const std::string_view text = line.substr(first, line.find_last_not_of(kBlank) + 1 - first);
+    const auto lines = 1 + static_cast<Int64>(std::count(text.begin(), text.end(), '\r'));
+    held += lines;
+    unread += parsed ? lines - 1 : lines;
+  }
+};
+
 // Reads the lines into points (the loader keeps their box); answers the number of points stored.
-Int64 ReadLines(LineReader& reader, TextLoader& loader, Int32 maxPoints, Int32 nth, KeptPoints& points) {
+Int64 ReadLines(LineReader& reader, TextLoader& loader, Int32 maxPoints, Int32 nth, KeptPoints& points,
+                LineTally& tally) {
   TextProgress progress(reader.GetFileSize());
   ImportPointRecord record;  // the parsers fill it line after line
   Float64 bytes = 0.0;
   std::string_view line;
   EveryNth considered(static_cast<UInt64>(nth), 0);
   Int64 stored = 0;
-  while (reader.ReadLine(line)) {
+  for (Int64 index = 0; reader.ReadLine(line); ++index) {
     bytes += static_cast<Float64>(line.size());
     if (!considered.Next()) continue;
-    if (ParseLine(loader, line, record)) {
+    if (index == 0 && line.starts_with(kUtf8ByteOrderMark)) line.remove_prefix(kUtf8ByteOrderMark.size());
+    const Bool parsed = ParseLine(loader, line, record);
+    tally.Count(line, parsed, index == 0 && loader.HasCountLine());
+    if (parsed) {
       if (record.z <= kNoDataHeight) continue;
       loader.Add(record.x, record.y, record.z);
       record.flags = kImportHasColour;
@@ -93,6 +119,14 @@ Int64 ReadLines(LineReader& reader, TextLoader& loader, Int32 maxPoints, Int32 n
     if (stored > maxPoints) return stored;
   }
   return stored;
+}
+
+// Tells the user on the console of lines that gave no point (another text encoding, decimal commas,
+// lines ended by carriage returns alone).
+void ReportUnreadLines(const LineTally& tally, const String& path) {
+  if (tally.unread == 0) return;
+  GePrint("Not read : " + String::IntToString(tally.unread) + " of " + String::IntToString(tally.held) +
+          " lines of " + path);
 }
 
 // The points a file is expected to give, never more than it can: one for each line considered (as the
@@ -128,7 +162,9 @@ Int64 ReadTextFile(TextLoader& loader, const Filename& name, Float64 size, Layer
   if (path && reader.Open(path)) {
     // Without the arrays' size the points grow as they arrive.
     if (sizeByLines) points.Allocate(ExpectedPointsOfFile(reader, maxPoints, nth), KeptPoints::kMostPoints);
-    stored = ReadLines(reader, loader, maxPoints, nth, points);
+    LineTally tally;
+    stored = ReadLines(reader, loader, maxPoints, nth, points, tally);
+    ReportUnreadLines(tally, name.GetString());
   }
   DeleteMem(path);
   WriteExtents(loader, size, settings);

@@ -55,6 +55,8 @@ class TextLoader : public MyMinMax {
   virtual Bool ParsePointLine(std::string_view /*line*/, ImportPointRecord& /*record*/) { return false; }
   virtual Bool ParseNormalLine(std::string_view /*line*/, ImportPointRecord& /*record*/) { return false; }
   virtual Bool ParseCoordinateLine(std::string_view /*line*/, ImportPointRecord& /*record*/) { return false; }
+  // Whether the file's first line may be a line that counts its points instead of one.
+  virtual Bool HasCountLine() const { return false; }
 
   Int32 formatState = kTextFormatUndecided;
 };
@@ -72,4 +74,5 @@ class TextLoader_XYZ : public TextLoader {
 class TextLoader_PTS : public TextLoader {
  public:
   Bool ParsePointLine(std::string_view line, ImportPointRecord& record) override;
+  Bool HasCountLine() const override { return true; }
 };
