@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "effects/display_limits.h"
 #include "effects/point_effects.h"
 #include "export/ascii_point_writer.h"
 #include "export/creation_date.h"
@@ -96,6 +97,33 @@ void ForEachBlock(Int count, const BlockWork& work) {
       maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
 }
 
+// A nested cloud is shown with the outermost cloud's radius and falloff centre, which that cloud's
+// first draw takes from its box; before that draw the box is made the same way, from its points.
+void MeasureSettingsObject(BaseObject& op) {
+  auto* const settings = const_cast<BaseObject*>(FindSettingsObject(op));
+  SparvoObject* const data = settings->GetNodeData<SparvoObject>();
+  if (settings == &op || !data || data->GetBox().valid ||
+      !settings->GetDataInstance()->GetBool(objparam::kRefreshRanges, true))
+    return;
+  VectorBuffer positions;
+  InitVectorBuffer(positions);
+  settings->Message(MSG_POINTCLOUD_GETPOSITIONS, &positions);
+  FreeVectorBuffer(positions);
+}
+
+// Points of a class that the view hides are hidden in the file too.
+void HideClassesTheViewHides(BaseObject& op, ExportBuffers& buffers) {
+  FloatBuffer shown;
+  InitFloatBuffer(shown);
+  shown.step = buffers.colours.step;
+  if (op.GetNodeData<SparvoObject>()->RequestShownByClass(op, shown)) {
+    const Int count = std::min<Int>(buffers.Count(), shown.count);
+    for (Int i = 0; i < count; ++i)
+      if (shown.elements[i] == 0.0f) buffers.sizes.elements[i] = 0.0f;
+  }
+  FreeFloatBuffer(shown);
+}
+
 // Takes the positions to world space and applies the display's effects to them: displayed colours,
 // size factors (0 for hidden points) and quantizing. Without memory for the size factors every point
 // counts as shown, unquantized. Gives the box the file records: every position as written, in world
@@ -106,6 +134,7 @@ BoundingBox ApplyDisplayEffects(BaseObject& op, BaseDocument& doc, ExportBuffers
   const Matrix toWorld = GetObjectMatrix(op);
   const BoundingBox objectBox = op.GetNodeData<SparvoObject>()->GetBox();
   const BaseObject* const camera = ActiveViewCamera(doc);
+  MeasureSettingsObject(op);
   const Bool withSizes = AllocFloatBuffer(buffers.sizes, buffers.colours.count);
   Vector* const positions = buffers.positions.elements;
   Vector32* const colours = buffers.colours.elements;
@@ -125,6 +154,8 @@ BoundingBox ApplyDisplayEffects(BaseObject& op, BaseDocument& doc, ExportBuffers
     for (Int i = first; i < first + points; ++i)
       if (IsFinite(positions[i])) box.Grow(positions[i]);
   });
+
+  if (withSizes) HideClassesTheViewHides(op, buffers);
 
   BoundingBox box;
   for (const BoundingBox& blockBox : blockBoxes)

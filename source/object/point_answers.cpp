@@ -54,6 +54,10 @@ Bool SparvoObject::OnPointRequest(BaseObject& op, Int32 type, void* data) {
   }
 }
 
+Bool SparvoObject::RequestShownByClass(BaseObject& op, FloatBuffer& shown) {
+  return AnswerRequest(shown, GetCloudRecord(*this, &op), op, box_, PointRequestMode::kShownByClass);
+}
+
 std::optional<Bool> SparvoObject::OnLayerQuery(BaseObject& op, ParentLayerReply& reply) {
   CloudRecord* const record = GetCloudRecord(*this, &op);
   if (!record) return false;

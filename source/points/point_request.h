@@ -14,6 +14,9 @@ enum class PointRequestMode : Int32 {
   kPositions = 0,      // Vector per point
   kColours = 1,        // three Float32 per point; class colours where a class takes its colour
   kColourVectors = 4,  // Vector per point; always the points' own colours
+  // Float32 per point: 0 for a point of a class that the view hides (in a record of several classes,
+  // a class whose switch is off), else 1.
+  kShownByClass = 5,
 };
 
 // The data of message 1039928: a parent point-cloud object answers with its first layer and its size.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/display_limits.h"
 #include "module/release.h"
 #include "object/info_texts.h"
 #include "object/object_parameters.h"
@@ -41,17 +42,6 @@ Int32 DrawStep(const BaseObject& node, Bool activeView, Bool inMove) {
   Int32 step = SparvoObject::GetDecimationStep(&node);
   if (!activeView || inMove) step *= 2;
   return std::clamp(step, 1, kVertexBucketCount);
-}
-
-struct BoxFigures {
-  Float bottom = 0.0, top = 0.0, radius = 0.0;
-  Vector centre;
-};
-
-BoxFigures FiguresOf(const BoundingBox& box) {
-  if (!box.valid) return {};
-  const Vector centre = (box.min + box.max) * 0.5;
-  return {box.min.y, box.max.y, (box.max - centre).GetLength(), centre};
 }
 
 // The first draw after a load takes the height range, radius and centre from the box.
@@ -231,16 +221,14 @@ Bool DrawPointCloudGL(SparvoObject& object, BaseObject& node, BaseDraw& view, Ba
     factory->UnlockFactory();
     return true;
   }
-  const BoxFigures figures = FiguresOf(object.GetBox());
-  if (refresh) RefreshRanges(node, figures, document);
-  const Float low = std::max(figures.bottom, data.GetFloat(objparam::kHeightRangeLow));
-  const Float high = std::min(figures.top, data.GetFloat(objparam::kHeightRangeHigh));
+  if (refresh) RefreshRanges(node, FiguresOf(object.GetBox()), document);
+  const DisplayLimits limits = ReadDisplayLimits(node, &object.GetBox());
 
   factory->BindPrograms();
   view.SetMatrix_Matrix(&node, help.GetMg() * drawingFrame);
   factory->SetParameterMatrixTransform(factory->GetParameterHandle(GlProgramType::VERTEX, "transmatrix"));
   SetPointUniforms(object, view, *factory, node,
-                   {camera, N, lo, hi, low, high, step, store.levelMin, store.levelMax});
+                   {camera, N, lo, hi, limits, step, store.levelMin, store.levelMax});
   if (node.GetDeformMode()) DrawBuckets(store, view, *buffer, *factory, hi, step);
   factory->UnbindPrograms();
   factory->BindToView(nullptr);
