@@ -48,8 +48,7 @@ DRAWRESULT SparvoObject::Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, Bas
   view->SetPointSize(std::ceil(data.GetFloat(objparam::kPointSize, 0.0)));
   const Float low = data.GetFloat(objparam::kRangeLow);
   const Float high = data.GetFloat(objparam::kRangeHigh);
-  DrawPointCloudGL(*this, *op, *view, *help, std::min(low, high), std::max(low, high),
-                   data.GetFloat(objparam::kCloudSize) * GetDocumentUnitScale(op->GetDocument()),
+  DrawPointCloudGL(*this, *op, *view, *help, std::min(low, high), std::max(low, high), GetPlacementSize(*op),
                    IsActiveView(view, help->GetDocument()), inMove);
   DrawClipFrame(*op, *view);
   view->SetMatrix_Matrix(op, op->GetMg());

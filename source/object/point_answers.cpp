@@ -21,8 +21,7 @@ Bool AnswerRequest(PointBuffer<Element>& buffer, CloudRecord* record, BaseObject
   FreePointBuffer(buffer);
   buffer.step = step;
   if (!record) return false;
-  const Float64 size =
-      op.GetDataInstance()->GetFloat(objparam::kCloudSize) * GetDocumentUnitScale(op.GetDocument());
+  const Float64 size = GetPlacementSize(op);
   Int32 start = 0;
   Int32 end = 0;
   const Int32 count = GetIndexRange(*op.GetDataInstance(), CountCloudPoints(*record), &start, &end);
@@ -64,6 +63,6 @@ std::optional<Bool> SparvoObject::OnLayerQuery(BaseObject& op, ParentLayerReply&
   CacheLayer* const first = GetCloudLayer(*record, 0);
   if (!first) return std::nullopt;
   reply.layer = first;
-  reply.size = op.GetDataInstance()->GetFloat(objparam::kCloudSize);
+  reply.size = GetPlacementSize(op);
   return true;
 }

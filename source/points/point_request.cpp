@@ -161,9 +161,7 @@ Int32 FillPointRequest(CloudRecord& record, BaseList2D& node, void* elements, In
   const CacheLayer* const parentLayer = QueryLayerSettings(&record, node, &parentSettings);
   // A parent layer whose extents were never computed (a loaded scene, a parent not yet drawn or
   // asked) holds no widths: its copy computed for the parent's size serves instead.
-  const LayerSettings* placement = nullptr;
-  if (parentLayer)
-    placement = parentLayer->settings.extentsComputed ? &parentLayer->settings : &parentSettings;
+  const LayerSettings* placement = ParentPlacement(parentLayer, parentSettings);
 
   if (mode == PointRequestMode::kPositions) box.Reset();
 
@@ -206,4 +204,9 @@ CacheLayer* QueryLayerSettings(const CloudRecord* /*record*/, GeListNode& node, 
     ComputeLayerExtents(*out, reply.size);
   }
   return reply.layer;
+}
+
+const LayerSettings* ParentPlacement(const CacheLayer* parentLayer, const LayerSettings& copy) {
+  if (!parentLayer) return nullptr;
+  return parentLayer->settings.extentsComputed ? &parentLayer->settings : &copy;
 }

@@ -107,7 +107,7 @@ Bool BuildLayerVertexBuffers(CloudRecord& record, GeListNode& object, VertexBuck
   LayerSettings parentPlacement;
   InitLayerSettings(parentPlacement);
   const LayerSettings* reference =
-      QueryLayerSettings(&record, object, &parentPlacement) ? &parentPlacement : nullptr;
+      ParentPlacement(QueryLayerSettings(&record, object, &parentPlacement), parentPlacement);
   maxon::Spinlock boxLock;
   for (CacheSet& set : record.sets) {
     Int32 index = 0;

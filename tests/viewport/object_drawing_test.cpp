@@ -3,6 +3,9 @@
 // host's buffers and the camera's frame after a load.
 #include <algorithm>
 
+#include "object/document_units.h"
+#include "object/object_messages.h"
+#include "points/vector_helpers.h"
 #include "store/cloud_record.h"
 #include "viewport/point_uniforms.h"
 #include "viewport_fixture.h"
@@ -240,6 +243,8 @@ TEST_F(ObjectDrawingTest, AChildWaitsOnceForItsParentsFrameThenPlacesItselfByACo
   // The child draws with the parent's settings; without a draw of its own the parent has no clip
   // radius yet.
   Data(parent).SetFloat(objparam::kClipRadius, 1000.0);
+  // Placed 200 units wide whatever the document's unit.
+  Data(parent).SetFloat(objparam::kCloudSize, 200.0 / GetDocumentUnitScale(document_));
   ShowEverything(parent);
   BaseObject* child = AddCloud({{0, Grid(64), 5}}, parent);
   ASSERT_TRUE(Draw());
@@ -258,6 +263,31 @@ TEST_F(ObjectDrawingTest, AParentThatDrawsFirstLetsItsChildDrawAtOnce) {
   ASSERT_TRUE(Draw());
   EXPECT_EQ(GetDeferredDrawCount(), 0);
   EXPECT_TRUE(PluginData(child).GetRenderState().buckets[0].subBuffer != nullptr);
+}
+
+TEST_F(ObjectDrawingTest, AChildIsPlacedAsLargeAsItsParentInEveryDocumentUnit) {
+  for (const DOCUMENT_UNIT unit : {DOCUMENT_UNIT::CM, DOCUMENT_UNIT::M}) {
+    document_->GetSettingsInstance(DOCUMENTSETTINGS::DOCUMENT)
+        ->SetData(2117, GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(1.0, unit)));
+    // Parent and child hold the same geo-coded points: placed alike, they cover the same box.
+    BaseObject* parent = AddCloud({{0, Grid(16), 5}});
+    BaseObject* child = AddCloud({{0, Grid(16), 5}}, parent);
+    Data(parent).SetFloat(objparam::kCloudSize, 3.0);
+    ASSERT_TRUE(Draw());
+    ASSERT_TRUE(Draw());
+    const BoundingBox parentBox = PluginData(parent).GetBox();
+    const BoundingBox drawn = PluginData(child).GetBox();
+    ASSERT_TRUE(parentBox.valid && drawn.valid);
+    EXPECT_EQ(parentBox.max.x - parentBox.min.x, 3.0 * GetDocumentUnitScale(document_));
+    EXPECT_EQ(drawn.min, parentBox.min) << static_cast<int>(unit);
+    EXPECT_EQ(drawn.max, parentBox.max) << static_cast<int>(unit);
+    // What the child hands out lies where it is drawn.
+    VectorBuffer positions;
+    ASSERT_TRUE(child->Message(MSG_POINTCLOUD_GETPOSITIONS, &positions));
+    FreeVectorBuffer(positions);
+    EXPECT_EQ(PluginData(child).GetBox().min, drawn.min);
+    EXPECT_EQ(PluginData(child).GetBox().max, drawn.max);
+  }
 }
 
 TEST_F(ObjectDrawingTest, TheNextRebuildOfAnObjectWithoutParentAsksForARedrawOfWaitingChildren) {
