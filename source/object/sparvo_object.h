@@ -70,6 +70,8 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   // default answer.
   void OnDescriptionCommand(BaseObject& op, Int32 button);
   std::optional<Bool> OnParameterChange(BaseObject& op, Int32 id);
+  // A clip-frame point (1271-1273) or switch 1278 changed: the buckets follow while the frame is active.
+  void FollowClipFrameChange(BaseObject& op, Int32 id);
   Bool OnScanResult(BaseObject& op, LayerBuildRecord& build);
   Bool OnPointRequest(BaseObject& op, Int32 type, void* data);
   std::optional<Bool> OnLayerQuery(BaseObject& op, ParentLayerReply& reply);

@@ -290,6 +290,20 @@ TEST_F(ObjectDrawingTest, AChildIsPlacedAsLargeAsItsParentInEveryDocumentUnit) {
   }
 }
 
+TEST_F(ObjectDrawingTest, AParentsNewSizeRebuildsTheChildrenItPlaces) {
+  BaseObject* parent = AddCloud({{0, Grid(16), 5}});
+  BaseObject* child = AddCloud({{0, Grid(16), 5}}, parent);
+  ASSERT_TRUE(Draw());
+  ASSERT_TRUE(Draw());
+  ASSERT_FALSE(PluginData(child).GetRenderState().dirty);
+  ASSERT_TRUE(hostctl::SetParameterLikeUser(parent, DescID(objparam::kCloudSize), GeData(7.0)));
+  EXPECT_TRUE(PluginData(child).GetRenderState().dirty);
+  EXPECT_TRUE(Data(child).GetBool(objparam::kRefreshRanges));
+  ASSERT_TRUE(Draw());
+  EXPECT_EQ(PluginData(child).GetBox().min, PluginData(parent).GetBox().min);
+  EXPECT_EQ(PluginData(child).GetBox().max, PluginData(parent).GetBox().max);
+}
+
 TEST_F(ObjectDrawingTest, TheNextRebuildOfAnObjectWithoutParentAsksForARedrawOfWaitingChildren) {
   BaseObject* parent = AddCloud({{0, Grid(16), 5}});
   Data(parent).SetInt32(objparam::kOutputMode, 6);
