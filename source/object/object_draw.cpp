@@ -75,6 +75,7 @@ void SparvoObject::DrawClipFrame(BaseObject& op, BaseDraw& view) {
   if (hitValid_) {
     view.SetPen(Vector(0, 0, 0));
     const Vector screen = view.WS(op.GetMg() * hitObjectSpace_);
-    view.DrawCircle2D(static_cast<Int32>(screen.x), static_cast<Int32>(screen.y), 5);
+    if (IsDrawableScreenPosition(screen))
+      view.DrawCircle2D(static_cast<Int32>(screen.x), static_cast<Int32>(screen.y), 5);
   }
 }

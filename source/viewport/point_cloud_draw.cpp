@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "effects/display_limits.h"
+#include "geometry/finite.h"
 #include "module/release.h"
 #include "object/info_texts.h"
 #include "object/object_parameters.h"
@@ -120,7 +121,7 @@ void DrawBuckets(VertexBucketStore& store, BaseDraw& view, GlVertexBuffer& buffe
   factory.GetVectorInfo(infoCount, info);
   for (Int32 i = 0; i < kVertexBucketCount; i += step) {
     VertexBucket& bucket = store.buckets[i];
-    const Int32 count = std::min(static_cast<Int32>(bucket.count * hi), bucket.count);
+    const Int32 count = std::min(static_cast<Int32>(bucket.count * ClampUnit(hi)), bucket.count);
     if (count <= 0 || !bucket.subBuffer) continue;
     const GlVertexBufferDrawSubbuffer draw{GlPrimitive::POINTS, count, 0};
     if (!buffer.DrawSubBuffer(&view, bucket.subBuffer, nullptr, 1, &draw, infoCount, info)) {
@@ -194,7 +195,7 @@ Bool DrawPointCloudGL(SparvoObject& object, BaseObject& node, BaseDraw& view, Ba
   Int32& identity = object.GlIdentity();
   if (identity == -1) identity = static_cast<Int32>(reinterpret_cast<std::uintptr_t>(&node) & 0xFFFFFFFFu);
   if (!inMove) {
-    SetInfoTexts(node, N, static_cast<Int32>(std::floor(N * hi) / step), CountCloudLayers(*record),
+    SetInfoTexts(node, N, static_cast<Int32>(std::floor(N * ClampUnit(hi)) / step), CountCloudLayers(*record),
                  GetLayerGeoCode(*record, 0));
   }
   GlVertexBuffer* buffer = GlVertexBuffer::GetVertexBuffer(&view, &node, 0, &identity, sizeof identity, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/finite.h"
 #include "object/class_table.h"
 #include "object/object_parameters.h"
 #include "viewport/vertex_bucket_store.h"
@@ -137,7 +138,7 @@ void SetPointUniforms(const manage_gl_strings& names, const BaseDraw& view, GlPr
     SetUniformFromData(names, factory, uniform, value);
   };
   set(PointUniform::kIndexMin,
-      static_cast<Int32>(std::floor(facts.pointCount * facts.lo) / kVertexBucketCount));
+      static_cast<Int32>(std::floor(facts.pointCount * ClampUnit(facts.lo)) / kVertexBucketCount));
   set(PointUniform::kCameraPos, ~view.GetDrawMatrix() * cameraWorld);
   set(PointUniform::kFalloffPos, facts.limits.centre);
   set(PointUniform::kPointSize, std::ceil(settings.GetFloat(objparam::kPointSize, 0.0)));

@@ -234,9 +234,10 @@ TEST_F(VertexBucketsTest, ABucketArrayThatCannotBeHadStopsTheBuild) {
   EXPECT_FALSE(Build(op));
   hostctl::ClearAllocationFailures();
   const auto& buckets = Store(op).buckets;
-  for (size_t k = 0; k < 4; ++k)
+  for (size_t k = 0; k < 4; ++k) {
     EXPECT_EQ(buckets[k].count, 0) << k;
-  EXPECT_EQ(buckets[3].vertices, nullptr);
+    EXPECT_EQ(buckets[k].vertices, nullptr) << "the arrays already made go back: " << k;
+  }
   EXPECT_EQ(buckets[4].count, 2);
   ASSERT_TRUE(Build(op));
   EXPECT_EQ(Counts(op), Repeat({{32, 2}}));

@@ -2,6 +2,7 @@
 // points, the unprojection behind it, and the frame's axes and markers in the drawing.
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "object/clip_frame_handles.h"
 #include "object/object_messages.h"
@@ -225,6 +226,22 @@ TEST_F(ClipFrameHandlesTest, TheDrawnPointsFollowTheActiveClipFrame) {
     EXPECT_LT((PluginData(op).GetBox().max - drawn.max).GetLength(), 1e-9) << change.what;
     op->Remove();
     BaseObject::Free(op);
+  }
+}
+
+TEST_F(ClipFrameHandlesTest, AClipFramePointFarOutsideTheViewOrNoNumberGetsNoMarker) {
+  constexpr Float kInfinity = std::numeric_limits<Float>::infinity();
+  const Vector points[] = {Vector(1e12, 0, 0), Vector(0, -1e12, 0), Vector(std::nan(""), 0, 0),
+                           Vector(kInfinity, 0, 0), Vector(0, -kInfinity, 0)};
+  BaseObject* op = AddCloud({{0, {{Vector(0, 0, 0)}, {Vector(10, 10, 0)}}}});
+  Data(op).SetBool(objparam::kClipFrameOff, false);
+  for (const Vector& point : points) {
+    Data(op).SetVector(objparam::kClipFrameAxis2, point);
+    ASSERT_TRUE(Draw());
+    Int32 circles = 0;
+    for (const hostview::DrawnPrimitive& drawn : hostview::DrawnPrimitives(view_))
+      circles += drawn.kind == Kind::Circle ? 1 : 0;
+    EXPECT_EQ(circles, 2) << point.x << " " << point.y;
   }
 }
 

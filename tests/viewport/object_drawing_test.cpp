@@ -2,6 +2,8 @@
 // ranges, decimation by buckets, the visible range, rebuilds, deferred children, failures of the
 // host's buffers and the camera's frame after a load.
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "object/document_units.h"
 #include "object/object_messages.h"
@@ -146,18 +148,24 @@ TEST_F(ObjectDrawingTest, TheVisibleRangeCutsEveryBucket) {
     Float low, high;
     Int32 lit;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {0.0, 1.0, 64}, {0.0, 0.5, 32},  // each bucket draws its first vertex
       {0.5, 1.0, 32},                  // the first vertex of each bucket is hidden
       {0.8, 0.2, 32},                  // read as 0.2 to 0.8
       {0.0, 0.0, 0},  {0.0, 1.7, 64},  // beyond 1 a bucket draws whole and no more
       {0.6, 0.6, 0},
   };
+  // Fractions far beyond the range are cut to it; no number draws nothing.
+  const Float nan = std::nan("");
+  cases.insert(cases.end(), {{0.0, 1e300, 64}, {-1e300, 1e300, 64}, {0.0, nan, 0}, {nan, 1.0, 0}});
   for (const Case& c : cases) {
     Data(op).SetFloat(objparam::kRangeLow, c.low);
     Data(op).SetFloat(objparam::kRangeHigh, c.high);
     ASSERT_TRUE(Draw());
     EXPECT_EQ(LitPixels(), c.lit) << c.low << " to " << c.high;
+    // The count of shown points stays a count of the cloud's points.
+    const Int32 counted = std::stoi(Data(op).GetString(1302).GetStdString());
+    EXPECT_TRUE(counted >= 0 && counted <= 64) << counted << " for " << c.low << " to " << c.high;
   }
   EXPECT_TRUE(ErrorOnBufferLines().empty());
 }
