@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "effects/display_limits.h"
 #include "effects/point_effects.h"
 #include "geometry/finite.h"
 #include "maxon/parallelfor.h"
+#include "object/object_messages.h"
+#include "object/object_parameters.h"
 #include "object/sparvo_object.h"
 #include "points/point_request.h"
 
@@ -35,6 +38,20 @@ BaseObject* ActiveViewCamera(BaseDocument& doc) {
   return camera ? camera : view->GetEditorCamera();
 }
 
+// A nested cloud is shown with the outermost cloud's radius and falloff centre, which that cloud's
+// first draw takes from its box; before that draw the box is made the same way, from its points.
+void MeasureSettingsObject(BaseObject& op) {
+  auto* const settings = const_cast<BaseObject*>(FindSettingsObject(op));
+  SparvoObject* const data = settings->GetNodeData<SparvoObject>();
+  if (settings == &op || !data || data->GetBox().valid ||
+      !settings->GetDataInstance()->GetBool(objparam::kRefreshRanges, true))
+    return;
+  VectorBuffer positions;
+  InitVectorBuffer(positions);
+  settings->Message(MSG_POINTCLOUD_GETPOSITIONS, &positions);
+  FreeVectorBuffer(positions);
+}
+
 }  // namespace
 
 ExportPointBlocks::ExportPointBlocks(BaseObject& op, BaseDocument& doc, Int32 step, Int32 pointsPerBlock)
@@ -44,6 +61,7 @@ ExportPointBlocks::~ExportPointBlocks() {
   FreeVectorBuffer(positions_);
   FreeColorBuffer(colours_);
   FreeFloatBuffer(sizes_);
+  FreeFloatBuffer(shown_);
 }
 
 Int32 ExportPointBlocks::BlockStart(Int index) const {
@@ -67,7 +85,7 @@ Bool ExportPointBlocks::Prepare() {
   blockCount_ = static_cast<Int>((indices + indicesPerBlock - 1) / indicesPerBlock);
   const Int32 points = static_cast<Int32>(std::min<Int64>(pointsPerBlock_, indices));
   if (!AllocVectorBuffer(positions_, points) || !AllocColorBuffer(colours_, points)) return false;
-  withSizes_ = AllocFloatBuffer(sizes_, points);
+  withSizes_ = AllocFloatBuffer(sizes_, points) && AllocFloatBuffer(shown_, points);
 
   BoundingBox& box = object->GetBox();
   box.Reset();
@@ -79,6 +97,7 @@ Bool ExportPointBlocks::Prepare() {
     box.Grow(blockBox);
   }
   objectBox_ = box;
+  MeasureSettingsObject(op_);
   return handedOut > 0;
 }
 
@@ -92,7 +111,16 @@ Int ExportPointBlocks::Make(Int index, BoundingBox& box) {
                        PointRequestMode::kPositions, step_);
   const Int count = std::min(colours, positions);
   ApplyDisplayEffects(count, box);
+  if (withSizes_) HideClassesTheViewHides(index, count);
   return count;
+}
+
+void ExportPointBlocks::HideClassesTheViewHides(Int index, Int count) {
+  BoundingBox ignored;
+  const Int shown = FillPointRequest(*record_, op_, shown_.elements, BlockStart(index), BlockEnd(index),
+                                     ignored, size_, PointRequestMode::kShownByClass, step_);
+  for (Int i = 0; i < std::min(count, shown); ++i)
+    if (shown_.elements[i] == 0.0f) sizes_.elements[i] = 0.0f;
 }
 
 // Takes the positions to world space and applies the display's effects to them. The box grows by

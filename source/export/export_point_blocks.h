@@ -36,6 +36,8 @@ class ExportPointBlocks {
   Int32 BlockStart(Int index) const;
   Int32 BlockEnd(Int index) const;
   void ApplyDisplayEffects(Int count, BoundingBox& box);
+  // Points of a class that the view hides are hidden in the file too (size factor 0).
+  void HideClassesTheViewHides(Int index, Int count);
 
   BaseObject& op_;
   BaseDocument& doc_;
@@ -50,5 +52,6 @@ class ExportPointBlocks {
   VectorBuffer positions_;
   ColorBuffer colours_;
   FloatBuffer sizes_;
+  FloatBuffer shown_;  // 1 for a point the view shows by its class, else 0
   Bool withSizes_ = false;
 };

@@ -40,7 +40,7 @@ std::optional<PointRequestScope> SparvoObject::GetRequestScope(BaseObject& op) {
   if (!record) return std::nullopt;
   PointRequestScope scope;
   scope.record = record;
-  scope.size = op.GetDataInstance()->GetFloat(objparam::kCloudSize) * GetDocumentUnitScale(op.GetDocument());
+  scope.size = GetPlacementSize(op);
   if (GetIndexRange(*op.GetDataInstance(), CountCloudPoints(*record), &scope.start, &scope.end) <= 0)
     return std::nullopt;
   return scope;
@@ -60,12 +60,16 @@ Bool SparvoObject::OnPointRequest(BaseObject& op, Int32 type, void* data) {
   }
 }
 
+Bool SparvoObject::RequestShownByClass(BaseObject& op, FloatBuffer& shown) {
+  return AnswerRequest(shown, GetRequestScope(op), op, box_, PointRequestMode::kShownByClass);
+}
+
 std::optional<Bool> SparvoObject::OnLayerQuery(BaseObject& op, ParentLayerReply& reply) {
   CloudRecord* const record = GetCloudRecord(*this, &op);
   if (!record) return false;
   CacheLayer* const first = GetCloudLayer(*record, 0);
   if (!first) return std::nullopt;
   reply.layer = first;
-  reply.size = op.GetDataInstance()->GetFloat(objparam::kCloudSize);
+  reply.size = GetPlacementSize(op);
   return true;
 }
