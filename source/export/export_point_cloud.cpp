@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "effects/active_camera.h"
 #include "effects/point_effects.h"
 #include "export/ascii_point_writer.h"
 #include "export/creation_date.h"
@@ -14,7 +15,7 @@
 #include "object/object_messages.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
-#include "points/vector_helpers.h"
+#include "points/point_arrays.h"
 
 namespace {
 
@@ -32,20 +33,7 @@ String DialogSuffix(Int32 format) {
 }
 
 // The three buffers of one export, freed with it.
-struct ExportBuffers {
-  VectorBuffer positions;
-  ColorBuffer colours;
-  FloatBuffer sizes;
-
-  ExportBuffers() = default;
-  ExportBuffers(const ExportBuffers&) = delete;
-  ExportBuffers& operator=(const ExportBuffers&) = delete;
-  ~ExportBuffers() {
-    FreeVectorBuffer(positions);
-    FreeColorBuffer(colours);
-    FreeFloatBuffer(sizes);
-  }
-
+struct ExportBuffers : PointArrays {
   Int Count() const { return std::min(positions.count, colours.count); }
   const Float32* SizeFactors() const { return sizes.elements; }
 };
@@ -62,23 +50,6 @@ class PathText {
  private:
   Char* text_;
 };
-
-// Fetches every step-th shown point of the object: colours first, then positions (which renews the
-// object's box). False when either request hands out no points.
-Bool RequestPoints(BaseObject& op, Int32 step, ExportBuffers& buffers) {
-  buffers.colours.step = step;
-  buffers.positions.step = step;
-  return op.Message(MSG_POINTCLOUD_GETCOLORS, &buffers.colours) && buffers.colours.count > 0 &&
-         op.Message(MSG_POINTCLOUD_GETPOSITIONS, &buffers.positions) && buffers.positions.count > 0;
-}
-
-// The camera the document's active view looks through.
-BaseObject* ActiveViewCamera(BaseDocument& doc) {
-  BaseDraw* const view = doc.GetActiveBaseDraw();
-  if (!view) return nullptr;
-  BaseObject* const camera = view->GetSceneCamera(&doc);
-  return camera ? camera : view->GetEditorCamera();
-}
 
 // The display's effects are independent from point to point: large clouds take them in blocks on
 // every thread.
@@ -154,7 +125,7 @@ void ExportPointCloud(BaseObject* op, BaseDocument* doc) {
   if (path.Get()) {
     const Int32 step = ColorTransformers::GetDecimationStep(op);
     ExportBuffers buffers;
-    if (!RequestPoints(*op, step, buffers)) return;
+    if (!RequestCloudPoints(*op, step, buffers)) return;
     const BoundingBox box = ApplyDisplayEffects(*op, *doc, buffers);
     switch (static_cast<ExportFormat>(format)) {
       case ExportFormat::kLas:

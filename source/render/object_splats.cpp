@@ -1,0 +1,114 @@
+#include "render/object_splats.h"
+
+#include "effects/active_camera.h"
+#include "effects/effect_frame.h"
+#include "effects/point_effects.h"
+#include "geometry/bounding_box.h"
+#include "object/object_parameters.h"
+#include "points/point_arrays.h"
+#include "render/splat_settings.h"
+
+namespace {
+
+// The points of one build in object space, the matrix to world space and whether the effects
+// measure the cloud by its box (point objects) or by the object's parameters (point clouds).
+struct GatheredPoints {
+  PointArrays arrays;
+  Matrix toWorld;
+  Bool useBox = false;
+  Int32 Count() const { return arrays.positions.count; }
+};
+
+Bool GatherCloudPoints(BaseObject& cloud, Int32 step, GatheredPoints& gathered) {
+  if (!RequestCloudPoints(cloud, step, gathered.arrays)) return false;
+  if (gathered.arrays.positions.count != gathered.arrays.colours.count) return false;
+  gathered.toWorld = cloud.GetMg();
+  return true;
+}
+
+// Indices of the points whose weight reaches the threshold, in order; on a break, nothing.
+Bool IsKept(Float32 weight) {
+  return static_cast<Float64>(weight) >= kSplatWeightThreshold;
+}
+
+// Counts the kept points, setting the weights of the others to 0; -1 on a break.
+Int CountKeptPoints(Float32* weights, Int count, BaseThread* thread) {
+  Int kept = 0;
+  for (Int i = 0; i < count; ++i) {
+    if (!IsKept(weights[i])) {
+      weights[i] = 0.0f;
+      continue;
+    }
+    if (BreakRequested(thread, i)) return -1;
+    ++kept;
+  }
+  return kept;
+}
+
+// Writes the kept points into the new entries from first on; answers how many were written before a
+// break (all of them without one).
+Int WriteSplats(const GatheredPoints& gathered, const SplatSettings& settings, UInt16 descriptor,
+                BaseThread* thread, SplatRecord* first) {
+  const Vector* const positions = gathered.arrays.positions.elements;
+  const Vector32* const colours = gathered.arrays.colours.elements;
+  const Float32* const weights = gathered.arrays.sizes.elements;
+  const UChar flags = settings.fixedPixelSize ? kSplatFixedPixelSize : 0;
+  SplatRecord* next = first;
+  for (Int i = 0; i < gathered.Count(); ++i) {
+    if (!IsKept(weights[i])) continue;
+    if (BreakRequested(thread, i)) break;
+    SplatRecord& splat = *next++;
+    splat.size = weights[i];
+    splat.builtSize = weights[i];
+    splat.position = positions[i];
+    splat.red = ColourWord(colours[i].x);
+    splat.green = ColourWord(colours[i].y);
+    splat.blue = ColourWord(colours[i].z);
+    splat.edge = settings.edgeWord;
+    splat.fade = settings.fadeWord;
+    splat.flags = flags;
+    splat.descriptor = descriptor;
+  }
+  return next - first;
+}
+
+}  // namespace
+
+Int32 BuildObjectSplats(Int32& keepCounter, BaseDocument& document, BaseObject& settingsObject,
+                        BaseObject* pointObject, SplatArray& splats, DescriptorArray& descriptors,
+                        BaseThread* thread) {
+  if (settingsObject.GetDataInstance()->GetInt32(objparam::kOutputMode) != 0) return 0;
+  const SplatSettings settings = ReadSplatSettings(settingsObject);
+  if (settings.keep) ++keepCounter;
+  const BaseObject* const camera = ActiveViewCamera(document);
+
+  GatheredPoints gathered;
+  if (pointObject || !GatherCloudPoints(settingsObject, settings.step, gathered)) return 0;
+  const Int count = gathered.Count();
+  Vector* const positions = gathered.arrays.positions.elements;
+  Vector32* const colours = gathered.arrays.colours.elements;
+  BoundingBox box;
+  for (Int i = 0; i < count; ++i) {
+    positions[i] = gathered.toWorld * positions[i];
+    box.Grow(positions[i]);
+  }
+  const BoundingBox* const effectBox = gathered.useBox ? &box : nullptr;
+  if (!ComputePointColors(&settingsObject, count, positions, colours, effectBox, thread, 1)) return 0;
+  if (!AllocFloatBuffer(gathered.arrays.sizes, static_cast<Int32>(count))) return 0;
+  Float32* const weights = gathered.arrays.sizes.elements;
+  if (!ComputePointSizes(&settingsObject, count, positions, colours, weights, camera, effectBox, thread, 1,
+                         !pointObject))
+    return 0;
+  QuantizePoints(&settingsObject, count, positions, thread, 1);
+
+  const Int kept = CountKeptPoints(weights, count, thread);
+  if (kept <= 0) return 0;
+  if (descriptors.GetCount() >= kMaxSplatDescriptors || !descriptors.Append(settings.descriptor)) return 1;
+  const auto descriptor = static_cast<UInt16>(descriptors.GetCount() - 1);
+  const Int oldCount = splats.GetCount();
+  if (!splats.Resize(oldCount + kept)) return 0;
+  const Int written = WriteSplats(gathered, settings, descriptor, thread, splats.GetFirst() + oldCount);
+  // After a break the unwritten entries go again, so that no sample ever reaches one.
+  if (written < kept) splats.Resize(oldCount + written);
+  return 0;
+}
