@@ -9,9 +9,7 @@
 class CameraScreenMap {
  public:
   virtual Vector CameraToScreen(const Vector& cameraPoint) const = 0;
-
- protected:
-  ~CameraScreenMap() = default;
+  virtual ~CameraScreenMap() = default;
 };
 
 struct RenderCamera {

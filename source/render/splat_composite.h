@@ -29,9 +29,7 @@ class SplatIllumination {
  public:
   virtual void Illuminate(const Vector& point, const Vector& normal, const Vector& rayDirection,
                           Int32 rayBits, Vector& diffuse, Vector& specular) const = 0;
-
- protected:
-  ~SplatIllumination() = default;
+  virtual ~SplatIllumination() = default;
 };
 
 // Composites the sample with the splats of its pixel; the pixel's list is sorted by depth the first
