@@ -1,5 +1,8 @@
 #include "render/object_splats.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "effects/active_camera.h"
 #include "effects/effect_frame.h"
 #include "effects/point_effects.h"
@@ -26,7 +29,51 @@ Bool GatherCloudPoints(BaseObject& cloud, Int32 step, GatheredPoints& gathered) 
   return true;
 }
 
-// Indices of the points whose weight reaches the threshold, in order; on a break, nothing.
+// The colour transformation of a document's colour settings for the colours of its vertex-colour
+// tags: the tags hold sRGB colours, which a linear workflow renders linear.
+COLORSPACETRANSFORMATION VertexColourTransformation(BaseDocument& document) {
+  const InitRenderStruct settings(&document);
+  return settings.linearWorkflow ? COLORSPACETRANSFORMATION::SRGB_TO_LINEAR : COLORSPACETRANSFORMATION::NONE;
+}
+
+// The vertex-colour tag of a polygon object when it holds an entry of at least three floats for every
+// point; nullptr otherwise (a tag of another layout would be read past its end).
+const VariableTag* PointColourTag(const BaseObject& object, Int32 points) {
+  if (object.GetType() != Opolygon) return nullptr;
+  const auto* tag = static_cast<const VariableTag*>(object.GetTag(Tvertexcolor));
+  if (!tag || tag->GetDataCount() < points || !tag->GetDataAddressR()) return nullptr;
+  const Int32 entry = tag->GetDataSize();
+  return entry == 12 || entry == 16 ? tag : nullptr;
+}
+
+// The points of a host point object, coloured by its vertex-colour tag or red.
+Bool GatherObjectPoints(BaseObject& object, BaseDocument& document, GatheredPoints& gathered) {
+  if (!object.IsInstanceOf(Opoint)) return false;
+  const auto& points = static_cast<const PointObject&>(object);
+  const Int32 n = points.GetPointCount();
+  const Vector* const source = points.GetPointR();
+  if (n <= 0 || !source) return false;
+  PointArrays& arrays = gathered.arrays;
+  if (!AllocColorBuffer(arrays.colours, n) || !AllocVectorBuffer(arrays.positions, n)) return false;
+  std::copy(source, source + n, arrays.positions.elements);
+  const VariableTag* const tag = PointColourTag(object, n);
+  const COLORSPACETRANSFORMATION transformation = VertexColourTransformation(document);
+  for (Int32 i = 0; i < n; ++i) {
+    Vector colour(1.0, 0.0, 0.0);
+    if (tag) {
+      Float32 rgb[3];
+      std::memcpy(rgb, static_cast<const Char*>(tag->GetDataAddressR()) + Int(i) * tag->GetDataSize(),
+                  sizeof rgb);
+      colour = TransformColor(Vector(rgb[0], rgb[1], rgb[2]), transformation);
+    }
+    arrays.colours.elements[i] = Vector32(colour);
+  }
+  gathered.toWorld = object.GetMg();
+  gathered.useBox = true;
+  return true;
+}
+
+// Whether a weight gives its point a splat (no number gives none).
 Bool IsKept(Float32 weight) {
   return static_cast<Float64>(weight) >= kSplatWeightThreshold;
 }
@@ -83,7 +130,11 @@ Int32 BuildObjectSplats(Int32& keepCounter, BaseDocument& document, BaseObject& 
   const BaseObject* const camera = ActiveViewCamera(document);
 
   GatheredPoints gathered;
-  if (pointObject || !GatherCloudPoints(settingsObject, settings.step, gathered)) return 0;
+  BaseDocument* const settingsDocument = settingsObject.GetDocument();
+  const Bool gatheredPoints =
+      pointObject ? settingsDocument && GatherObjectPoints(*pointObject, *settingsDocument, gathered)
+                  : GatherCloudPoints(settingsObject, settings.step, gathered);
+  if (!gatheredPoints) return 0;
   const Int count = gathered.Count();
   Vector* const positions = gathered.arrays.positions.elements;
   Vector32* const colours = gathered.arrays.colours.elements;
