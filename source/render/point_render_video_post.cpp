@@ -34,15 +34,13 @@ class VolumeIllumination : public SplatIllumination {
   const VolumeData& volume_;
 };
 
-// How much larger the image is than the screen that shows it (its work area); 1 when the host knows
-// no screen or the screen has no size.
+// How much larger the image is than the work area of the screen that shows it; 1 when the host knows
+// no screen or its work area has no width or no height (a host without a display).
 Float64 ScreenFootprintScale(const RayParameter& ray) {
   Int32 left = 0, top = 0, right = 0, bottom = 0;
   if (!GetScreenDimensions(0, 0, false, &left, &top, &right, &bottom)) return 1.0;
-  Float64 scale = 0.0;
-  if (bottom > top) scale = std::max(scale, Float64(ray.yres) / (bottom - top));
-  if (right > left) scale = std::max(scale, Float64(ray.xres) / (right - left));
-  return scale > 0.0 ? scale : 1.0;
+  if (bottom <= top || right <= left) return 1.0;
+  return std::max(Float64(ray.yres) / (Float64(bottom) - top), Float64(ray.xres) / (Float64(right) - left));
 }
 
 }  // namespace
