@@ -302,6 +302,29 @@ TEST_F(SplatFrameTest, OcclusionAndSoftDistanceMeasureAgainstTheSample) {
   EXPECT_NEAR(soft.transparency, 0.6, 1e-3);
 }
 
+TEST_F(SplatFrameTest, ClippingDistancesHideSplatsBeforeAndBeyondThem) {
+  Add(At(50.5, 50.5, 5.0), 6.0f, Vector(1, 0, 0));
+  Add(At(50.5, 50.5, 20.0), 6.0f, Vector(0, 1, 0));
+  Add(At(50.5, 50.5, 40.0), 6.0f, Vector(0, 0, 1));
+  ASSERT_EQ(Build(), 0);
+  struct Case {
+    Bool nearOn, farOn;
+    Vector seen;
+  };
+  frame_.camera.nearClip = 10.0;
+  frame_.camera.farClip = 30.0;
+  for (const Case& c : {Case{false, false, Vector(1, 0, 0)}, Case{true, false, Vector(0, 1, 0)},
+                        Case{true, true, Vector(0, 1, 0)}, Case{false, true, Vector(1, 0, 0)}}) {
+    frame_.camera.nearClipOn = c.nearOn;
+    frame_.camera.farClipOn = c.farOn;
+    EXPECT_EQ(Sample(50.5, 50.5).colour, c.seen) << c.nearOn << c.farOn;
+  }
+  frame_.camera.nearClip = 25.0;
+  frame_.camera.nearClipOn = true;
+  EXPECT_EQ(Sample(50.5, 50.5).colour, Vector()) << "between the two";
+  EXPECT_EQ(Sample(50.5, 50.5).transparency, 1.0);
+}
+
 TEST_F(SplatFrameTest, PolygonSplatsCoverOnlyTheirShape) {
   descriptors_[0].cornerCount = 4;
   descriptors_[0].corners[0] = Vector(1, 0, 0);
