@@ -8,3 +8,6 @@
 // The world position of the active view's scene camera, else of its editor camera; none without a
 // view or camera.
 std::optional<Vector> ActiveCameraPosition(BaseDocument& document);
+
+// The active view's scene camera, else its editor camera; nullptr without a view or camera.
+BaseObject* ActiveViewCamera(BaseDocument& document);

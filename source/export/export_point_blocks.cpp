@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "effects/active_camera.h"
 #include "effects/display_limits.h"
 #include "effects/point_effects.h"
 #include "geometry/finite.h"
@@ -28,14 +29,6 @@ void ForEachPiece(Int count, const PieceWork& work) {
         work(piece, first, std::min(kPointsPerPiece, count - first));
       },
       maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
-}
-
-// The camera the document's active view looks through.
-BaseObject* ActiveViewCamera(BaseDocument& doc) {
-  BaseDraw* const view = doc.GetActiveBaseDraw();
-  if (!view) return nullptr;
-  BaseObject* const camera = view->GetSceneCamera(&doc);
-  return camera ? camera : view->GetEditorCamera();
 }
 
 // A nested cloud is shown with the outermost cloud's radius and falloff centre, which that cloud's

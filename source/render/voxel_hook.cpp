@@ -6,6 +6,11 @@ NodeData* VoxelHook::Alloc() {
   return NewObjClear<VoxelHook>();
 }
 
+VoxelHook* FindVoxelHook(const BaseDocument& document) {
+  BaseSceneHook* const node = document.FindSceneHook(kVoxelHookId);
+  return node ? node->GetNodeData<VoxelHook>() : nullptr;
+}
+
 Bool RegisterVoxelHook() {
   constexpr Int32 kPriority = 0;
   constexpr Int32 kDiskLevel = 0;

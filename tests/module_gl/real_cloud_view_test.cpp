@@ -2,12 +2,16 @@
 // view and picked on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "c4d.h"
 #include "host/hostctl.h"
+#include "host/hostrender.h"
 #include "host/hostview.h"
 #include "module_fixture.h"
 #include "test_paths.h"
@@ -79,6 +83,47 @@ TEST_P(RealCloudViewTest, AnArmedPickPlacesTheClipFramePointOnTheCloud) {
   // Near the ground: within the cloud's height range.
   EXPECT_GE(picked.y, cloud_->GetDataInstance()->GetFloat(1073) - 1.0);
   EXPECT_LE(picked.y, cloud_->GetDataInstance()->GetFloat(1075) + 1.0);
+}
+
+// The render's linear colour as the view stores it: sRGB-encoded 8-bit channels.
+hostview::Pixel AsViewPixel(const Vector& linear) {
+  const Vector srgb = TransformColor(linear, COLORSPACETRANSFORMATION::LINEAR_TO_SRGB);
+  const auto channel = [](Float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+  };
+  return {channel(srgb.x), channel(srgb.y), channel(srgb.z), 255};
+}
+
+TEST_P(RealCloudViewTest, TheRenderShowsTheCloudWhereAndAsTheViewDoes) {
+  // Opaque splats of the view's point size, rendered through the view's camera at its size.
+  cloud_->GetDataInstance()->SetFloat(1222, 0.0);
+  ASSERT_TRUE(hostrender::AddRegisteredVideoPosts(document_->GetActiveRenderData()));
+  hostrender::RenderImage rendered;
+  std::string error;
+  ASSERT_EQ(hostrender::RenderDocument(document_, hostrender::SetupFromView(view_, kEditorRenderFlags),
+                                       &rendered, &error),
+            RENDERRESULT::OK)
+      << error;
+  ASSERT_EQ(rendered.width, 200);
+  const hostview::Pixel background = hostview::ReadPixel(view_, 0, 0);
+  ASSERT_EQ(AsViewPixel(rendered.Pixel(0, 0)), background);
+  Int32 drawn = 0, both = 0, renderedOnly = 0;
+  Float difference = 0.0;
+  for (Int32 y = 0; y < 150; ++y)
+    for (Int32 x = 0; x < 200; ++x) {
+      const hostview::Pixel view = hostview::ReadPixel(view_, x, y);
+      const hostview::Pixel render = AsViewPixel(rendered.Pixel(x, y));
+      const bool inView = !(view == background), inRender = !(render == background);
+      drawn += inView;
+      renderedOnly += inRender && !inView;
+      if (!inView || !inRender) continue;
+      ++both;
+      difference += std::abs(view.r - render.r) + std::abs(view.g - render.g) + std::abs(view.b - render.b);
+    }
+  EXPECT_GT(drawn, 200 * 150 / 5);
+  EXPECT_GT(both, drawn * 8 / 10) << "the render covers what the view shows";
+  EXPECT_LT(renderedOnly, drawn / 10) << "and little else";
+  EXPECT_LT(difference / (3.0 * both), 20.0) << "in the view's colours";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, RealCloudViewTest, ::testing::Values("sparvo", "sparvo2"));

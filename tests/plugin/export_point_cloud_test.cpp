@@ -38,20 +38,7 @@ class ExportTest : public StoreTest {
 
   // An object whose record holds one layer of class 0 with the points and their linear colours.
   BaseObject* AddCloudWithPoints(const std::vector<Vector>& positions, const std::vector<Vector32>& colours) {
-    CloudRecord* record = AddCloudRecord(Store(document_), 5);
-    CacheSet* set = record->sets.Append();
-    LayerBuildRecord build;
-    InitLayerBuildRecord(build);
-    const auto count = static_cast<Int32>(positions.size());
-    EXPECT_TRUE(AllocLayerBuildArrays(build, count));
-    for (Int32 i = 0; i < count; ++i) {
-      build.positions[i] = positions[i];
-      build.colours[i] = colours[i];
-      build.pointWords[i] = 0x0400;
-      build.box.Grow(positions[i]);
-    }
-    AppendCacheLayer(*set, Matrix(), build);
-    op_ = AddObject(document_, 5);
+    op_ = StoreTest::AddCloudWithPoints(document_, 5, positions, colours);
     return op_;
   }
 

@@ -5,26 +5,13 @@
 #include <cmath>
 #include <vector>
 
+#include "breaking_thread.h"
 #include "c4d.h"
 #include "effects/point_effects.h"
 #include "object/object_parameters.h"
 #include "registered_object.h"
 
 namespace {
-
-// A thread whose owner asks it to stop at the given poll (0 = the first poll).
-class BreakingThread : public BaseThread {
- public:
-  explicit BreakingThread(Int breakAtPoll) : breakAtPoll_(breakAtPoll) {}
-  Int Polls() const { return polls_; }
-
- protected:
-  Bool TestDBreak() override { return polls_++ >= breakAtPoll_; }
-
- private:
-  Int breakAtPoll_;
-  Int polls_ = 0;
-};
 
 TEST(LinearStep, RampsFromAToBAndStepsWhenTheyMeet) {
   struct Case {

@@ -70,5 +70,27 @@ class StoreTest : public ::testing::Test {
     return AddObject(document, key);
   }
 
+  // An object under the key whose record holds one layer of class 0 with the points and their linear
+  // colours.
+  static BaseObject* AddCloudWithPoints(BaseDocument* document, Int32 key,
+                                        const std::vector<Vector>& positions,
+                                        const std::vector<Vector32>& colours) {
+    CloudRecord* record = AddCloudRecord(Store(document), key);
+    CacheSet* set = record ? record->sets.Append() : nullptr;
+    if (!set) return nullptr;
+    LayerBuildRecord build;
+    InitLayerBuildRecord(build);
+    const auto count = static_cast<Int32>(positions.size());
+    EXPECT_TRUE(AllocLayerBuildArrays(build, count));
+    for (Int32 i = 0; i < count; ++i) {
+      build.positions[i] = positions[i];
+      build.colours[i] = colours[i];
+      build.pointWords[i] = 0x0400;
+      build.box.Grow(positions[i]);
+    }
+    AppendCacheLayer(*set, Matrix(), build);
+    return AddObject(document, key);
+  }
+
   BaseDocument* document_ = nullptr;
 };

@@ -1,0 +1,135 @@
+// The splat compositor's hot paths: the three preparation passes over 10 million splats on every
+// core against the same passes on one core, and compositing the samples of a dense cloud against a
+// bare walk over the same per-pixel lists.
+#include <benchmark/benchmark.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <cstdio>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "interleaved.h"
+#include "render/splat_composite.h"
+#include "render/splat_frame.h"
+
+namespace {
+
+// Splats spread over the view of a perspective camera at the origin looking along +z.
+class SplatScene {
+ public:
+  SplatScene(Int count, Int32 width, Int32 height, Float32 diameter) : width_(width), height_(height) {
+    splats_.resize(static_cast<size_t>(count));
+    std::mt19937 random(5);
+    std::uniform_real_distribution<Float> unit(0.0, 1.0);
+    for (SplatRecord& splat : splats_) {
+      const Float depth = 10.0 + 90.0 * unit(random);
+      const Float sx = width * unit(random), sy = height * unit(random);
+      splat.position = Vector((sx - width / 2.0) / width * depth, (sy - height / 2.0) / width * depth, depth);
+      splat.size = splat.builtSize = diameter;
+      splat.red = static_cast<UInt16>(unit(random) * 65535);
+      splat.green = 30000;
+      splat.blue = 10000;
+      splat.edge = 49151;
+      splat.fade = 3276;
+      splat.flags = kSplatFixedPixelSize;
+    }
+    descriptor_.outline = 1.0;
+    frame_.camera.scale = Vector(width, width, 0);
+    frame_.camera.offset = Vector(width / 2.0, height / 2.0, 0);
+    frame_.pixelWidthAt1000 = 1000.0 / width;
+    frame_.splats = splats_.data();
+    frame_.splatCount = count;
+    frame_.descriptors = &descriptor_;
+    frame_.descriptorCount = 1;
+  }
+
+  // One frame's preparation as the video post runs it: cells cleared, the three passes.
+  void Prepare() {
+    frame_.grid.Reset(width_, height_);
+    frame_.splats = splats_.data();
+    frame_.splatCount = static_cast<Int>(splats_.size());
+    if (BuildPixelLists(frame_) != 0) std::printf("the pixel lists could not be built\n");
+  }
+
+  // One camera sample per pixel, composited.
+  double CompositeAll() {
+    double sum = 0.0;
+    for (Int32 y = 0; y < height_; ++y)
+      for (Int32 x = 0; x < width_; ++x) {
+        SplatSample sample;
+        sample.direction = Vector((x + 0.5 - width_ / 2.0) / width_, (y + 0.5 - height_ / 2.0) / width_, 1.0);
+        sample.direction = sample.direction / sample.direction.GetLength();
+        sample.distance = 1e30;
+        sample.point = sample.direction * 1e30;
+        sum += CompositeSample(frame_, sample, nullptr).colour.x;
+      }
+    return sum;
+  }
+
+  // The same pixels' lists walked bare: every listed splat's colour and position read once.
+  double WalkAll() {
+    double sum = 0.0;
+    for (Int32 y = 0; y < height_; ++y)
+      for (Int32 x = 0; x < width_; ++x) {
+        const PixelCell& cell = frame_.grid.At(x, y);
+        for (UInt32 k = 0; k < cell.count; ++k) {
+          const SplatRecord& splat = splats_[cell.list[k]];
+          sum += splat.red + splat.position.x;
+        }
+      }
+    return sum;
+  }
+
+  Int64 ListedEntries() const { return frame_.indices.GetCount(); }
+
+ private:
+  Int32 width_, height_;
+  std::vector<SplatRecord> splats_;
+  ObjectRenderDescriptor descriptor_;
+  SplatFrame frame_;
+};
+
+void PreparationPasses(benchmark::State& state) {
+  SplatScene scene(10'000'000, 1920, 1080, 2.0f);
+  tbb::task_arena all(tbb::task_arena::automatic);
+  tbb::task_arena one(1);
+  benchratio::Interleaved result;
+  for (auto _ : state) {
+    result = benchratio::RunInterleaved([&] { all.execute([&] { scene.Prepare(); }); },
+                                        [&] { one.execute([&] { scene.Prepare(); }); });
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  std::printf("10 M splats at 1920 x 1080, %lld list entries, %u cores\n",
+              static_cast<long long>(scene.ListedEntries()), cores);
+  benchratio::PrintInterleaved("passes on every core", "passes on one core", result);
+  std::printf("speed-up %.2f = %.2f x core count (goal >= 0.7)\n", 1.0 / result.median,
+              1.0 / result.median / cores);
+  state.counters["speedup"] = 1.0 / result.median;
+}
+
+void CompositingDenseCloud(benchmark::State& state) {
+  SplatScene scene(1'000'000, 640, 480, 4.0f);
+  scene.Prepare();
+  // The first sample of every pixel also sorts its list.
+  double firstPass = 0.0;
+  const double sortSeconds = benchratio::SecondsOf([&] { firstPass = scene.CompositeAll(); });
+  benchmark::DoNotOptimize(firstPass);
+  benchratio::Interleaved result;
+  for (auto _ : state) {
+    result = benchratio::RunInterleaved([&] { benchmark::DoNotOptimize(scene.CompositeAll()); },
+                                        [&] { benchmark::DoNotOptimize(scene.WalkAll()); });
+  }
+  const double samples = 640.0 * 480.0;
+  std::printf("dense cloud: %.0f splats listed per pixel on average; first pass with sorting %.4f s\n",
+              static_cast<double>(scene.ListedEntries()) / samples, sortSeconds);
+  benchratio::PrintInterleaved("compositing", "bare list walk", result);
+  std::printf("compositing: %.3g samples/s (goal: at most 1.5 x the bare walk)\n",
+              samples / result.measuredSeconds);
+  state.counters["ratio"] = result.median;
+}
+
+}  // namespace
+
+BENCHMARK(PreparationPasses)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(CompositingDenseCloud)->Unit(benchmark::kMillisecond)->Iterations(1);

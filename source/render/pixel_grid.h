@@ -1,0 +1,47 @@
+// The per-pixel cells of the splat compositor and the one array that holds every pixel's list of
+// splat indices.
+#pragma once
+
+#include "c4d.h"
+#include "maxon/spinlock.h"
+
+struct PixelCell {
+  UChar sorted = 0;      // the list has been sorted by depth (by the pixel's first sample)
+  maxon::Spinlock lock;  // guards count, cursor and the sorting
+  UInt32 count = 0;      // splats whose footprint covers the cell
+  UInt32 cursor = 0;     // next free slot while the lists are filled
+  UInt32* list = nullptr;
+};
+
+// Cells for the pixels x0..x1, y0..y1 (inclusive). The cell array is kept while the size stays.
+class PixelGrid {
+ public:
+  PixelGrid() = default;
+  PixelGrid(const PixelGrid&) = delete;
+  PixelGrid& operator=(const PixelGrid&) = delete;
+  ~PixelGrid() { Release(); }
+
+  // Region 0..xResolution, 0..yResolution (one column and one row beyond the image), every cell
+  // empty. Reuses the cells when their number stays; false when the region is empty or the memory
+  // cannot be had (the grid then holds no cells).
+  Bool Reset(Int32 xResolution, Int32 yResolution);
+  void Release();
+
+  Bool HasCells() const { return cells_ != nullptr; }
+  Int64 GetCellCount() const { return cellCount_; }
+  Int32 GetX0() const { return x0_; }
+  Int32 GetX1() const { return x1_; }
+  Int32 GetY0() const { return y0_; }
+  Int32 GetY1() const { return y1_; }
+  // Whether the pixel is one of the image's (the extra column and row excluded).
+  Bool HoldsSample(Int64 x, Int64 y) const { return x >= x0_ && x < x1_ && y >= y0_ && y < y1_; }
+  PixelCell& At(Int64 x, Int64 y) { return cells_[(x - x0_) + (y - y0_) * width_]; }
+  PixelCell* begin() { return cells_; }
+  PixelCell* end() { return cells_ + cellCount_; }
+
+ private:
+  PixelCell* cells_ = nullptr;
+  Int64 cellCount_ = 0;  // the number the array was made for
+  Int32 x0_ = 0, x1_ = -1, y0_ = 0, y1_ = -1;
+  Int64 width_ = 0, height_ = 0;
+};

@@ -1,0 +1,30 @@
+// An in-place heap sort of fixed-width elements by a compare operation, and its use for ordering a
+// pixel's splat indices by camera depth.
+#pragma once
+
+#include "c4d.h"
+#include "render/splat_record.h"
+
+class MyGeSortAndSearch {
+ public:
+  MyGeSortAndSearch() = default;
+  MyGeSortAndSearch(const MyGeSortAndSearch&) = delete;
+  MyGeSortAndSearch& operator=(const MyGeSortAndSearch&) = delete;
+
+  // Negative, zero or positive as a sorts before, with or after b.
+  virtual Int32 Compare(const void* a, const void* b) = 0;
+  virtual ~MyGeSortAndSearch() = default;
+
+  // Sorts count elements of width bytes in place, ascending; needs no extra memory and is not stable.
+  void Sort(void* array, Int count, Int width);
+};
+
+// Orders UInt32 splat indices by the depth of their splats, nearest first.
+class SortList : public MyGeSortAndSearch {
+ public:
+  explicit SortList(const SplatRecord* splats) : splats_(splats) {}
+  Int32 Compare(const void* a, const void* b) override;
+
+ private:
+  const SplatRecord* splats_;
+};

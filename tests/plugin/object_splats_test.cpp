@@ -1,0 +1,208 @@
+// Splat building from a point-cloud object: the settings it reads, the splats and descriptor it
+// appends, the points it drops, decimation, keeping, a break, and the descriptor limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "breaking_thread.h"
+#include "object/object_parameters.h"
+#include "render/object_splats.h"
+#include "render/splat_settings.h"
+#include "store_fixture.h"
+
+namespace {
+
+class ObjectSplatsTest : public StoreTest {
+ protected:
+  // A cloud of n points along x with a colour ramp, every point shown by the effects.
+  BaseObject* AddLine(Int32 n) {
+    std::vector<Vector> positions;
+    std::vector<Vector32> colours;
+    for (Int32 i = 0; i < n; ++i) {
+      positions.emplace_back(i * 0.5, 1.0, 2.0);
+      colours.emplace_back(static_cast<Float32>(i) / static_cast<Float32>(n), 0.25f, 1.0f);
+    }
+    cloud_ = AddCloudWithPoints(document_, 9, positions, colours);
+    BaseContainer& data = Data();
+    data.SetFloat(objparam::kHeightRangeLow, -100.0);
+    data.SetFloat(objparam::kHeightRangeHigh, 100.0);
+    data.SetFloat(objparam::kClipRadius, 1e6);
+    return cloud_;
+  }
+
+  BaseContainer& Data() { return *cloud_->GetDataInstance(); }
+
+  Int32 Build(BaseThread* thread = nullptr) {
+    return BuildObjectSplats(keep_, *document_, *cloud_, nullptr, splats_, descriptors_, thread);
+  }
+
+  BaseObject* cloud_ = nullptr;
+  Int32 keep_ = 0;
+  SplatArray splats_;
+  DescriptorArray descriptors_;
+};
+
+TEST_F(ObjectSplatsTest, SettingsGiveShapeAndWords) {
+  AddLine(1);
+  struct Case {
+    const char* what;
+    Int32 corners;
+    Float angle, edge, fade;
+    Int32 cornerCount;
+    Vector firstCorner;
+    UInt16 edgeWord, fadeWord;
+  };
+  const Float nan = std::numeric_limits<Float>::quiet_NaN();
+  const Case cases[] = {
+      {"two corners are round", 2, 0.0, 0.75, 0.05, 0, Vector(), 49151, 62258},
+      {"twenty corners are fifteen", 20, 0.0, 0.0, 0.0, 15, Vector(1, 0, 0), 0, 65535},
+      {"three corners from angle 0", 3, 0.0, 1.0, 1.0, 3, Vector(1, 0, 0), 65535, 6},
+      {"start angle", 4, std::numbers::pi / 2, 0.5, 0.5, 4, Vector(std::cos(std::numbers::pi / 2), 1, 0),
+       32767, 32767},
+      {"values beyond [0, 1] and no numbers are clamped", 0, nan, 1.5, -3.0, 0, Vector(), 65535, 65535},
+      {"no numbers", 0, 0.0, nan, nan, 0, Vector(), 0, 65535},
+  };
+  for (const Case& c : cases) {
+    Data().SetInt32(objparam::kSplatCorners, c.corners);
+    Data().SetFloat(objparam::kSplatStartAngle, c.angle);
+    Data().SetFloat(objparam::kSplatEdge, c.edge);
+    Data().SetFloat(objparam::kSplatFade, c.fade);
+    const SplatSettings settings = ReadSplatSettings(*cloud_);
+    EXPECT_EQ(settings.descriptor.cornerCount, c.cornerCount) << c.what;
+    EXPECT_EQ(settings.descriptor.corners[0], c.firstCorner) << c.what;
+    if (c.cornerCount > 0) {
+      EXPECT_EQ(settings.descriptor.corners[static_cast<size_t>(c.cornerCount)], Vector());
+    }
+    EXPECT_EQ(settings.edgeWord, c.edgeWord) << c.what;
+    EXPECT_EQ(settings.fadeWord, c.fadeWord) << c.what;
+  }
+  // The defaults: occlusion on with a soft distance of 1, flat, no outline, fixed pixel size.
+  const SplatSettings defaults = ReadSplatSettings(*cloud_);
+  EXPECT_TRUE(defaults.descriptor.occlusion);
+  EXPECT_EQ(defaults.descriptor.softDistance, 1.0);
+  EXPECT_EQ(defaults.descriptor.outline, 1.0);
+  EXPECT_EQ(defaults.descriptor.shading, 0);
+  EXPECT_TRUE(defaults.fixedPixelSize);
+  Data().SetBool(objparam::kSplatOcclusion, false);
+  Data().SetFloat(objparam::kSplatOutline, 0.2);
+  EXPECT_EQ(ReadSplatSettings(*cloud_).descriptor.softDistance, 0.0);
+  EXPECT_DOUBLE_EQ(ReadSplatSettings(*cloud_).descriptor.outline, 0.8);
+}
+
+TEST(SplatColourWord, ChannelsAreClampedAndTruncated) {
+  EXPECT_EQ(ColourWord(1.5), 65535);
+  EXPECT_EQ(ColourWord(-0.2), 0);
+  EXPECT_EQ(ColourWord(0.5), 32767);
+  EXPECT_EQ(ColourWord(std::numeric_limits<Float>::quiet_NaN()), 0);
+}
+
+TEST_F(ObjectSplatsTest, EveryShownPointBecomesASplatInWorldSpace) {
+  AddLine(10);
+  Matrix mg;
+  mg.off = Vector(100, 0, 0);
+  cloud_->SetMg(mg);
+  Data().SetFloat(objparam::kPointSize, 3.0);
+  Data().SetInt32(objparam::kSplatWorldSize, 1);
+  ASSERT_EQ(Build(), 0);
+  ASSERT_EQ(splats_.GetCount(), 10);
+  ASSERT_EQ(descriptors_.GetCount(), 1);
+  for (Int32 i = 0; i < 10; ++i) {
+    const SplatRecord& splat = splats_[i];
+    EXPECT_EQ(splat.position, Vector(100 + i * 0.5, 1.0, 2.0));
+    EXPECT_EQ(splat.size, 3.0f);
+    EXPECT_EQ(splat.builtSize, 3.0f);
+    EXPECT_EQ(splat.red, ColourWord(static_cast<Float32>(i) / 10.0f));
+    EXPECT_EQ(splat.green, 16383);
+    EXPECT_EQ(splat.blue, 65535);
+    EXPECT_EQ(splat.edge, 49151);
+    EXPECT_EQ(splat.flags, 0);
+    EXPECT_EQ(splat.descriptor, 0);
+  }
+  // A second object appends behind with its own descriptor; fixed pixel size by default.
+  Data().SetInt32(objparam::kSplatWorldSize, 0);
+  ASSERT_EQ(Build(), 0);
+  ASSERT_EQ(splats_.GetCount(), 20);
+  EXPECT_EQ(splats_[10].descriptor, 1);
+  EXPECT_EQ(splats_[10].flags, kSplatFixedPixelSize);
+}
+
+TEST_F(ObjectSplatsTest, DecimationThinsTheCloudUnlessEveryPointIsAskedFor) {
+  AddLine(10);
+  struct Case {
+    Bool all;
+    Int32 decimation;
+    Int splats;
+  };
+  for (const Case& c : {Case{false, 2, 3}, Case{true, 2, 10}, Case{false, 0, 10}, Case{false, 1, 5}}) {
+    splats_.Flush();
+    Data().SetBool(objparam::kRenderAllPoints, c.all);
+    Data().SetInt32(objparam::kDecimation, c.decimation);
+    ASSERT_EQ(Build(), 0);
+    EXPECT_EQ(splats_.GetCount(), c.splats) << c.all << " " << c.decimation;
+  }
+  EXPECT_EQ(splats_[1].position.x, 1.0) << "every second point";
+}
+
+TEST_F(ObjectSplatsTest, WeightsBelowTheThresholdCostNoSplat) {
+  AddLine(4);
+  // The single nearest to 0.000001 lies just below it.
+  ASSERT_LT(static_cast<Float64>(static_cast<Float32>(0.000001)), 0.000001);
+  Data().SetFloat(objparam::kPointSize, 0.000001);
+  ASSERT_EQ(Build(), 0);
+  EXPECT_EQ(splats_.GetCount(), 0);
+  EXPECT_EQ(descriptors_.GetCount(), 0) << "no splat, no descriptor";
+  Data().SetFloat(objparam::kPointSize, 0.0000011);
+  ASSERT_EQ(Build(), 0);
+  EXPECT_EQ(splats_.GetCount(), 4);
+}
+
+TEST_F(ObjectSplatsTest, OnlyOutputModeZeroRendersAndKeepingCountsWithoutSplats) {
+  AddLine(4);
+  Data().SetBool(objparam::kKeepSplats, true);
+  Data().SetInt32(objparam::kOutputMode, 1);
+  ASSERT_EQ(Build(), 0);
+  EXPECT_EQ(splats_.GetCount(), 0);
+  EXPECT_EQ(keep_, 0);
+  Data().SetInt32(objparam::kOutputMode, 0);
+  Data().SetFloat(objparam::kClipRadius, 0.0);  // every point hidden
+  ASSERT_EQ(Build(), 0);
+  EXPECT_EQ(splats_.GetCount(), 0);
+  EXPECT_EQ(keep_, 1);
+}
+
+TEST_F(ObjectSplatsTest, ABreakWhileWritingKeepsOnlyTheWrittenSplats) {
+  AddLine(10000);
+  BreakingThread counting(-1);
+  ASSERT_EQ(Build(&counting), 0);
+  ASSERT_EQ(splats_.GetCount(), 10000);
+  // The writing polls last, at points 0, 4096 and 8192: stop at its second poll.
+  splats_.Flush();
+  descriptors_.Flush();
+  BreakingThread stopping(counting.Polls() - 2);
+  ASSERT_EQ(Build(&stopping), 0);
+  ASSERT_EQ(splats_.GetCount(), 4096);
+  EXPECT_EQ(splats_[4095].position.x, 4095 * 0.5);
+  EXPECT_EQ(splats_[4095].descriptor, 0);
+  // A break before anything is stored leaves nothing.
+  splats_.Flush();
+  descriptors_.Flush();
+  BreakingThread early(counting.Polls() - 4);
+  ASSERT_EQ(Build(&early), 0);
+  EXPECT_EQ(splats_.GetCount(), 0);
+  EXPECT_EQ(descriptors_.GetCount(), 0);
+}
+
+TEST_F(ObjectSplatsTest, NoDescriptorIndexIsHandedOutBeyondSixteenBits) {
+  AddLine(3);
+  ASSERT_TRUE(descriptors_.Resize(kMaxSplatDescriptors - 1));
+  ASSERT_EQ(Build(), 0);
+  EXPECT_EQ(splats_[0].descriptor, 65535);
+  EXPECT_EQ(Build(), 1);
+  EXPECT_EQ(splats_.GetCount(), 3);
+  EXPECT_EQ(descriptors_.GetCount(), kMaxSplatDescriptors);
+}
+
+}  // namespace

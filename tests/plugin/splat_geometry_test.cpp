@@ -1,0 +1,149 @@
+// The splat compositor's small algorithms: the heap sort and its depth order, the polygon test and
+// the ray-sphere intersection.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "render/splat_shape.h"
+#include "render/splat_sort.h"
+
+namespace {
+
+// Compares elements by their first four bytes as a signed integer and counts the calls.
+class IntSort : public MyGeSortAndSearch {
+ public:
+  Int32 Compare(const void* a, const void* b) override {
+    ++calls;
+    Int32 x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  Int calls = 0;
+};
+
+TEST(SplatSort, HeapSortOrdersElementsOfAnyWidthAscending) {
+  std::mt19937 random(7);
+  for (const Int width : {4, 8, 5, 12}) {
+    for (const Int count : {0, 1, 2, 3, 10, 257}) {
+      std::vector<Char> bytes(static_cast<size_t>(count * width));
+      std::vector<std::vector<Char>> expected;
+      for (Int i = 0; i < count; ++i) {
+        const Int32 key = static_cast<Int32>(random() % 50) - 25;  // with repeats and negatives
+        Char* element = bytes.data() + i * width;
+        std::memcpy(element, &key, 4);
+        for (Int k = 4; k < width; ++k)
+          element[k] = static_cast<Char>(i + k);
+        expected.emplace_back(element, element + width);
+      }
+      IntSort sort;
+      sort.Sort(bytes.data(), count, width);
+      // Every element is still there, whole, and the keys ascend.
+      std::vector<std::vector<Char>> sorted;
+      for (Int i = 0; i < count; ++i)
+        sorted.emplace_back(bytes.data() + i * width, bytes.data() + (i + 1) * width);
+      for (Int i = 1; i < count; ++i)
+        EXPECT_LE(
+            sort.Compare(sorted[static_cast<size_t>(i - 1)].data(), sorted[static_cast<size_t>(i)].data()), 0)
+            << "width " << width << " count " << count << " at " << i;
+      std::sort(expected.begin(), expected.end());
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(sorted, expected) << "width " << width << " count " << count;
+    }
+  }
+}
+
+TEST(SplatSort, FewerThanTwoElementsAreNotCompared) {
+  IntSort sort;
+  Int32 one = 5;
+  sort.Sort(&one, 1, 4);
+  sort.Sort(nullptr, 0, 4);
+  EXPECT_EQ(sort.calls, 0);
+}
+
+TEST(SplatSort, SortListOrdersSplatIndicesNearestFirst) {
+  std::array<SplatRecord, 5> splats{};
+  const Float64 depths[] = {7.5, -1.0, 3.0, 3.0, 100.0};
+  for (size_t i = 0; i < splats.size(); ++i)
+    splats[i].depth = depths[i];
+  std::vector<UInt32> list = {4, 0, 3, 2, 1};
+  SortList order(splats.data());
+  order.Sort(list.data(), static_cast<Int>(list.size()), sizeof(UInt32));
+  ASSERT_EQ(list.size(), 5u);
+  EXPECT_EQ(list[0], 1u);
+  EXPECT_TRUE((list[1] == 2 && list[2] == 3) || (list[1] == 3 && list[2] == 2));
+  EXPECT_EQ(list[3], 0u);
+  EXPECT_EQ(list[4], 4u);
+  const UInt32 a = 2, b = 3, c = 0;
+  EXPECT_EQ(order.Compare(&a, &b), 0);
+  EXPECT_EQ(order.Compare(&a, &c), -1);
+  EXPECT_EQ(order.Compare(&c, &a), 1);
+}
+
+// Corner directions of a regular polygon as the descriptor holds them.
+std::vector<Vector> Corners(Int32 n, Float startAngle) {
+  std::vector<Vector> corners;
+  for (Int32 k = 0; k < n; ++k) {
+    const Float a = startAngle + 2.0 * std::numbers::pi * k / n;
+    corners.emplace_back(std::cos(a), std::sin(a), 0.0);
+  }
+  return corners;
+}
+
+TEST(SplatShape, PointInShapePolygonTellsInsideFromOutside) {
+  struct Case {
+    Int32 corners;
+    Float angle, dx, dy;
+    Bool inside;
+  };
+  const Float r = 10.0;
+  const Case cases[] = {
+      // The square with corners (±R, 0) and (0, ±R).
+      {4, 0.0, 0.4 * r, 0.4 * r, true},
+      {4, 0.0, 0.6 * r, 0.6 * r, false},
+      {4, 0.0, -0.4 * r, -0.4 * r, true},
+      {4, 0.0, 0.0, 0.0, true},
+      {4, 0.0, 1.1 * r, 0.0, false},
+      // The same square turned by 45 degrees holds (0.6 R, 0.6 R).
+      {4, std::numbers::pi / 4, 0.6 * r, 0.6 * r, true},
+      // A triangle with its first corner at (R, 0): its left side lies at x = -R / 2.
+      {3, 0.0, -0.4 * r, 0.0, true},
+      {3, 0.0, -0.6 * r, 0.0, false},
+      {15, 0.0, 0.9 * r, 0.0, true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Vector> corners = Corners(c.corners, c.angle);
+    EXPECT_EQ(PointInShapePolygon(c.dx, c.dy, r, corners.data(), c.corners), c.inside)
+        << c.corners << " corners, angle " << c.angle << " at " << c.dx << "," << c.dy;
+  }
+}
+
+TEST(SplatShape, RaySphereHitFindsTheNearerSideInFrontOfTheOrigin) {
+  SphereHit hit;
+  ASSERT_TRUE(RaySphereHit(Vector(0, 0, 1), Vector(0, 0, 0), Vector(0, 0, 10), 2.0, hit));
+  EXPECT_DOUBLE_EQ(hit.distance, 8.0);
+  EXPECT_EQ(hit.point, Vector(0, 0, 8));
+  EXPECT_EQ(hit.normal, Vector(0, 0, -1));
+  // A direction of length 2 meets the sphere at t = 4 and still reports the distance along the ray.
+  ASSERT_TRUE(RaySphereHit(Vector(0, 0, 2), Vector(0, 0, 0), Vector(0, 0, 10), 2.0, hit));
+  EXPECT_DOUBLE_EQ(hit.distance, 8.0);
+  EXPECT_EQ(hit.point, Vector(0, 0, 8));
+  // Passing beside it, lying behind the origin, or the origin inside it (the nearer root behind).
+  EXPECT_FALSE(RaySphereHit(Vector(0, 0, 1), Vector(3, 0, 0), Vector(0, 0, 10), 2.0, hit));
+  EXPECT_FALSE(RaySphereHit(Vector(0, 0, 1), Vector(0, 0, 20), Vector(0, 0, 10), 2.0, hit));
+  EXPECT_FALSE(RaySphereHit(Vector(0, 0, 1), Vector(0, 0, 10), Vector(0, 0, 10), 2.0, hit));
+  // A sphere of radius 0 touched by the ray has no normal.
+  ASSERT_TRUE(RaySphereHit(Vector(1, 0, 0), Vector(-5, 0, 0), Vector(0, 0, 0), 0.0, hit));
+  EXPECT_EQ(hit.normal, Vector());
+  // A ray of no length or of no numbers meets nothing.
+  EXPECT_FALSE(RaySphereHit(Vector(), Vector(0, 0, 0), Vector(0, 0, 10), 2.0, hit));
+  EXPECT_FALSE(RaySphereHit(Vector(NAN, 0, 1), Vector(0, 0, 0), Vector(0, 0, 10), 2.0, hit));
+}
+
+}  // namespace

@@ -1,0 +1,383 @@
+// Point clouds rendered through the host's renderer as splats: a camera at (0, 0, -500) looking
+// along +z renders 64 x 48 pixels; the clouds' points become splats of the video post.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "host/hostctl.h"
+#include "host/hostgeometry.h"
+#include "host/hostrender.h"
+#include "host/hostview.h"
+#include "object/object_parameters.h"
+#include "render/point_render_video_post.h"
+#include "render/voxel_hook.h"
+#include "store_fixture.h"
+
+namespace {
+
+constexpr Float kCameraDistance = 500.0;
+const Vector kBackground = hostview::kBackground;
+
+class SplatRenderTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    testmodule::ResetHost();
+    ASSERT_TRUE(RegisterSparvoDataHook());
+    ASSERT_TRUE(RegisterSparvoObject());
+    ASSERT_TRUE(RegisterVoxelHook());
+    ASSERT_TRUE(RegisterPointRenderVideoPost());
+    document_ = OpenDocument();
+    ASSERT_NE(document_, nullptr);
+    SetActiveDocument(document_);
+    ASSERT_TRUE(hostrender::AddRegisteredVideoPosts(document_->GetActiveRenderData()));
+    setup_.width = 64;
+    setup_.height = 48;
+    setup_.camera = MatrixMove(Vector(0, 0, -kCameraDistance));
+    setup_.flags = kEditorRenderFlags;
+  }
+
+  // A cloud of the points and colours that shows every point as an opaque disc of the diameter in
+  // pixels.
+  BaseObject* AddCloud(const std::vector<Vector>& positions, const std::vector<Vector32>& colours,
+                       Float diameter = 5.0) {
+    BaseObject* cloud = AddCloudWithPoints(document_, nextKey_++, positions, colours);
+    EXPECT_NE(cloud, nullptr);
+    if (!cloud) return nullptr;
+    BaseContainer& data = *cloud->GetDataInstance();
+    data.SetFloat(objparam::kHeightRangeLow, -1000.0);
+    data.SetFloat(objparam::kHeightRangeHigh, 1000.0);
+    data.SetFloat(objparam::kClipRadius, 1e6);
+    data.SetFloat(objparam::kPointSize, diameter);
+    data.SetFloat(objparam::kSplatEdge, 0.0);
+    data.SetFloat(objparam::kSplatFade, 0.0);
+    return cloud;
+  }
+
+  BaseObject* AddPoint(const Vector& position, const Vector32& colour, Float diameter = 5.0) {
+    return AddCloud({position}, {colour}, diameter);
+  }
+
+  hostrender::RenderImage Render() {
+    hostrender::RenderImage image;
+    std::string error;
+    EXPECT_EQ(hostrender::RenderDocument(document_, setup_, &image, &error), RENDERRESULT::OK) << error;
+    return image;
+  }
+
+  // The pixel a world point lands on.
+  static std::pair<Int32, Int32> PixelOf(const Vector& world, Int32 width = 64, Int32 height = 48) {
+    const Vector c = world - Vector(0, 0, -kCameraDistance);
+    const Float halfSpan = (width - 1) * 0.5;
+    return {static_cast<Int32>(std::floor(width * 0.5 + c.x / c.z * halfSpan)),
+            static_cast<Int32>(std::floor(height * 0.5 - c.y / c.z * halfSpan))};
+  }
+
+  static Vector At(const hostrender::RenderImage& image, const Vector& world, Int32 dx = 0, Int32 dy = 0) {
+    const auto [x, y] = PixelOf(world, image.width, image.height);
+    return image.Pixel(x + dx, y + dy);
+  }
+
+  static Int CountNot(const hostrender::RenderImage& image, const Vector& colour) {
+    Int count = 0;
+    for (Int32 y = 0; y < image.height; ++y)
+      for (Int32 x = 0; x < image.width; ++x)
+        if ((image.Pixel(x, y) - colour).GetLength() > 1e-4) ++count;
+    return count;
+  }
+
+  PolygonObject* AddFacingPlane(Float z, Float size, const Vector& colour) {
+    PolygonObject* op = hostgeometry::MakePrimitive(hostgeometry::Primitive::Plane, Vector(0, 0, z), size);
+    if (!op) return nullptr;
+    document_->InsertObject(op, nullptr, nullptr);
+    op->SetMl(Matrix(Vector(0, 0, z), Vector(1, 0, 0), Vector(0, 0, -1), Vector(0, 1, 0)));
+    BaseMaterial* material = BaseMaterial::Alloc(Mmaterial);
+    material->GetDataInstance()->SetVector(MATERIAL_COLOR_COLOR, colour);
+    document_->InsertMaterial(material);
+    static_cast<TextureTag*>(op->MakeTag(Ttexture))->SetMaterial(material);
+    return op;
+  }
+
+  static void ExpectNear(const Vector& actual, const Vector& expected, Float tolerance,
+                         const std::string& what) {
+    EXPECT_LE((actual - expected).GetLength(), tolerance)
+        << what << ": " << actual.x << "," << actual.y << "," << actual.z << " instead of " << expected.x
+        << "," << expected.y << "," << expected.z;
+  }
+
+  hostrender::RenderSetup setup_;
+  Int32 nextKey_ = 11;
+};
+
+TEST_F(SplatRenderTest, APointLandsOnItsPixelInItsColour) {
+  const Vector place(40, -25, 100);
+  AddPoint(place, Vector32(0.2f, 0.6f, 0.9f));
+  const hostrender::RenderImage image = Render();
+  ExpectNear(At(image, place), Vector(0.2, 0.6, 0.9), 1e-3, "the point's pixel");
+  ExpectNear(At(image, place, 6, 0), kBackground, 1e-6, "beside the splat");
+  ExpectNear(image.Pixel(2, 2), kBackground, 1e-6, "far away");
+  EXPECT_LE(CountNot(image, kBackground), 5 * 5);
+}
+
+TEST_F(SplatRenderTest, NearerSplatsCoverFartherOnes) {
+  // Far green first, near red second, both seen through the same pixel.
+  AddCloud({Vector(0, 0, 300), Vector(0, 0, 0)}, {Vector32(0, 1, 0), Vector32(1, 0, 0)}, 9.0);
+  const hostrender::RenderImage image = Render();
+  ExpectNear(At(image, Vector(0, 0, 0)), Vector(1, 0, 0), 1e-3, "centre");
+}
+
+TEST_F(SplatRenderTest, ShapeOutlineEdgeFadeAndRampFollowTheSettings) {
+  struct Case {
+    const char* what;
+    Int32 id;
+    Float value;
+    Int32 dx, dy;  // pixels from the centre's pixel, whose middle lies (0.5, 0.5) off the centre
+    Float splatShare;
+  };
+  // The fade: from half the radius of 7.5 on, falling to 0 at the rim.
+  const Float fadeAt5 = 1.0 - (std::hypot(5.5, 0.5) - 3.75) / 3.75;
+  const Case cases[] = {
+      {"round: the diagonal at (4, 4) is inside", objparam::kSplatCorners, 0, 4, 4, 1.0},
+      {"a square on its corners leaves the diagonal", objparam::kSplatCorners, 4, 4, 4, 0.0},
+      {"a square on its corners holds its corner", objparam::kSplatCorners, 4, 6, 0, 1.0},
+      {"outline 0.5: the inner half keeps its colour", objparam::kSplatOutline, 0.5, 2, 0, 1.0},
+      {"edge 0.5 lets half through", objparam::kSplatEdge, 0.5, 0, 0, 0.5},
+      {"fade 0.5 thins the outer half", objparam::kSplatFade, 0.5, 5, 0, fadeAt5},
+      {"a distance ramp twice the depth halves the splat", objparam::kSplatDistanceRamp, 1000.0, 0, 0, 0.5},
+  };
+  for (const Case& c : cases) {
+    hostctl::CloseAllDocuments();
+    SetUp();
+    BaseObject* cloud = AddPoint(Vector(0, 0, 0), Vector32(1, 0, 0), 15.0);
+    cloud->GetDataInstance()->SetBool(objparam::kSplatOcclusion, false);
+    if (c.id == objparam::kSplatCorners) {
+      cloud->GetDataInstance()->SetInt32(c.id, static_cast<Int32>(c.value));
+    } else {
+      cloud->GetDataInstance()->SetFloat(c.id, c.value);
+    }
+    const hostrender::RenderImage image = Render();
+    ExpectNear(At(image, Vector(0, 0, 0), c.dx, c.dy),
+               Vector(1, 0, 0) * c.splatShare + kBackground * (1.0 - c.splatShare), 0.01, c.what);
+  }
+  // Outline 0.5: the outer half is black and covers what lies behind.
+  hostctl::CloseAllDocuments();
+  SetUp();
+  BaseObject* cloud = AddPoint(Vector(0, 0, 0), Vector32(1, 0, 0), 15.0);
+  cloud->GetDataInstance()->SetFloat(objparam::kSplatOutline, 0.5);
+  ExpectNear(At(Render(), Vector(0, 0, 0), 5, 0), Vector(), 1e-6, "outline");
+}
+
+TEST_F(SplatRenderTest, PolygonGeometryOccludesSoftlyAndHidesWhatIsBehindIt) {
+  struct Case {
+    const char* what;
+    Float planeZ, softDistance, splatShare;
+  };
+  const Case cases[] = {
+      {"a plane in front hides the splat", -50.0, 1.0, 0.0},
+      {"a plane 10 behind within a soft distance of 100 lets a tenth of the splat show", 10.0, 100.0, 0.1},
+      {"a plane beyond the soft distance leaves the splat whole", 300.0, 100.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    hostctl::CloseAllDocuments();
+    SetUp();
+    BaseObject* cloud = AddPoint(Vector(0, 0, 0), Vector32(1, 0, 0), 9.0);
+    cloud->GetDataInstance()->SetFloat(objparam::kSplatSoftDistance, c.softDistance);
+    AddFacingPlane(c.planeZ, 400.0, Vector(0, 0, 1));
+    const hostrender::RenderImage image = Render();
+    // The plane as lit by the host, seen beside the splat.
+    const Vector plane = At(image, Vector(0, 0, 0), 8, 0);
+    ASSERT_GT(plane.z, 0.0) << c.what;
+    ExpectNear(At(image, Vector(0, 0, 0)), Vector(1, 0, 0) * c.splatShare + plane * (1.0 - c.splatShare),
+               0.01, c.what);
+  }
+}
+
+// The pixel at the splat's centre and the last covered one to its right.
+std::pair<Vector, Vector> CentreAndRim(const hostrender::RenderImage& image, std::pair<Int32, Int32> centre) {
+  const auto [x, y] = centre;
+  Int32 rim = x;
+  while (rim + 1 < image.width && (image.Pixel(rim + 1, y) - kBackground).GetLength() > 1e-6)
+    ++rim;
+  return {image.Pixel(x, y), image.Pixel(rim, y)};
+}
+
+TEST_F(SplatRenderTest, ShadedSplatsAreLitOrFaceTheRay) {
+  std::vector<std::pair<Vector, Vector>> seen;
+  for (const Int32 shading : {0, 1, 2}) {
+    hostctl::CloseAllDocuments();
+    SetUp();
+    BaseObject* cloud = AddPoint(Vector(), Vector32(1, 1, 1), 1500.0);
+    BaseContainer& data = *cloud->GetDataInstance();
+    data.SetFloat(objparam::kMaxPointSize, 1e6);
+    data.SetInt32(objparam::kSplatWorldSize, 1);  // 150 world units across, about 9 pixels
+    data.SetInt32(objparam::kSplatShading, shading);
+    data.SetBool(objparam::kSplatOcclusion, false);
+    seen.push_back(CentreAndRim(Render(), PixelOf(Vector())));
+  }
+  ExpectNear(seen[0].first, Vector(1, 1, 1), 1e-3, "flat");
+  ExpectNear(seen[0].second, Vector(1, 1, 1), 1e-3, "flat rim");
+  // Facing ratio: full at the centre, darker towards the rim.
+  ExpectNear(seen[2].first, Vector(1, 1, 1), 0.02, "facing ratio, centre");
+  EXPECT_LT(seen[2].second.x, 0.8 * seen[2].first.x);
+  // The host's light: something, but not the flat colour, and the rim lit otherwise than the centre.
+  EXPECT_GT(seen[1].first.x, 0.0);
+  EXPECT_NE(seen[1].first, seen[0].first);
+  EXPECT_NE(seen[1].second, seen[1].first);
+}
+
+TEST_F(SplatRenderTest, DecimationTakesEverySecondPointUnlessEveryPointIsAsked) {
+  std::vector<Vector> positions;
+  std::vector<Vector32> colours;
+  for (int i = 0; i < 8; ++i) {
+    positions.emplace_back(-140.0 + 40.0 * i, 0.0, 0.0);
+    colours.emplace_back(0.0f, 1.0f, 0.0f);
+  }
+  struct Case {
+    Bool all;
+    Int32 decimation;
+    Int shown;
+  };
+  for (const Case& c : {Case{false, 1, 4}, Case{true, 1, 8}, Case{false, 0, 8}, Case{false, 2, 2}}) {
+    hostctl::CloseAllDocuments();
+    SetUp();
+    BaseObject* cloud = AddCloud(positions, colours, 3.0);
+    cloud->GetDataInstance()->SetBool(objparam::kRenderAllPoints, c.all);
+    cloud->GetDataInstance()->SetInt32(objparam::kDecimation, c.decimation);
+    const hostrender::RenderImage image = Render();
+    Int shown = 0;
+    for (const Vector& p : positions)
+      if ((At(image, p) - Vector(0, 1, 0)).GetLength() < 1e-3) ++shown;
+    EXPECT_EQ(shown, c.shown) << c.all << " " << c.decimation;
+    EXPECT_EQ(At(image, positions[0]), Vector(0, 1, 0)) << "the first point is always taken";
+  }
+}
+
+TEST_F(SplatRenderTest, NothingIsDrawnForADisabledObjectOrWithRenderingOff) {
+  enum class Off { kNothing, kDisabled, kRenderOff, kOtherMode };
+  for (const Off off : {Off::kNothing, Off::kDisabled, Off::kRenderOff, Off::kOtherMode}) {
+    hostctl::CloseAllDocuments();
+    SetUp();
+    BaseObject* cloud = AddPoint(Vector(), Vector32(1, 0, 0));
+    if (off == Off::kDisabled) cloud->SetDeformMode(false);
+    if (off == Off::kRenderOff) cloud->SetRenderMode(MODE_OFF);
+    if (off == Off::kOtherMode) cloud->GetDataInstance()->SetInt32(objparam::kOutputMode, 6);
+    const Int coloured = CountNot(Render(), kBackground);
+    EXPECT_EQ(coloured > 0, off == Off::kNothing) << static_cast<int>(off);
+  }
+}
+
+TEST_F(SplatRenderTest, PointObjectsBelowACloudRenderWithItsSettings) {
+  BaseObject* cloud = AddCloud({Vector(0, 100, 0)}, {Vector32(1, 1, 1)}, 7.0);
+  // The cloud's first child, a null object, holds the point objects.
+  BaseObject* holder = BaseObject::Alloc(Onull);
+  document_->InsertObject(holder, cloud, nullptr);
+  // A polygon object with a host vertex-colour tag (four floats per point, sRGB).
+  PolygonObject* coloured = PolygonObject::Alloc(2, 0);
+  coloured->GetPointW()[0] = Vector(-100, 0, 0);
+  coloured->GetPointW()[1] = Vector(-60, 0, 0);
+  VariableTag* tag = coloured->MakeVariableTag(Tvertexcolor, 2);
+  ASSERT_NE(tag, nullptr);
+  ASSERT_EQ(tag->GetDataSize(), 16);
+  auto* entries = static_cast<Float32*>(tag->GetDataAddressW());
+  for (int i = 0; i < 2; ++i) {
+    entries[4 * i + 0] = 0.0f;
+    entries[4 * i + 1] = 0.5f;
+    entries[4 * i + 2] = 1.0f;
+    entries[4 * i + 3] = 1.0f;
+  }
+  document_->InsertObject(coloured, holder, nullptr);
+  // A tag with fewer entries than points is not read: red.
+  PolygonObject* stale = PolygonObject::Alloc(2, 0);
+  stale->GetPointW()[0] = Vector(60, 0, 0);
+  stale->GetPointW()[1] = Vector(100, 0, 0);
+  ASSERT_NE(stale->MakeVariableTag(Tvertexcolor, 1), nullptr);
+  document_->InsertObject(stale, holder, coloured);
+  // A plain point object: red even with a tag.
+  PointObject* plain = PointObject::Alloc(1);
+  plain->GetPointW()[0] = Vector(0, -100, 0);
+  ASSERT_NE(plain->MakeVariableTag(Tvertexcolor, 1), nullptr);
+  document_->InsertObject(plain, holder, stale);
+
+  const hostrender::RenderImage image = Render();
+  const Vector linearHalf = TransformColor(Vector(0, 0.5, 1), COLORSPACETRANSFORMATION::SRGB_TO_LINEAR);
+  ExpectNear(At(image, Vector(-100, 0, 0)), linearHalf, 1e-3, "vertex colours, first point");
+  ExpectNear(At(image, Vector(-60, 0, 0)), linearHalf, 1e-3, "vertex colours, second point");
+  ExpectNear(At(image, Vector(60, 0, 0)), Vector(1, 0, 0), 1e-3, "a tag too short");
+  ExpectNear(At(image, Vector(0, -100, 0)), Vector(1, 0, 0), 1e-3, "a plain point object");
+  ExpectNear(At(image, Vector(0, -100, 0), 2, 0), Vector(1, 0, 0), 1e-3, "the cloud's splat size");
+  ExpectNear(At(image, Vector(0, 100, 0)), Vector(1, 1, 1), 1e-3, "the cloud itself");
+  // Without a point-cloud object above them they render nothing.
+  holder->Remove();
+  document_->InsertObject(holder, nullptr, nullptr);
+  ExpectNear(At(Render(), Vector(-100, 0, 0)), kBackground, 1e-6, "no cloud above");
+}
+
+TEST_F(SplatRenderTest, PictureViewerRendersScaleFootprintsByTheScreen) {
+  struct Case {
+    const char* what;
+    RENDERFLAGS flags;
+    hostctl::ScreenBounds workArea;
+    Int coloured;
+  };
+  const Case cases[] = {
+      {"editor", kEditorRenderFlags, {0, 0, 1920, 1040}, 5 * 5},
+      {"picture viewer, screen half the image", kPictureViewerRenderFlags, {0, 0, 32, 24}, 10 * 10},
+      {"picture viewer, a screen without height", kPictureViewerRenderFlags, {0, 0, 1920, 0}, 5 * 5},
+      {"picture viewer, a screen without width", kPictureViewerRenderFlags, {0, 0, 0, 1040}, 5 * 5},
+  };
+  for (const Case& c : cases) {
+    hostctl::CloseAllDocuments();
+    SetUp();
+    hostctl::SetScreen({0, 0, 1920, 1080}, c.workArea);
+    AddPoint(Vector(0.3, -0.3, 0), Vector32(1, 0, 0), 5.0);
+    setup_.flags = c.flags;
+    const Int coloured = CountNot(Render(), kBackground);
+    EXPECT_GE(coloured, c.coloured * 6 / 10) << c.what;
+    EXPECT_LE(coloured, c.coloured) << c.what;
+  }
+  hostctl::ResetScreen();
+}
+
+TEST_F(SplatRenderTest, BadInputRendersWithoutFailing) {
+  struct Case {
+    const char* what;
+    std::vector<Vector> points;
+    Int32 id;
+    Float value;
+  };
+  const Float nan = std::numeric_limits<Float>::quiet_NaN();
+  const Case cases[] = {
+      {"an empty document", {}, 0, 0.0},
+      {"one point", {Vector()}, 0, 0.0},
+      {"points around and at the camera, world-sized",
+       {Vector(0, 0, -500), Vector(1, 0, -499), Vector(0, 0, -501), Vector(-3, 2, -490), Vector(0, 0, 0)},
+       objparam::kSplatWorldSize,
+       1.0},
+      {"no number for the point size", {Vector(), Vector(10, 0, 0)}, objparam::kPointSize, nan},
+      {"no number for the edge", {Vector()}, objparam::kSplatEdge, nan},
+      {"no number for the ramp", {Vector()}, objparam::kSplatDistanceRamp, nan},
+      {"no number for the soft distance", {Vector()}, objparam::kSplatSoftDistance, nan},
+      {"no number for the outline", {Vector()}, objparam::kSplatOutline, nan},
+      {"no number for the start angle", {Vector()}, objparam::kSplatStartAngle, nan},
+      {"an infinite point size", {Vector()}, objparam::kPointSize, std::numeric_limits<Float>::infinity()},
+  };
+  for (const Case& c : cases) {
+    hostctl::CloseAllDocuments();
+    SetUp();
+    if (!c.points.empty()) {
+      BaseObject* cloud = AddCloud(c.points, std::vector<Vector32>(c.points.size(), Vector32(1, 0, 0)));
+      if (c.id == objparam::kSplatWorldSize) cloud->GetDataInstance()->SetInt32(c.id, 1);
+      if (c.id == objparam::kSplatStartAngle) cloud->GetDataInstance()->SetInt32(objparam::kSplatCorners, 5);
+      if (c.id != 0 && c.id != objparam::kSplatWorldSize) cloud->GetDataInstance()->SetFloat(c.id, c.value);
+    }
+    hostrender::RenderImage image;
+    std::string error;
+    EXPECT_EQ(hostrender::RenderDocument(document_, setup_, &image, &error), RENDERRESULT::OK)
+        << c.what << error;
+    EXPECT_EQ(image.width, 64) << c.what;
+  }
+}
+
+}  // namespace
