@@ -36,9 +36,11 @@ class String {
   Float ToFloat(Bool* error = nullptr) const;
 
   // A zero-terminated copy in host memory; the caller frees it with DeleteMem. nullptr without memory.
+  // XBIT: in the system's code set, the one its locale names (UTF-8 where that is the POSIX locale's
+  // ASCII); characters the code set does not have become '?'.
   Char* GetCStringCopy(STRINGENCODING encoding = STRINGENCODING::UTF8) const;
   // Replaces the text with count bytes of cstr (count < 0: up to its terminating zero), read in the
-  // given encoding (XBIT: one byte a character, Latin-1).
+  // given encoding (XBIT: the system's code set, see GetCStringCopy).
   void SetCString(const Char* cstr, Int count = -1, STRINGENCODING encoding = STRINGENCODING::XBIT);
 
   String ToLower() const;

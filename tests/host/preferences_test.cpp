@@ -281,10 +281,10 @@ TEST(HostStringTest, EightBitTextBecomesHostText) {
   EXPECT_EQ(text.GetStdString(), "\xc3\xa9");
   text.SetCString(nullptr);
   EXPECT_TRUE(text.IsEmpty());
-  // Back to 8-bit text it is what it was.
+  // Back to 8-bit text it is in the system's code set (UTF-8 here).
   text.SetCString("Caf\xe9", -1, STRINGENCODING::XBIT);
   Char* copy = text.GetCStringCopy(STRINGENCODING::XBIT);
-  EXPECT_STREQ(copy, "Caf\xe9");
+  EXPECT_STREQ(copy, "Caf\xc3\xa9");
   DeleteMem(copy);
 }
 

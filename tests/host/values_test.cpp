@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -225,11 +227,54 @@ TEST(String, CStringCopyLivesInHostMemory) {
   const Int64 before = hostctl::LiveAllocationCount();
   Char* copy = String("path/\xC3\xA9t\xC3\xA9.las").GetCStringCopy(STRINGENCODING::XBIT);
   ASSERT_NE(copy, nullptr);
-  EXPECT_STREQ(copy, "path/\xE9t\xE9.las");
+  EXPECT_STREQ(copy, "path/\xC3\xA9t\xC3\xA9.las");
   EXPECT_EQ(hostctl::LiveAllocationCount(), before + 1);
   DeleteMem(copy);
   EXPECT_EQ(copy, nullptr);
   EXPECT_EQ(hostctl::LiveAllocationCount(), before);
+}
+
+// 8-bit text is in the system's code set: its locale's (UTF-8 here, as the POSIX locale counts too),
+// or one chosen for the test. Characters the code set lacks become '?'; bytes it does not decode are
+// read as Latin-1.
+TEST(String, EightBitTextFollowsTheSystemsCodeSet) {
+  struct Case {
+    const char* codeSet;
+    std::string host;      // UTF-8
+    std::string eightBit;  // the copy in the code set
+    std::string readBack;  // the copy read as 8-bit text again
+  };
+  for (const Case& c : std::vector<Case>{
+           {"UTF-8", "/tmp/\xC3\xBC.laz", "/tmp/\xC3\xBC.laz", "/tmp/\xC3\xBC.laz"},
+           {"UTF-8", "\xE2\x82\xAC \xF0\x9F\x98\x80", "\xE2\x82\xAC \xF0\x9F\x98\x80",
+            "\xE2\x82\xAC \xF0\x9F\x98\x80"},
+           {"ISO-8859-1", "/tmp/\xC3\xBC.laz", "/tmp/\xFC.laz", "/tmp/\xC3\xBC.laz"},
+           {"ISO-8859-1",
+            "\xE2\x82\xAC"
+            "1",
+            "?1", "?1"},
+           {"ISO-8859-15",
+            "\xE2\x82\xAC"
+            "1",
+            "\xA4"
+            "1",
+            "\xE2\x82\xAC"
+            "1"},
+       }) {
+    hostctl::SetEightBitCodeSet(c.codeSet);
+    Char* copy = String(c.host).GetCStringCopy(STRINGENCODING::XBIT);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::string(copy), c.eightBit) << c.codeSet << " " << c.host;
+    String back;
+    back.SetCString(copy, -1, STRINGENCODING::XBIT);
+    EXPECT_EQ(back.GetStdString(), c.readBack) << c.codeSet << " " << c.host;
+    DeleteMem(copy);
+  }
+  hostctl::SetEightBitCodeSet(std::nullopt);
+  // Bytes that are no UTF-8 read as Latin-1, the rest as it is.
+  String mixed;
+  mixed.SetCString("Caf\xE9 \xC3\xA9\xC3", -1, STRINGENCODING::XBIT);
+  EXPECT_EQ(mixed.GetStdString(), "Caf\xC3\xA9 \xC3\xA9\xC3\x83");
 }
 
 TEST(Filename, SuffixFileDirectoryAndJoin) {

@@ -89,6 +89,10 @@ void ResetScreen();
 void SetTimer(std::optional<Int32> milliseconds);
 void SetDate(std::optional<DateTime> date);
 
+// ---- text ----
+// The code set of the host's 8-bit text, for instance "ISO-8859-1" (std::nullopt: the locale's again).
+void SetEightBitCodeSet(std::optional<std::string> codeSet);
+
 // ---- parameters ----
 // Sets a parameter as the user does in the attribute manager: SetParameter, then message 19, then
 // EventAdd.

@@ -88,29 +88,6 @@ Float String::ToFloat(Bool* error) const {
   return failed ? 0.0 : value;
 }
 
-Char* String::GetCStringCopy(STRINGENCODING encoding) const {
-  Char* copy = NewMem<Char>(GetLength() + 1);
-  if (!copy) return nullptr;
-  if (encoding == STRINGENCODING::XBIT) {
-    // Single-byte code page: characters beyond it become '?'.
-    Int out = 0;
-    for (size_t i = 0; i < text_.size(); ++i) {
-      const auto c = static_cast<unsigned char>(text_[i]);
-      if (c < 0x80) {
-        copy[out++] = static_cast<Char>(c);
-      } else if ((c & 0xC0) != 0x80) {
-        const unsigned next = i + 1 < text_.size() ? static_cast<unsigned char>(text_[i + 1]) : 0u;
-        const unsigned code = (c & 0xE0) == 0xC0 ? ((c & 0x1Fu) << 6) | (next & 0x3Fu) : 0x100u;
-        copy[out++] = code < 0x100 ? static_cast<Char>(code) : '?';
-      }
-    }
-    copy[out] = '\0';
-  } else {
-    std::memcpy(copy, text_.c_str(), text_.size() + 1);
-  }
-  return copy;
-}
-
 String String::ToLower() const {
   std::string lower = text_;
   std::transform(lower.begin(), lower.end(), lower.begin(),
