@@ -4,6 +4,7 @@
 // decide the median.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ inline constexpr int kMinimumRounds = 5;
 // Registers a pair at static initialisation; answers an unused value for that purpose.
 int AddPair(const std::string& measured, const std::string& baseline);
 const std::vector<Pair>& Pairs();
+
+// Runs release after the last benchmark, before the program ends: what the benchmarks share (a scene,
+// a drawing context) goes while the host it lives in is still whole.
+void AtEnd(std::function<void()> release);
 
 }  // namespace benchratio
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ratio.h"
@@ -17,7 +18,15 @@ std::vector<Pair>& PairList() {
   static std::vector<Pair> pairs;
   return pairs;
 }
+std::vector<std::function<void()>>& Releases() {
+  static std::vector<std::function<void()>> releases;
+  return releases;
+}
 }  // namespace
+
+void AtEnd(std::function<void()> release) {
+  Releases().push_back(std::move(release));
+}
 
 int AddPair(const std::string& measured, const std::string& baseline) {
   PairList().push_back({measured, baseline});
@@ -175,6 +184,8 @@ int main(int argc, char** argv) {
     }
   }
   PrintResults(results);
+  for (auto release = benchratio::Releases().rbegin(); release != benchratio::Releases().rend(); ++release)
+    (*release)();
   benchmark::Shutdown();
   return 0;
 }

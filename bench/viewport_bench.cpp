@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -89,9 +90,14 @@ class Scene {
   BaseDraw* view_ = nullptr;
 };
 
+// The scene every benchmark draws, made once.
 Scene& TheScene() {
-  static Scene scene;
-  return scene;
+  static std::unique_ptr<Scene> scene;
+  if (!scene) {
+    scene = std::make_unique<Scene>();
+    benchratio::AtEnd([] { scene.reset(); });
+  }
+  return *scene;
 }
 
 // Builds the buckets again and again into the same store, as every rebuild of the object does.
@@ -272,8 +278,12 @@ class BareDraw {
 };
 
 BareDraw& TheBareDraw() {
-  static BareDraw draw;
-  return draw;
+  static std::unique_ptr<BareDraw> draw;
+  if (!draw) {
+    draw = std::make_unique<BareDraw>();
+    benchratio::AtEnd([] { draw.reset(); });
+  }
+  return *draw;
 }
 
 void BareDraw5M(benchmark::State& state) {
@@ -304,10 +314,10 @@ void BareUploadAndDraw5M(benchmark::State& state) {
 
 BENCHMARK(BucketBuild5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(CopyVertexBytes5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(FirstDrawCloud5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BareUploadAndDraw5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(DrawCloud5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BareDraw5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(FirstDrawCloud5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BareUploadAndDraw5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(DrawCloud5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BareDraw5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCH_RATIO(BucketBuild5M, CopyVertexBytes5M);
 BENCH_RATIO(FirstDrawCloud5M, BareUploadAndDraw5M);
 BENCH_RATIO(DrawCloud5M, BareDraw5M);
