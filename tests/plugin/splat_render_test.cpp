@@ -12,26 +12,17 @@
 #include "host/hostrender.h"
 #include "host/hostview.h"
 #include "object/object_parameters.h"
-#include "render/point_render_video_post.h"
-#include "render/voxel_hook.h"
-#include "store_fixture.h"
+#include "splat_store_fixture.h"
 
 namespace {
 
 constexpr Float kCameraDistance = 500.0;
 const Vector kBackground = hostview::kBackground;
 
-class SplatRenderTest : public StoreTest {
+class SplatRenderTest : public SplatStoreTest {
  protected:
   void SetUp() override {
-    testmodule::ResetHost();
-    ASSERT_TRUE(RegisterSparvoDataHook());
-    ASSERT_TRUE(RegisterSparvoObject());
-    ASSERT_TRUE(RegisterVoxelHook());
-    ASSERT_TRUE(RegisterPointRenderVideoPost());
-    document_ = OpenDocument();
-    ASSERT_NE(document_, nullptr);
-    SetActiveDocument(document_);
+    SplatStoreTest::SetUp();
     ASSERT_TRUE(hostrender::AddRegisteredVideoPosts(document_->GetActiveRenderData()));
     setup_.width = 64;
     setup_.height = 48;

@@ -15,7 +15,7 @@
 
 namespace {
 
-class ObjectSplatsTest : public StoreTest {
+class SplatBuildTest : public StoreTest {
  protected:
   // A cloud of n points along x with a colour ramp, every point shown by the effects.
   BaseObject* AddLine(Int32 n) {
@@ -45,7 +45,7 @@ class ObjectSplatsTest : public StoreTest {
   DescriptorArray descriptors_;
 };
 
-TEST_F(ObjectSplatsTest, SettingsGiveShapeAndWords) {
+TEST_F(SplatBuildTest, SettingsGiveShapeAndWords) {
   AddLine(1);
   struct Case {
     const char* what;
@@ -92,14 +92,14 @@ TEST_F(ObjectSplatsTest, SettingsGiveShapeAndWords) {
   EXPECT_DOUBLE_EQ(ReadSplatSettings(*cloud_).descriptor.outline, 0.8);
 }
 
-TEST(SplatColourWord, ChannelsAreClampedAndTruncated) {
+TEST(SplatColourWordTest, ChannelsAreClampedAndTruncated) {
   EXPECT_EQ(ColourWord(1.5), 65535);
   EXPECT_EQ(ColourWord(-0.2), 0);
   EXPECT_EQ(ColourWord(0.5), 32767);
   EXPECT_EQ(ColourWord(std::numeric_limits<Float>::quiet_NaN()), 0);
 }
 
-TEST_F(ObjectSplatsTest, EveryShownPointBecomesASplatInWorldSpace) {
+TEST_F(SplatBuildTest, EveryShownPointBecomesASplatInWorldSpace) {
   AddLine(10);
   Matrix mg;
   mg.off = Vector(100, 0, 0);
@@ -129,7 +129,7 @@ TEST_F(ObjectSplatsTest, EveryShownPointBecomesASplatInWorldSpace) {
   EXPECT_EQ(splats_[10].flags, kSplatFixedPixelSize);
 }
 
-TEST_F(ObjectSplatsTest, DecimationThinsTheCloudUnlessEveryPointIsAskedFor) {
+TEST_F(SplatBuildTest, DecimationThinsTheCloudUnlessEveryPointIsAskedFor) {
   AddLine(10);
   struct Case {
     Bool all;
@@ -146,7 +146,7 @@ TEST_F(ObjectSplatsTest, DecimationThinsTheCloudUnlessEveryPointIsAskedFor) {
   EXPECT_EQ(splats_[1].position.x, 1.0) << "every second point";
 }
 
-TEST_F(ObjectSplatsTest, WeightsBelowTheThresholdCostNoSplat) {
+TEST_F(SplatBuildTest, WeightsBelowTheThresholdCostNoSplat) {
   AddLine(4);
   // The single nearest to 0.000001 lies just below it.
   ASSERT_LT(static_cast<Float64>(static_cast<Float32>(0.000001)), 0.000001);
@@ -159,7 +159,7 @@ TEST_F(ObjectSplatsTest, WeightsBelowTheThresholdCostNoSplat) {
   EXPECT_EQ(splats_.GetCount(), 4);
 }
 
-TEST_F(ObjectSplatsTest, OnlyOutputModeZeroRendersAndKeepingCountsWithoutSplats) {
+TEST_F(SplatBuildTest, OnlyOutputModeZeroRendersAndKeepingCountsWithoutSplats) {
   AddLine(4);
   Data().SetBool(objparam::kKeepSplats, true);
   Data().SetInt32(objparam::kOutputMode, 1);
@@ -173,7 +173,7 @@ TEST_F(ObjectSplatsTest, OnlyOutputModeZeroRendersAndKeepingCountsWithoutSplats)
   EXPECT_EQ(keep_, 1);
 }
 
-TEST_F(ObjectSplatsTest, ABreakWhileWritingKeepsOnlyTheWrittenSplats) {
+TEST_F(SplatBuildTest, ABreakWhileWritingKeepsOnlyTheWrittenSplats) {
   AddLine(10000);
   BreakingThread counting(-1);
   ASSERT_EQ(Build(&counting), 0);
@@ -195,7 +195,7 @@ TEST_F(ObjectSplatsTest, ABreakWhileWritingKeepsOnlyTheWrittenSplats) {
   EXPECT_EQ(descriptors_.GetCount(), 0);
 }
 
-TEST_F(ObjectSplatsTest, NoDescriptorIndexIsHandedOutBeyondSixteenBits) {
+TEST_F(SplatBuildTest, NoDescriptorIndexIsHandedOutBeyondSixteenBits) {
   AddLine(3);
   ASSERT_TRUE(descriptors_.Resize(kMaxSplatDescriptors - 1));
   ASSERT_EQ(Build(), 0);
