@@ -19,7 +19,8 @@ bool Fail(const std::string& why) {
 bool RenderToPng(BaseDocument* doc, const ViewSetup& setup, const std::string& path) {
   BaseDraw* view = PrepareView(doc, setup, false);
   if (!view) return Fail("cannot set up the view to render through");
-  if (!hostrender::AddRegisteredVideoPosts(doc->GetActiveRenderData()))
+  RenderData* settings = doc->GetActiveRenderData();
+  if (settings && !hostrender::AddRegisteredVideoPosts(settings))
     return Fail("cannot add the video posts to the render settings");
   const RENDERFLAGS flags = setup.editorRender ? kEditorRenderFlags : kPictureViewerRenderFlags;
   hostrender::RenderImage image;
