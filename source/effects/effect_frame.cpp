@@ -1,37 +1,35 @@
 #include "effects/effect_frame.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "effects/point_effects.h"
-#include "object/object_parameters.h"
+#include "geometry/finite.h"
 
 EffectFrame ReadEffectFrame(const BaseObject& object, const BoundingBox* box) {
-  const BaseContainer& data = *object.GetDataInstance();
-  Float halfDiagonal = data.GetFloat(objparam::kClipRadius);
-  Float yMin = data.GetFloat(objparam::kHeightRangeLow);
-  Float yMax = data.GetFloat(objparam::kHeightRangeHigh);
-  if (box) {
-    halfDiagonal = box->valid ? (box->max - box->GetCentre()).GetLength() : 0.0;
-    yMin = box->valid ? box->min.y : 0.0;
-    yMax = box->valid ? box->max.y : 0.0;
-  }
+  const DisplayLimits limits = ReadDisplayLimits(object, box);
   EffectFrame frame;
   frame.toObject = ~object.GetMg();
-  frame.centre = data.GetVector(objparam::kFalloffCentre);
-  frame.radius = halfDiagonal * data.GetFloat(objparam::kClipRadiusFactor);
-  if (yMin == yMax) {
-    // Reaches past anything the cloud's points or their quantizing can be; its middle gives height
-    // weights of 0.5.
-    const Float reach =
-        std::max(std::abs(halfDiagonal), 1.0) + std::abs(data.GetFloat(objparam::kQuantizeSize));
-    frame.bandLow = yMin - reach;
-    frame.bandHigh = yMin + reach;
-  } else {
-    frame.bandLow = yMin + (yMax - yMin) * data.GetFloat(objparam::kHeightClipLow);
-    frame.bandHigh = yMin + (yMax - yMin) * data.GetFloat(objparam::kHeightClipHigh);
-  }
+  frame.settings = FindSettingsObject(object)->GetDataInstance();
+  frame.centre = limits.centre;
+  frame.radius = limits.radius;
+  frame.bandLow = limits.bandLow;
+  frame.bandHigh = limits.bandHigh;
+  frame.emptyBox = box && !box->valid;
   return frame;
+}
+
+namespace {
+
+Vector32 SingleVector(const Vector& v) {
+  return {ToSingle(v.x), ToSingle(v.y), ToSingle(v.z)};
+}
+
+}  // namespace
+
+Bool EffectFrame::HiddenByLimits(const Vector& local) const {
+  if (emptyBox) return true;
+  const Float32 height = ToSingle(local.y);
+  if (height <= ToSingle(bandLow) || height > ToSingle(bandHigh)) return true;
+  const Float32 distance = (SingleVector(local) - SingleVector(centre)).GetLength();
+  return distance / ToSingle(radius) > 1.0f;
 }
 
 Float EffectFrame::HeightWeight(const Vector& local) const {

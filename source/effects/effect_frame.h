@@ -1,25 +1,25 @@
 // What the size and colour effects derive once per call from the object, its parameters and the
-// optional box: the way into the object's space and the height band and clip sphere there.
+// optional box: the way into the object's space, the object whose parameters set the display, and
+// the height band and clip sphere there, as the view hides points with them.
 #pragma once
 
 #include "c4d.h"
+#include "effects/display_limits.h"
 #include "geometry/bounding_box.h"
-
-// Limits a channel or weight to [0, 1]; a value that is no number becomes 0.
-inline Float ClampUnit(Float v) {
-  return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
-}
+#include "geometry/finite.h"
 
 struct EffectFrame {
-  Matrix toObject;     // inverse of the object's global matrix
-  Vector centre;       // falloff centre (parameter 1501), object space
-  Float radius = 0.0;  // clip radius: half diagonal times parameter 1078
-  // The height band; a cloud without height (a flat one) gets a band around its one height, as the
-  // viewport draws it, instead of one that hides every point.
-  Float bandLow = 0.0;
+  Matrix toObject;                          // inverse of the object's global matrix
+  const BaseContainer* settings = nullptr;  // parameters of the outermost point-cloud object
+  Vector centre;                            // falloff centre, object space
+  Float radius = 0.0;                       // clip radius
+  Float bandLow = 0.0;                      // the height band
   Float bandHigh = 0.0;
+  Bool emptyBox = false;  // a box was given that holds no point: nothing lies within the limits
 
-  Bool OutsideHeightBand(Float y) const { return y <= bandLow || y >= bandHigh; }
+  // The view's hide tests, in the single precision of its program: at or below the band's bottom,
+  // above its top, or farther than the radius from the centre.
+  Bool HiddenByLimits(const Vector& local) const;
 
   // Distance over the clip radius; 0 at the centre even when the radius is 0, so weights stay numbers.
   Float RadiusRatio(Float distance) const { return distance == 0.0 ? 0.0 : distance / radius; }

@@ -94,10 +94,9 @@ Bool ComputePointColors(const BaseObject* object, Int count, const Vector* posit
   if (!object) return false;
   BaseDocument* document = object->GetDocument();
   if (!document) return false;
-  const BaseContainer& data = *object->GetDataInstance();
-  const PreparedGradient gradient(data, document);
-  const ColourSettings settings = ReadColourSettings(data);
   const EffectFrame frame = ReadEffectFrame(*object, box);
+  const PreparedGradient gradient(*frame.settings, document);
+  const ColourSettings settings = ReadColourSettings(*frame.settings);
   const std::optional<Vector> camera = ActiveCameraPosition(*document);
   const Vector cameraPosition = camera ? frame.toObject * *camera : frame.centre;
   const Bool usesValue = settings.mode >= kRed && settings.mode <= kCameraDistance;

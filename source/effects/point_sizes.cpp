@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+
 #include "effects/effect_frame.h"
 #include "effects/point_effects.h"
 #include "geometry/finite.h"
@@ -24,8 +27,9 @@ struct SizeSettings {
   Float smallest, largest;
 };
 
+// The view draws whole pixel sizes: the point size is rounded up.
 SizeSettings ReadSizeSettings(const BaseContainer& data) {
-  return {ToSingle(data.GetFloat(objparam::kPointSize)),
+  return {ToSingle(std::ceil(data.GetFloat(objparam::kPointSize))),
           data.GetInt32(objparam::kSizeMode),
           data.GetBool(objparam::kInvertSizeWeight),
           0.5 + 0.5 * data.GetFloat(objparam::kGreyClipLow),
@@ -59,11 +63,22 @@ Float SizeWeight(Int32 mode, const Vector32& colour, const Vector& local, const 
     case kCentreDistance:
       return frame.CentreWeight(local);
     case kCameraDistance:
-      // Not limited: points beyond the radius get a negative weight, which the size bounds hide.
+      // Not limited: points beyond the radius get a negative weight and are hidden, as in the view.
       return 1.0 - frame.RadiusRatio(camera, local);
     default:
       return 1.0;
   }
+}
+
+// The size bounds narrow the size of a shown point but never hide it, as the view shows it whatever
+// its size; a size of 0 or below (or no number) hides the point, as in the view.
+Float32 KeepShownSize(Float32 size, const SizeSettings& s) {
+  if (!(size > 0.0f)) return 0.0f;
+  Float bounded = size;
+  if (s.largest > 0.0) bounded = std::min(bounded, s.largest);
+  bounded = std::max(bounded, s.smallest);
+  const Float32 kept = ToSingle(bounded);
+  return kept > 0.0f ? kept : size;
 }
 
 }  // namespace
@@ -72,8 +87,8 @@ Bool ComputePointSizes(const BaseObject* object, Int count, const Vector* positi
                        Float32* sizes, const BaseObject* camera, const BoundingBox* box, BaseThread* thread,
                        Int step, Bool clipTests) {
   if (!object) return false;
-  const SizeSettings settings = ReadSizeSettings(*object->GetDataInstance());
   const EffectFrame frame = ReadEffectFrame(*object, box);
+  const SizeSettings settings = ReadSizeSettings(*frame.settings);
   const Vector cameraPosition = camera ? frame.toObject * camera->GetMg().off : frame.centre;
 
   for (Int i = 0; i < count; i += ElementStride(step)) {
@@ -81,12 +96,10 @@ Bool ComputePointSizes(const BaseObject* object, Int count, const Vector* positi
     sizes[i] = 0.0f;
     if (InGreyBand(settings, colours[i])) continue;
     const Vector local = frame.toObject * positions[i];
-    if (clipTests && (frame.OutsideHeightBand(local.y) || (local - frame.centre).GetLength() >= frame.radius))
-      continue;
+    if (clipTests && frame.HiddenByLimits(local)) continue;
     Float weight = SizeWeight(settings.mode, colours[i], local, cameraPosition, frame);
     if (settings.invert) weight = 1.0 - weight;
-    const Float32 size = ToSingle(weight * settings.pointSize);
-    if (size >= settings.smallest && size <= settings.largest) sizes[i] = size;
+    sizes[i] = KeepShownSize(ToSingle(weight * settings.pointSize), settings);
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "effects/display_limits.h"
 #include "effects/effect_frame.h"
 #include "effects/point_effects.h"
 #include "geometry/finite.h"
@@ -43,7 +44,7 @@ Vector QuantizeLocal(Vector local, Int32 axis, Float32 cell, Float32 keep, const
 
 Bool QuantizePoints(const BaseObject* object, Int count, Vector* positions, BaseThread* thread, Int step) {
   if (!object) return false;
-  const BaseContainer& data = *object->GetDataInstance();
+  const BaseContainer& data = *FindSettingsObject(*object)->GetDataInstance();
   const Int32 axis = data.GetInt32(objparam::kQuantizeAxis);
   const Float32 cell = ToSingle(data.GetFloat(objparam::kQuantizeSize));
   const Float32 keep = ToSingle(1.0 - data.GetFloat(objparam::kQuantizeStrength));

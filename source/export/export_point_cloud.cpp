@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "effects/active_camera.h"
+#include "effects/display_limits.h"
 #include "effects/point_effects.h"
 #include "export/ascii_point_writer.h"
 #include "export/creation_date.h"
@@ -67,6 +68,20 @@ void ForEachBlock(Int count, const BlockWork& work) {
       maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
 }
 
+// A nested cloud is shown with the outermost cloud's radius and falloff centre, which that cloud's
+// first draw takes from its box; before that draw the box is made the same way, from its points.
+void MeasureSettingsObject(BaseObject& op) {
+  auto* const settings = const_cast<BaseObject*>(FindSettingsObject(op));
+  SparvoObject* const data = settings->GetNodeData<SparvoObject>();
+  if (settings == &op || !data || data->GetBox().valid ||
+      !settings->GetDataInstance()->GetBool(objparam::kRefreshRanges, true))
+    return;
+  VectorBuffer positions;
+  InitVectorBuffer(positions);
+  settings->Message(MSG_POINTCLOUD_GETPOSITIONS, &positions);
+  FreeVectorBuffer(positions);
+}
+
 // Takes the positions to world space and applies the display's effects to them: displayed colours,
 // size factors (0 for hidden points) and quantizing. Without memory for the size factors every point
 // counts as shown, unquantized. Gives the box the file records: every position as written, in world
@@ -77,6 +92,7 @@ BoundingBox ApplyDisplayEffects(BaseObject& op, BaseDocument& doc, ExportBuffers
   const Matrix toWorld = GetObjectMatrix(op);
   const BoundingBox objectBox = op.GetNodeData<SparvoObject>()->GetBox();
   const BaseObject* const camera = ActiveViewCamera(doc);
+  MeasureSettingsObject(op);
   const Bool withSizes = AllocFloatBuffer(buffers.sizes, buffers.colours.count);
   Vector* const positions = buffers.positions.elements;
   Vector32* const colours = buffers.colours.elements;
@@ -96,6 +112,8 @@ BoundingBox ApplyDisplayEffects(BaseObject& op, BaseDocument& doc, ExportBuffers
     for (Int i = first; i < first + points; ++i)
       if (IsFinite(positions[i])) box.Grow(positions[i]);
   });
+
+  if (withSizes) HideClassesTheViewHides(op, buffers);
 
   BoundingBox box;
   for (const BoundingBox& blockBox : blockBoxes)

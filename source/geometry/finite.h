@@ -18,3 +18,8 @@ inline Float32 ToSingle(Float v) {
   if (v < -kLargest) return -std::numeric_limits<Float32>::infinity();
   return static_cast<Float32>(v);
 }
+
+// Limits a channel, weight or fraction to [0, 1]; a value that is no number becomes 0.
+inline Float ClampUnit(Float v) {
+  return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
+}

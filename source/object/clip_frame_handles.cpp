@@ -92,6 +92,7 @@ void SparvoObject::PickClipFramePoint(BaseObject& op, BaseDraw& view, Int32 x, I
   }
   if (hitValid_ && activeHandle_ != 0) {
     op.GetDataInstance()->SetVector(activeHandle_, hitObjectSpace_);
+    FollowClipFrameChange(op, activeHandle_);
     if (HasFlag(qualifier, QUALIFIER::MOUSEHIT)) {
       activeHandle_ = 0;
       hitValid_ = false;

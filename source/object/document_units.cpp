@@ -1,5 +1,7 @@
 #include "object/document_units.h"
 
+#include "object/object_parameters.h"
+
 namespace {
 
 constexpr Int32 kDocumentUnitScale = 2117;
@@ -16,4 +18,8 @@ Float GetDocumentUnitScale(const BaseDocument* document) {
   const UnitScaleData metre(1.0, DOCUMENT_UNIT::M);
   if (!CalculateTransformationFactor(metre, *unit, factor)) return 1.0;
   return factor;
+}
+
+Float GetPlacementSize(const BaseObject& op) {
+  return op.GetDataInstance()->GetFloat(objparam::kCloudSize) * GetDocumentUnitScale(op.GetDocument());
 }

@@ -48,8 +48,7 @@ DRAWRESULT SparvoObject::Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, Bas
   view->SetPointSize(std::ceil(data.GetFloat(objparam::kPointSize, 0.0)));
   const Float low = data.GetFloat(objparam::kRangeLow);
   const Float high = data.GetFloat(objparam::kRangeHigh);
-  DrawPointCloudGL(*this, *op, *view, *help, std::min(low, high), std::max(low, high),
-                   data.GetFloat(objparam::kCloudSize) * GetDocumentUnitScale(op->GetDocument()),
+  DrawPointCloudGL(*this, *op, *view, *help, std::min(low, high), std::max(low, high), GetPlacementSize(*op),
                    IsActiveView(view, help->GetDocument()), inMove);
   DrawClipFrame(*op, *view);
   view->SetMatrix_Matrix(op, op->GetMg());
@@ -76,6 +75,7 @@ void SparvoObject::DrawClipFrame(BaseObject& op, BaseDraw& view) {
   if (hitValid_) {
     view.SetPen(Vector(0, 0, 0));
     const Vector screen = view.WS(op.GetMg() * hitObjectSpace_);
-    view.DrawCircle2D(static_cast<Int32>(screen.x), static_cast<Int32>(screen.y), 5);
+    if (IsDrawableScreenPosition(screen))
+      view.DrawCircle2D(static_cast<Int32>(screen.x), static_cast<Int32>(screen.y), 5);
   }
 }

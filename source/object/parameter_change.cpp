@@ -34,10 +34,25 @@ void ResetChildSizes(BaseObject& op) {
 
 }  // namespace
 
+void SparvoObject::FollowClipFrameChange(BaseObject& op, Int32 id) {
+  // The buckets hold the points taken into the active clip frame (1278 and 1279 on).
+  const BaseContainer& data = *op.GetDataInstance();
+  if (!data.GetBool(objparam::kClipFrameOff)) return;
+  if (id != objparam::kClipOutputs && !data.GetBool(objparam::kClipOutputs)) return;
+  renderState_.dirty = true;
+  RequestRefresh(op);
+}
+
 std::optional<Bool> SparvoObject::OnParameterChange(BaseObject& op, Int32 id) {
   const CloudRecord* const record = GetCloudRecord(*this, &op);
   if (!record) return std::nullopt;
   switch (id) {
+    case objparam::kClipFrameOrigin:
+    case objparam::kClipFrameAxis1:
+    case objparam::kClipFrameAxis2:
+    case objparam::kClipOutputs:
+      FollowClipFrameChange(op, id);
+      break;
     case objparam::kScannerMode:
     case objparam::kScanStepsPerDegree:
       RefreshScannerText(op);

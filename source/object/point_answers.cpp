@@ -21,8 +21,7 @@ Bool AnswerRequest(PointBuffer<Element>& buffer, CloudRecord* record, BaseObject
   FreePointBuffer(buffer);
   buffer.step = step;
   if (!record) return false;
-  const Float64 size =
-      op.GetDataInstance()->GetFloat(objparam::kCloudSize) * GetDocumentUnitScale(op.GetDocument());
+  const Float64 size = GetPlacementSize(op);
   Int32 start = 0;
   Int32 end = 0;
   const Int32 count = GetIndexRange(*op.GetDataInstance(), CountCloudPoints(*record), &start, &end);
@@ -54,12 +53,16 @@ Bool SparvoObject::OnPointRequest(BaseObject& op, Int32 type, void* data) {
   }
 }
 
+Bool SparvoObject::RequestShownByClass(BaseObject& op, FloatBuffer& shown) {
+  return AnswerRequest(shown, GetCloudRecord(*this, &op), op, box_, PointRequestMode::kShownByClass);
+}
+
 std::optional<Bool> SparvoObject::OnLayerQuery(BaseObject& op, ParentLayerReply& reply) {
   CloudRecord* const record = GetCloudRecord(*this, &op);
   if (!record) return false;
   CacheLayer* const first = GetCloudLayer(*record, 0);
   if (!first) return std::nullopt;
   reply.layer = first;
-  reply.size = op.GetDataInstance()->GetFloat(objparam::kCloudSize);
+  reply.size = GetPlacementSize(op);
   return true;
 }

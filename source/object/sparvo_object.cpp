@@ -151,6 +151,12 @@ Bool SparvoObject::SetDParameter(GeListNode* node, const DescID& id, const GeDat
     bitmapButtonRefresh_ = 0;
     flags |= DESCFLAGS_SET::PARAM_SET;
   }
+  // A parent sets its children's size again after its own changed: a child placed by the parent's
+  // layer is built anew.
+  if (id.GetFirstId() == objparam::kCloudSize && HasFlag(flags, DESCFLAGS_SET::FORCESET)) {
+    renderState_.dirty = true;
+    DataOf(node).SetBool(objparam::kRefreshRanges, true);
+  }
   return ObjectData::SetDParameter(node, id, value, flags);
 }
 

@@ -9,6 +9,7 @@
 #include "c4d.h"
 #include "geometry/bounding_box.h"
 #include "object/color_transformers.h"
+#include "points/vector_helpers.h"
 #include "viewport/manage_gl_strings.h"
 #include "viewport/vertex_bucket_store.h"
 
@@ -44,6 +45,9 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   ~SparvoObject() override;
 
   Int32 GetDataKey() const { return dataKey_; }
+  // Fills the buffer (at its step, over the range the point requests cover, point for point as they
+  // hand out) with 1 for a point the view shows by its class and 0 for one of a hidden class.
+  Bool RequestShownByClass(BaseObject& op, FloatBuffer& shown);
   // Bounds of the built vertices; a position request renews them.
   BoundingBox& GetBox() { return box_; }
   VertexBucketFlags& GetVertexBucketFlags() { return renderState_; }
@@ -66,6 +70,8 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   // default answer.
   void OnDescriptionCommand(BaseObject& op, Int32 button);
   std::optional<Bool> OnParameterChange(BaseObject& op, Int32 id);
+  // A clip-frame point (1271-1273) or switch 1278 changed: the buckets follow while the frame is active.
+  void FollowClipFrameChange(BaseObject& op, Int32 id);
   Bool OnScanResult(BaseObject& op, LayerBuildRecord& build);
   Bool OnPointRequest(BaseObject& op, Int32 type, void* data);
   std::optional<Bool> OnLayerQuery(BaseObject& op, ParentLayerReply& reply);

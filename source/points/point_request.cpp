@@ -59,7 +59,14 @@ struct RequestContext {
   Matrix clipFrame;
   BoundingBox* box;
   Int32 written = 0;
+  Bool layerHidden = false;  // the view hides the layer's class
 };
+
+// The view hides a class whose switch is off when the record holds layers of several classes.
+Bool ViewHidesClass(const CacheLayer& layer, const ClassColourTable& classes, Bool severalClasses) {
+  const Int32 cls = GetLayerClass(layer);
+  return severalClasses && cls >= 0 && cls < objparam::kClassCount && !classes[cls].shown;
+}
 
 // Large ranges are written in pieces on every thread: each taken point has its own place in the
 // output, so the pieces only meet again in the box.
@@ -124,6 +131,11 @@ void WriteLayerPoints(RequestContext& ctx, const CacheLayer& layer, const LayerS
       });
       break;
     }
+    case PointRequestMode::kShownByClass: {
+      Float32* const out = static_cast<Float32*>(ctx.elements) + ctx.written;
+      std::fill(out, out + taken, ctx.layerHidden ? 0.0f : 1.0f);
+      break;
+    }
     case PointRequestMode::kColourVectors: {
       Vector* const out = static_cast<Vector*>(ctx.elements) + ctx.written;
       BoundingBox unused;
@@ -149,15 +161,14 @@ Int32 FillPointRequest(CloudRecord& record, BaseList2D& node, void* elements, In
   const CacheLayer* const parentLayer = QueryLayerSettings(&record, node, &parentSettings);
   // A parent layer whose extents were never computed (a loaded scene, a parent not yet drawn or
   // asked) holds no widths: its copy computed for the parent's size serves instead.
-  const LayerSettings* placement = nullptr;
-  if (parentLayer)
-    placement = parentLayer->settings.extentsComputed ? &parentLayer->settings : &parentSettings;
+  const LayerSettings* placement = ParentPlacement(parentLayer, parentSettings);
 
   if (mode == PointRequestMode::kPositions) box.Reset();
 
-  ClassColourTable classTable;
-  const Bool classHandling = GetLayerClassRange(record, nullptr, nullptr, nullptr);
-  if (classHandling) classTable = ReadClassColours(*node.GetDataInstance());
+  Int32 lowestClass = 0;
+  Int32 highestClass = 0;
+  const Bool classHandling = GetLayerClassRange(record, &lowestClass, &highestClass, nullptr);
+  const ClassColourTable classTable = ReadClassColours(*node.GetDataInstance());
 
   Int64 t = 0;  // global index of the layer's first point
   for (CacheSet& set : record.sets) {
@@ -172,6 +183,7 @@ Int32 FillPointRequest(CloudRecord& record, BaseList2D& node, void* elements, In
         const Int64 stop = std::min<Int64>(layer.count, static_cast<Int64>(end) - t);
         const Vector32 classColour =
             colouring == LayerColouring::kClass ? classTable[GetLayerClass(layer)].colour : Vector32();
+        ctx.layerHidden = ViewHidesClass(layer, classTable, lowestClass < highestClass);
         WriteLayerPoints(ctx, layer, layerPlacement, colouring, classColour, first, stop, step);
       }
       t += layer.count;
@@ -192,4 +204,9 @@ CacheLayer* QueryLayerSettings(const CloudRecord* /*record*/, GeListNode& node, 
     ComputeLayerExtents(*out, reply.size);
   }
   return reply.layer;
+}
+
+const LayerSettings* ParentPlacement(const CacheLayer* parentLayer, const LayerSettings& copy) {
+  if (!parentLayer) return nullptr;
+  return parentLayer->settings.extentsComputed ? &parentLayer->settings : &copy;
 }

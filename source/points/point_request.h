@@ -14,9 +14,13 @@ enum class PointRequestMode : Int32 {
   kPositions = 0,      // Vector per point
   kColours = 1,        // three Float32 per point; class colours where a class takes its colour
   kColourVectors = 4,  // Vector per point; always the points' own colours
+  // Float32 per point: 0 for a point of a class that the view hides (in a record of several classes,
+  // a class whose switch is off), else 1.
+  kShownByClass = 5,
 };
 
-// The data of message 1039928: a parent point-cloud object answers with its first layer and its size.
+// The data of message 1039928: a parent point-cloud object answers with its first layer and the size
+// its layers are placed for (its size 1009 in the document's units).
 struct ParentLayerReply {
   CacheLayer* layer = nullptr;
   Float64 size = 0.0;
@@ -36,3 +40,7 @@ Int32 FillPointRequest(CloudRecord& record, BaseList2D& node, void* elements, In
 // whose first layer has a geo code; else nullptr. With out, out becomes a copy of that layer's
 // settings with its extents computed for the parent's size.
 CacheLayer* QueryLayerSettings(const CloudRecord* record, GeListNode& node, LayerSettings* out);
+
+// The settings that place the points of a child of parentLayer (none without a parent layer): the
+// parent layer's own once its extents are computed, else the copy that QueryLayerSettings computed.
+const LayerSettings* ParentPlacement(const CacheLayer* parentLayer, const LayerSettings& copy);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/display_limits.h"
+#include "geometry/finite.h"
 #include "module/release.h"
 #include "object/info_texts.h"
 #include "object/object_parameters.h"
@@ -41,17 +43,6 @@ Int32 DrawStep(const BaseObject& node, Bool activeView, Bool inMove) {
   Int32 step = SparvoObject::GetDecimationStep(&node);
   if (!activeView || inMove) step *= 2;
   return std::clamp(step, 1, kVertexBucketCount);
-}
-
-struct BoxFigures {
-  Float bottom = 0.0, top = 0.0, radius = 0.0;
-  Vector centre;
-};
-
-BoxFigures FiguresOf(const BoundingBox& box) {
-  if (!box.valid) return {};
-  const Vector centre = (box.min + box.max) * 0.5;
-  return {box.min.y, box.max.y, (box.max - centre).GetLength(), centre};
 }
 
 // The first draw after a load takes the height range, radius and centre from the box.
@@ -130,7 +121,7 @@ void DrawBuckets(VertexBucketStore& store, BaseDraw& view, GlVertexBuffer& buffe
   factory.GetVectorInfo(infoCount, info);
   for (Int32 i = 0; i < kVertexBucketCount; i += step) {
     VertexBucket& bucket = store.buckets[i];
-    const Int32 count = std::min(static_cast<Int32>(bucket.count * hi), bucket.count);
+    const Int32 count = std::min(static_cast<Int32>(bucket.count * ClampUnit(hi)), bucket.count);
     if (count <= 0 || !bucket.subBuffer) continue;
     const GlVertexBufferDrawSubbuffer draw{GlPrimitive::POINTS, count, 0};
     if (!buffer.DrawSubBuffer(&view, bucket.subBuffer, nullptr, 1, &draw, infoCount, info)) {
@@ -204,7 +195,7 @@ Bool DrawPointCloudGL(SparvoObject& object, BaseObject& node, BaseDraw& view, Ba
   Int32& identity = object.GlIdentity();
   if (identity == -1) identity = static_cast<Int32>(reinterpret_cast<std::uintptr_t>(&node) & 0xFFFFFFFFu);
   if (!inMove) {
-    SetInfoTexts(node, N, static_cast<Int32>(std::floor(N * hi) / step), CountCloudLayers(*record),
+    SetInfoTexts(node, N, static_cast<Int32>(std::floor(N * ClampUnit(hi)) / step), CountCloudLayers(*record),
                  GetLayerGeoCode(*record, 0));
   }
   GlVertexBuffer* buffer = GlVertexBuffer::GetVertexBuffer(&view, &node, 0, &identity, sizeof identity, 0);
@@ -231,16 +222,14 @@ Bool DrawPointCloudGL(SparvoObject& object, BaseObject& node, BaseDraw& view, Ba
     factory->UnlockFactory();
     return true;
   }
-  const BoxFigures figures = FiguresOf(object.GetBox());
-  if (refresh) RefreshRanges(node, figures, document);
-  const Float low = std::max(figures.bottom, data.GetFloat(objparam::kHeightRangeLow));
-  const Float high = std::min(figures.top, data.GetFloat(objparam::kHeightRangeHigh));
+  if (refresh) RefreshRanges(node, FiguresOf(object.GetBox()), document);
+  const DisplayLimits limits = ReadDisplayLimits(node, &object.GetBox());
 
   factory->BindPrograms();
   view.SetMatrix_Matrix(&node, help.GetMg() * drawingFrame);
   factory->SetParameterMatrixTransform(factory->GetParameterHandle(GlProgramType::VERTEX, "transmatrix"));
   SetPointUniforms(object, view, *factory, node,
-                   {camera, N, lo, hi, low, high, step, store.levelMin, store.levelMax});
+                   {camera, N, lo, hi, limits, step, store.levelMin, store.levelMax});
   if (node.GetDeformMode()) DrawBuckets(store, view, *buffer, *factory, hi, step);
   factory->UnbindPrograms();
   factory->BindToView(nullptr);

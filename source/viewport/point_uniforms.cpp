@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/finite.h"
 #include "object/class_table.h"
 #include "object/object_parameters.h"
 #include "viewport/vertex_bucket_store.h"
@@ -80,23 +81,6 @@ void SetClassTable(const manage_gl_strings& names, GlProgramFactory& factory, co
 
 }  // namespace
 
-HeightBand ComputeHeightBand(Float low, Float high, const BaseContainer& settings) {
-  if (low == high) {
-    const Float reach = std::max(std::abs(settings.GetFloat(objparam::kClipRadius, 0.0)), 1.0) +
-                        std::abs(settings.GetFloat(objparam::kQuantizeSize, 0.0));
-    return {low - reach, low + reach};
-  }
-  return {low + settings.GetFloat(objparam::kHeightClipLow, 0.0) * (high - low),
-          low + settings.GetFloat(objparam::kHeightClipHigh, 0.0) * (high - low)};
-}
-
-const BaseObject* FindSettingsObject(const BaseObject& drawn) {
-  const BaseObject* settings = &drawn;
-  while (settings->GetUp() && settings->GetUp()->GetType() == drawn.GetType())
-    settings = settings->GetUp();
-  return settings;
-}
-
 Bool SampleGradientTable(BaseList2D& settingsObject, BaseDocument* document, GradientTable& table) {
   auto* gradient = static_cast<Gradient*>(
       settingsObject.GetDataInstance()->GetCustomDataType(objparam::kGradient, CUSTOMDATATYPE_GRADIENT));
@@ -150,14 +134,13 @@ void SetPointUniforms(const manage_gl_strings& names, const BaseDraw& view, GlPr
   SetGradient(names, factory, settingsObject, drawn.GetDocument());
 
   const Vector cameraWorld = facts.camera ? facts.camera->GetMg().off : view.GetMg().off;
-  const HeightBand band = ComputeHeightBand(facts.low, facts.high, settings);
   const auto set = [&](PointUniform uniform, const GeData& value) {
     SetUniformFromData(names, factory, uniform, value);
   };
   set(PointUniform::kIndexMin,
-      static_cast<Int32>(std::floor(facts.pointCount * facts.lo) / kVertexBucketCount));
+      static_cast<Int32>(std::floor(facts.pointCount * ClampUnit(facts.lo)) / kVertexBucketCount));
   set(PointUniform::kCameraPos, ~view.GetDrawMatrix() * cameraWorld);
-  set(PointUniform::kFalloffPos, settings.GetVector(objparam::kFalloffCentre, Vector()));
+  set(PointUniform::kFalloffPos, facts.limits.centre);
   set(PointUniform::kPointSize, std::ceil(settings.GetFloat(objparam::kPointSize, 0.0)));
   set(PointUniform::kVcolorContrast, settings.GetFloat(objparam::kContrast, 0.0) + 1.0);
   set(PointUniform::kVcolorBrightness, settings.GetFloat(objparam::kBrightness, 0.0) + 1.0);
@@ -167,10 +150,9 @@ void SetPointUniforms(const manage_gl_strings& names, const BaseDraw& view, GlPr
   set(PointUniform::kVsizeInvert, Int32{settings.GetBool(objparam::kInvertSizeWeight, false) ? 1 : 0});
   set(PointUniform::kLevelMin, facts.levelMin);
   set(PointUniform::kLevelMax, facts.levelMax);
-  set(PointUniform::kClipRad, std::abs(settings.GetFloat(objparam::kClipRadius, 0.0)) *
-                                  settings.GetFloat(objparam::kClipRadiusFactor, 0.0));
-  set(PointUniform::kClipMinHeight, band.min);
-  set(PointUniform::kClipMaxHeight, band.max);
+  set(PointUniform::kClipRad, facts.limits.radius);
+  set(PointUniform::kClipMinHeight, facts.limits.bandLow);
+  set(PointUniform::kClipMaxHeight, facts.limits.bandHigh);
   set(PointUniform::kClipGreyMin, settings.GetFloat(objparam::kGreyClipLow, 0.0) * 0.5 + 0.5);
   set(PointUniform::kClipGreyMax, settings.GetFloat(objparam::kGreyClipHigh, 0.0) * 0.5 + 0.5);
   set(PointUniform::kQuantizeType, settings.GetInt32(objparam::kQuantizeAxis, 1));

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "c4d.h"
+#include "effects/display_limits.h"
 #include "viewport/manage_gl_strings.h"
 
 inline constexpr Int32 kGradientEntries = 256;
@@ -16,24 +17,11 @@ struct PointDrawFacts {
   Int32 pointCount = 0;                // N, the drawn object's points
   Float lo = 0.0;                      // the visible range as fractions of N
   Float hi = 1.0;
-  Float low = 0.0;  // the drawn object's height range
-  Float high = 0.0;
-  Int32 step = 1;  // decimation step of the draw
+  DisplayLimits limits;  // height band, clip radius and falloff centre
+  Int32 step = 1;        // decimation step of the draw
   Int32 levelMin = 0;
   Int32 levelMax = 0;
 };
-
-// The height band [min, max] of the program from the height range and the clip fractions 1074 and
-// 1076. A range without height (a flat cloud) hides nothing by height: its band reaches beyond the
-// range by the cloud's radius (1077) and the quantize size, so that its height weight is 0.5.
-struct HeightBand {
-  Float min = 0.0;
-  Float max = 0.0;
-};
-HeightBand ComputeHeightBand(Float low, Float high, const BaseContainer& settings);
-
-// The node whose parameters feed the uniforms: the outermost of a chain of point-cloud objects.
-const BaseObject* FindSettingsObject(const BaseObject& drawn);
 
 // The gradient of parameter 1208 sampled at 256 entries (reversed unless 1202 is on), each channel
 // clamped to 0 to 1. False without a gradient or when it cannot be prepared.

@@ -37,6 +37,16 @@ Bool AllocateBuckets(const CloudRecord& record, VertexBucketStore& store) {
   return true;
 }
 
+// After a failed sizing the buckets it reset hold no vertex: the arrays it made for them go back at
+// once; the other buckets keep what they hold.
+void ReleaseResetArrays(VertexBucketStore& store) {
+  for (VertexBucket& bucket : store.buckets) {
+    if (bucket.count != 0) continue;
+    DeleteMem(bucket.vertices);
+    bucket.capacity = 0;
+  }
+}
+
 // One layer's fill: where its points go and how they are placed.
 struct LayerFill {
   const CacheLayer* layer = nullptr;
@@ -100,14 +110,17 @@ Bool BuildLayerVertexBuffers(CloudRecord& record, GeListNode& object, VertexBuck
   box.Reset();
   store.levelMin = INT_MAX;
   store.levelMax = INT_MIN;
-  if (!AllocateBuckets(record, store)) return false;
+  if (!AllocateBuckets(record, store)) {
+    ReleaseResetArrays(store);
+    return false;
+  }
 
   // A parent point-cloud object with a geo-coded first layer places every layer; otherwise the first
   // geo-coded layer of this record places itself and every layer after it.
   LayerSettings parentPlacement;
   InitLayerSettings(parentPlacement);
   const LayerSettings* reference =
-      QueryLayerSettings(&record, object, &parentPlacement) ? &parentPlacement : nullptr;
+      ParentPlacement(QueryLayerSettings(&record, object, &parentPlacement), parentPlacement);
   maxon::Spinlock boxLock;
   for (CacheSet& set : record.sets) {
     Int32 index = 0;

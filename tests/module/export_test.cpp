@@ -14,6 +14,7 @@
 #include "independent_decoder.h"
 #include "las_read_back.h"
 #include "module_fixture.h"
+#include "request_buffer.h"
 #include "test_paths.h"
 
 namespace {
@@ -24,16 +25,7 @@ constexpr Int32 kLoadButton = 1003;
 constexpr Int32 kExportButton = 1022;
 constexpr Int32 kGetPositions = 1039924;
 
-// The layout of the object's position requests.
-struct PositionBuffer {
-  Int32 count = 0;
-  Int32 step = 1;
-  Vector* elements = nullptr;
-  PositionBuffer() = default;
-  PositionBuffer(const PositionBuffer&) = delete;
-  PositionBuffer& operator=(const PositionBuffer&) = delete;
-  ~PositionBuffer() { DeleteMem(elements); }
-};
+using PositionBuffer = testmodule::RequestBuffer<Vector>;
 
 class ExportModuleTest : public testmodule::ModuleObjectTest {
  protected:

@@ -193,16 +193,16 @@ TEST_F(ExportTest, DecimationStepFourTakesEveryFourthPointAndAsciiEveryFourthOfT
 
 TEST_F(ExportTest, HiddenPointsGiveCornerPointsAndBoxLines) {
   AddLine(10);
-  // At the default settings the lowest and the highest points lie on the band's ends and are hidden.
+  // At the default settings the lowest points lie on the band's bottom and are hidden, as in the view.
   Data().SetFloat(objparam::kClipRadiusFactor, 1e9);
   Export(scratch_ / "cloud.las", 0);
   const std::optional<lastest::ReadBack> back = lastest::Read(scratch_ / "cloud.las");
   ASSERT_TRUE(back);
-  ASSERT_EQ(back->points.size(), 6u + 2u) << "heights 2, 4, 6 of (0, 2, 4, 6, 8) are kept";
-  for (size_t j = 0; j < 6; ++j)
+  ASSERT_EQ(back->points.size(), 8u + 2u) << "heights 2, 4, 6, 8 of (0, 2, 4, 6, 8) are kept";
+  for (size_t j = 0; j < 8; ++j)
     EXPECT_FALSE(back->points[j].synthetic);
-  const lastest::ReadPoint& low = back->points[6];
-  const lastest::ReadPoint& high = back->points[7];
+  const lastest::ReadPoint& low = back->points[8];
+  const lastest::ReadPoint& high = back->points[9];
   EXPECT_TRUE(low.synthetic && high.synthetic);
   EXPECT_EQ(low.rgb[0] + low.rgb[1] + low.rgb[2], 0);
   EXPECT_NEAR(back->FileX(low), 0.0, 1e-6);
@@ -213,9 +213,9 @@ TEST_F(ExportTest, HiddenPointsGiveCornerPointsAndBoxLines) {
 
   Export(scratch_ / "cloud.asc", 10);
   const std::vector<std::string> lines = ReadLines(scratch_ / "cloud.asc");
-  ASSERT_EQ(lines.size(), 8u);
-  EXPECT_EQ(lines[6], "0 -0.27 0 -1 -1 -1");
-  EXPECT_EQ(lines[7], "0.9 0 0.08 -1 -1 -1");
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[8], "0 -0.27 0 -1 -1 -1");
+  EXPECT_EQ(lines[9], "0.9 0 0.08 -1 -1 -1");
 
   ShowEveryPoint();
   Export(scratch_ / "cloud.las", 0);

@@ -164,7 +164,7 @@ TEST_F(EffectsTest, ABreakStopsTheLoopAndKeepsWhatWasDone) {
 
 // ---- sizes ----
 
-TEST_F(EffectsTest, ClipTestsHideTheBandEndsAndTheSphereBoundaryInclusive) {
+TEST_F(EffectsTest, ClipTestsHideAsTheViewDoesTheBandsBottomButNotItsTopOrTheSphereBoundary) {
   // Centre (0, 0, 0), half diagonal 5, band from -4 to 4.
   BoundingBox box;
   box.Grow(Vector(-3, -4, 0));
@@ -175,13 +175,36 @@ TEST_F(EffectsTest, ClipTestsHideTheBandEndsAndTheSphereBoundaryInclusive) {
     Float32 clipped;
   };
   const Case cases[] = {
-      {Vector(0, 0, 0), 1},     {Vector(0, -4, 0), 0}, {Vector(0, 4, 0), 0},    {Vector(0, 3.99, 0), 1},
-      {Vector(0, -3.99, 0), 1}, {Vector(5, 0, 0), 0},  {Vector(4.99, 0, 0), 1}, {Vector(0, 0, -5), 0},
+      {Vector(0, 0, 0), 1},    {Vector(0, -4, 0), 0},    {Vector(0, 4, 0), 1},
+      {Vector(0, 4.01, 0), 0}, {Vector(0, -3.99, 0), 1}, {Vector(5, 0, 0), 1},
+      {Vector(5.01, 0, 0), 0}, {Vector(0, 0, -5), 1},    {Vector(0, 0, -5.01), 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SizeOf(c.p, white, &box, true), c.clipped) << c.p.x << " " << c.p.y << " " << c.p.z;
     EXPECT_EQ(SizeOf(c.p, white, &box, false), 1.0f) << c.p.x << " " << c.p.y << " " << c.p.z;
   }
+}
+
+TEST_F(EffectsTest, LimitsAreTheViewsBeforeAndAfterTheFirstDraw) {
+  const BoundingBox box = CubeBox();
+  const Vector32 white(1, 1, 1);
+  // Before the first draw the view will take centre, radius and range from the box.
+  EXPECT_EQ(SizeOf(Vector(1, 1.5, 1), white, &box), 1.0f);
+  EXPECT_EQ(SizeOf(Vector(1, 0, 1), white, &box), 0.0f);
+  EXPECT_EQ(SizeOf(Vector(2.9, 1, 1), white, &box), 0.0f);
+  // After it, a height range the user narrowed holds within the box.
+  Data().SetBool(objparam::kRefreshRanges, false);
+  Data().SetVector(objparam::kFalloffCentre, Vector(1, 1, 1));
+  Data().SetFloat(objparam::kClipRadius, std::sqrt(3.0));
+  Data().SetFloat(objparam::kHeightRangeLow, 0.5);
+  Data().SetFloat(objparam::kHeightRangeHigh, 1.2);
+  EXPECT_EQ(SizeOf(Vector(1, 1.5, 1), white, &box), 0.0f);
+  EXPECT_EQ(SizeOf(Vector(1, 0.6, 1), white, &box), 1.0f);
+  EXPECT_EQ(SizeOf(Vector(1, 0.5, 1), white, &box), 0.0f);
+  // A range reaching beyond the box is cut to it.
+  Data().SetFloat(objparam::kHeightRangeLow, -10.0);
+  EXPECT_EQ(SizeOf(Vector(1, 0, 1), white, &box), 0.0f);
+  EXPECT_EQ(SizeOf(Vector(1, 0.1, 1), white, &box), 1.0f);
 }
 
 TEST_F(EffectsTest, AFlatCloudKeepsItsPointsAtTheDefaultSettings) {
@@ -214,11 +237,14 @@ TEST_F(EffectsTest, WithoutABoxTheBandAndRadiusComeFromTheParameters) {
   Data().SetFloat(objparam::kHeightRangeLow, 10.0);
   Data().SetFloat(objparam::kHeightRangeHigh, 20.0);
   Data().SetFloat(objparam::kClipRadius, 100.0);
+  Data().SetVector(objparam::kFalloffCentre, Vector(0, 15, 0));
   EXPECT_EQ(SizeOf(Vector(0, 15, 0), Vector32(1, 1, 1), nullptr), 1.0f);
   EXPECT_EQ(SizeOf(Vector(0, 10, 0), Vector32(1, 1, 1), nullptr), 0.0f);
-  EXPECT_EQ(SizeOf(Vector(98, 15, 0), Vector32(1, 1, 1), nullptr), 1.0f);
-  EXPECT_EQ(SizeOf(Vector(100, 15, 0), Vector32(1, 1, 1), nullptr), 0.0f);
-  EXPECT_EQ(SizeOf(Vector(0, 15, 100), Vector32(1, 1, 1), nullptr), 0.0f);
+  EXPECT_EQ(SizeOf(Vector(0, 20, 0), Vector32(1, 1, 1), nullptr), 1.0f);
+  EXPECT_EQ(SizeOf(Vector(0, 20.5, 0), Vector32(1, 1, 1), nullptr), 0.0f);
+  EXPECT_EQ(SizeOf(Vector(100, 15, 0), Vector32(1, 1, 1), nullptr), 1.0f);
+  EXPECT_EQ(SizeOf(Vector(101, 15, 0), Vector32(1, 1, 1), nullptr), 0.0f);
+  EXPECT_EQ(SizeOf(Vector(0, 15, 101), Vector32(1, 1, 1), nullptr), 0.0f);
 }
 
 TEST_F(EffectsTest, AnInvalidBoxHidesEveryPointWithClipTests) {
@@ -274,16 +300,27 @@ TEST_F(EffectsTest, SizeModesWeighThePointSize) {
   }
 }
 
-TEST_F(EffectsTest, SizeBoundsHideTooSmallAndTooLargePoints) {
+TEST_F(EffectsTest, SizeBoundsNarrowTheSizeOfShownPointsWithoutHidingThem) {
   Data().SetVector(objparam::kFalloffCentre, Vector(1, 1, 1));
   const BoundingBox box = CubeBox();
   Data().SetFloat(objparam::kPointSize, 25.0);
-  EXPECT_EQ(SizeOf(Vector(1, 1, 1), Vector32(1, 1, 1), &box), 0.0f);
+  EXPECT_EQ(SizeOf(Vector(1, 1, 1), Vector32(1, 1, 1), &box), 20.0f);
   Data().SetFloat(objparam::kPointSize, 20.0);
   EXPECT_EQ(SizeOf(Vector(1, 1, 1), Vector32(1, 1, 1), &box), 20.0f);
   Data().SetFloat(objparam::kMinPointSize, 5.0);
   Data().SetInt32(objparam::kSizeMode, 1);
-  EXPECT_EQ(SizeOf(Vector(1, 1, 1), Vector32(0.2f, 1, 1), &box), 0.0f);
+  EXPECT_EQ(SizeOf(Vector(1, 1, 1), Vector32(0.2f, 1, 1), &box), 5.0f);
+  // A weight of 0 still hides the point, as the view draws no point of size 0.
+  EXPECT_EQ(SizeOf(Vector(1, 1, 1), Vector32(0.0f, 1, 1), &box), 0.0f);
+}
+
+TEST_F(EffectsTest, PointSizeIsRoundedUpAsTheViewDrawsIt) {
+  Data().SetVector(objparam::kFalloffCentre, Vector(1, 1, 1));
+  const BoundingBox box = CubeBox();
+  Data().SetFloat(objparam::kPointSize, 2.3);
+  EXPECT_EQ(SizeOf(Vector(1, 1, 1), Vector32(1, 1, 1), &box), 3.0f);
+  Data().SetFloat(objparam::kPointSize, 0.2);
+  EXPECT_EQ(SizeOf(Vector(1, 1, 1), Vector32(1, 1, 1), &box), 1.0f);
 }
 
 TEST_F(EffectsTest, CameraWeightIsNotLimitedAndHidesPointsBeyondTheRadius) {
@@ -296,10 +333,10 @@ TEST_F(EffectsTest, CameraWeightIsNotLimitedAndHidesPointsBeyondTheRadius) {
   const std::vector<Vector> points = {Vector(1, 1, 1), Vector(1, 1, 1 + 2.5 * std::sqrt(3.0))};
   const std::vector<Vector32> colours(2, Vector32(1, 1, 1));
   const std::vector<Float32> withCamera = Sizes(points, colours, &box, false, camera);
-  EXPECT_EQ(withCamera[0], 0.0f) << "weight 1 - 3 = -2 lies below the smallest size";
+  EXPECT_EQ(withCamera[0], 0.0f) << "weight 1 - 3 = -2: hidden, as the view hides it";
   EXPECT_FLOAT_EQ(withCamera[1], 0.5f);
   Data().SetFloat(objparam::kMinPointSize, -5.0);
-  EXPECT_FLOAT_EQ(Sizes(points, colours, &box, false, camera)[0], -2.0f);
+  EXPECT_EQ(Sizes(points, colours, &box, false, camera)[0], 0.0f);
   // Without a camera the weight is measured from the falloff centre.
   EXPECT_FLOAT_EQ(Sizes(points, colours, &box, false)[0], 1.0f);
   BaseObject::Free(camera);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "object/document_units.h"
 #include "object/object_messages.h"
 #include "points/point_request.h"
 #include "points/vector_helpers.h"
@@ -213,13 +214,15 @@ TEST_F(PointRequestTest, ParentLayerWithoutComputedExtentsPlacesByTheComputedCop
   child->Remove();
   child->InsertUnder(parent);
   ASSERT_FALSE(Layer(parent, 0).settings.extentsComputed);
+  // The copy is computed for the size the parent draws at: 1009 in the document's unit.
+  const Float width = 50.0 * GetDocumentUnitScale(document_);
   LayerSettings computed;
   ASSERT_NE(QueryLayerSettings(nullptr, *child, &computed), nullptr);
-  EXPECT_EQ(computed.width, 50.0);
+  EXPECT_EQ(computed.width, width);
   const std::vector<Vector> p = Positions(child, 0, 3, 1, 200.0);
   ASSERT_EQ(p.size(), 3u);
-  EXPECT_DOUBLE_EQ(p[0].x, -25.0);
-  EXPECT_DOUBLE_EQ(p[2].x, 25.0);
+  EXPECT_DOUBLE_EQ(p[0].x, -width / 2);
+  EXPECT_DOUBLE_EQ(p[2].x, width / 2);
   for (const Vector& v : p)
     EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
 }

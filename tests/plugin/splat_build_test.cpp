@@ -147,16 +147,27 @@ TEST_F(SplatBuildTest, DecimationThinsTheCloudUnlessEveryPointIsAskedFor) {
 }
 
 TEST_F(SplatBuildTest, WeightsBelowTheThresholdCostNoSplat) {
-  AddLine(4);
-  // The single nearest to 0.000001 lies just below it.
-  ASSERT_LT(static_cast<Float64>(static_cast<Float32>(0.000001)), 0.000001);
-  Data().SetFloat(objparam::kPointSize, 0.000001);
+  // The size follows the red channel: the weights are the reds times the point size 1.
+  const Float32 justBelow = static_cast<Float32>(0.000001);
+  ASSERT_LT(static_cast<Float64>(justBelow), 0.000001) << "the single nearest to 0.000001 lies below it";
+  AddLine(1);
+  const std::vector<Vector32> reds = {Vector32(justBelow, 0, 0), Vector32(0.0000011f, 0, 0),
+                                      Vector32(0, 0, 0), Vector32(0.5f, 0, 0)};
+  cloud_ = AddCloudWithPoints(document_, 10, std::vector<Vector>(reds.size(), Vector(0, 1, 2)), reds);
+  BaseContainer& data = Data();
+  data.SetFloat(objparam::kHeightRangeLow, -100.0);
+  data.SetFloat(objparam::kHeightRangeHigh, 100.0);
+  data.SetFloat(objparam::kClipRadius, 1e6);
+  data.SetInt32(objparam::kSizeMode, 1);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(splats_.GetCount(), 0);
-  EXPECT_EQ(descriptors_.GetCount(), 0) << "no splat, no descriptor";
-  Data().SetFloat(objparam::kPointSize, 0.0000011);
+  ASSERT_EQ(splats_.GetCount(), 2);
+  EXPECT_EQ(splats_[0].size, 0.0000011f);
+  EXPECT_EQ(splats_[1].size, 0.5f);
+  // Nothing kept: no splat and no descriptor.
+  data.SetFloat(objparam::kClipRadius, 0.0);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(splats_.GetCount(), 4);
+  EXPECT_EQ(splats_.GetCount(), 2);
+  EXPECT_EQ(descriptors_.GetCount(), 1);
 }
 
 TEST_F(SplatBuildTest, OnlyOutputModeZeroRendersAndKeepingCountsWithoutSplats) {

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "object/document_units.h"
 #include "object/object_parameters.h"
 #include "store_fixture.h"
 #include "viewport/vertex_bucket_store.h"
@@ -179,8 +180,10 @@ TEST_F(VertexBucketsTest, AChildBelowAGeoCodedParentIsPlacedByTheParentsFirstLay
   child->Remove();
   child->InsertUnder(parent);
   ASSERT_TRUE(Build(child));
+  // The parent has not placed its own points yet: a copy of its layer computed for the size it will
+  // draw at, in the document's unit.
   LayerSettings expected = RecordOf(parent)->sets[0].layers[0].settings;
-  ComputeLayerExtents(expected, 300.0);
+  ComputeLayerExtents(expected, 300.0 * GetDocumentUnitScale(document_));
   const CacheLayer& layer = RecordOf(child)->sets[0].layers[0];
   for (Int32 i = 0; i < 4; ++i) {
     const Vector p = PlaceGeoPosition(expected, layer.positions[i]);
@@ -231,9 +234,10 @@ TEST_F(VertexBucketsTest, ABucketArrayThatCannotBeHadStopsTheBuild) {
   EXPECT_FALSE(Build(op));
   hostctl::ClearAllocationFailures();
   const auto& buckets = Store(op).buckets;
-  for (size_t k = 0; k < 4; ++k)
+  for (size_t k = 0; k < 4; ++k) {
     EXPECT_EQ(buckets[k].count, 0) << k;
-  EXPECT_EQ(buckets[3].vertices, nullptr);
+    EXPECT_EQ(buckets[k].vertices, nullptr) << "the arrays already made go back: " << k;
+  }
   EXPECT_EQ(buckets[4].count, 2);
   ASSERT_TRUE(Build(op));
   EXPECT_EQ(Counts(op), Repeat({{32, 2}}));

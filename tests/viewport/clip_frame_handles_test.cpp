@@ -1,8 +1,12 @@
 // The clip frame's handles: the falloff handle, the pick that places a clip-frame point on visible
 // points, the unprojection behind it, and the frame's axes and markers in the drawing.
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "object/clip_frame_handles.h"
+#include "object/object_messages.h"
+#include "points/vector_helpers.h"
 #include "viewport_fixture.h"
 
 namespace {
@@ -180,6 +184,64 @@ TEST_F(ClipFrameHandlesTest, TheFramesAxesAndHandleMarkersShowWhileTheSwitchIsOf
     EXPECT_EQ(circle.radius, 4.0);
     EXPECT_EQ(circle.colour, pens[i]);
     EXPECT_EQ(circle.points[0], Vector(std::floor(screen.x), std::floor(screen.y), 0));
+  }
+}
+
+TEST_F(ClipFrameHandlesTest, TheDrawnPointsFollowTheActiveClipFrame) {
+  struct Change {
+    const char* what;
+    std::function<void(BaseObject*)> apply;
+  };
+  const auto set = [](Int32 id, const GeData& value) {
+    return [id, value](BaseObject* op) { ASSERT_TRUE(hostctl::SetParameterLikeUser(op, DescID(id), value)); };
+  };
+  const Change changes[] = {
+      {"origin set", set(objparam::kClipFrameOrigin, GeData(Vector(-2, 3, 0)))},
+      {"first axis set", set(objparam::kClipFrameAxis1, GeData(Vector(2, 1, 1)))},
+      {"second axis set", set(objparam::kClipFrameAxis2, GeData(Vector(1, 0, 3)))},
+      {"frame switched off", set(objparam::kClipOutputs, GeData(false))},
+      {"origin picked",
+       [this](BaseObject* op) {
+         ASSERT_TRUE(hostctl::PressButton(op, objparam::kPickClipFrameOrigin));
+         Detect(op, 40, 20, QUALIFIER::MOUSEHIT);
+       }},
+  };
+  for (const Change& change : changes) {
+    BaseObject* op = AddSurface();
+    Data(op).SetBool(objparam::kClipOutputs, true);  // with 1279 on (its default): the frame is active
+    Data(op).SetVector(objparam::kClipFrameOrigin, Vector(1, 1, 0));
+    ASSERT_TRUE(Draw());
+    const BoundingBox before = PluginData(op).GetBox();
+    ASSERT_FALSE(PluginData(op).GetRenderState().dirty);
+    change.apply(op);
+    EXPECT_TRUE(PluginData(op).GetRenderState().dirty) << change.what;
+    ASSERT_TRUE(Draw());
+    const BoundingBox drawn = PluginData(op).GetBox();
+    EXPECT_NE(drawn.min, before.min) << change.what;
+    // The drawn points lie where the object hands them out.
+    VectorBuffer positions;
+    ASSERT_TRUE(op->Message(MSG_POINTCLOUD_GETPOSITIONS, &positions));
+    FreeVectorBuffer(positions);
+    EXPECT_LT((PluginData(op).GetBox().min - drawn.min).GetLength(), 1e-9) << change.what;
+    EXPECT_LT((PluginData(op).GetBox().max - drawn.max).GetLength(), 1e-9) << change.what;
+    op->Remove();
+    BaseObject::Free(op);
+  }
+}
+
+TEST_F(ClipFrameHandlesTest, AClipFramePointFarOutsideTheViewOrNoNumberGetsNoMarker) {
+  constexpr Float kInfinity = std::numeric_limits<Float>::infinity();
+  const Vector points[] = {Vector(1e12, 0, 0), Vector(0, -1e12, 0), Vector(std::nan(""), 0, 0),
+                           Vector(kInfinity, 0, 0), Vector(0, -kInfinity, 0)};
+  BaseObject* op = AddCloud({{0, {{Vector(0, 0, 0)}, {Vector(10, 10, 0)}}}});
+  Data(op).SetBool(objparam::kClipFrameOff, false);
+  for (const Vector& point : points) {
+    Data(op).SetVector(objparam::kClipFrameAxis2, point);
+    ASSERT_TRUE(Draw());
+    Int32 circles = 0;
+    for (const hostview::DrawnPrimitive& drawn : hostview::DrawnPrimitives(view_))
+      circles += drawn.kind == Kind::Circle ? 1 : 0;
+    EXPECT_EQ(circles, 2) << point.x << " " << point.y;
   }
 }
 

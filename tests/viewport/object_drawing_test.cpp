@@ -2,7 +2,12 @@
 // ranges, decimation by buckets, the visible range, rebuilds, deferred children, failures of the
 // host's buffers and the camera's frame after a load.
 #include <algorithm>
+#include <cmath>
+#include <string>
 
+#include "object/document_units.h"
+#include "object/object_messages.h"
+#include "points/vector_helpers.h"
 #include "store/cloud_record.h"
 #include "viewport/point_uniforms.h"
 #include "viewport_fixture.h"
@@ -143,18 +148,24 @@ TEST_F(ObjectDrawingTest, TheVisibleRangeCutsEveryBucket) {
     Float low, high;
     Int32 lit;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {0.0, 1.0, 64}, {0.0, 0.5, 32},  // each bucket draws its first vertex
       {0.5, 1.0, 32},                  // the first vertex of each bucket is hidden
       {0.8, 0.2, 32},                  // read as 0.2 to 0.8
       {0.0, 0.0, 0},  {0.0, 1.7, 64},  // beyond 1 a bucket draws whole and no more
       {0.6, 0.6, 0},
   };
+  // Fractions far beyond the range are cut to it; no number draws nothing.
+  const Float nan = std::nan("");
+  cases.insert(cases.end(), {{0.0, 1e300, 64}, {-1e300, 1e300, 64}, {0.0, nan, 0}, {nan, 1.0, 0}});
   for (const Case& c : cases) {
     Data(op).SetFloat(objparam::kRangeLow, c.low);
     Data(op).SetFloat(objparam::kRangeHigh, c.high);
     ASSERT_TRUE(Draw());
     EXPECT_EQ(LitPixels(), c.lit) << c.low << " to " << c.high;
+    // The count of shown points stays a count of the cloud's points.
+    const Int32 counted = std::stoi(Data(op).GetString(1302).GetStdString());
+    EXPECT_TRUE(counted >= 0 && counted <= 64) << counted << " for " << c.low << " to " << c.high;
   }
   EXPECT_TRUE(ErrorOnBufferLines().empty());
 }
@@ -240,6 +251,8 @@ TEST_F(ObjectDrawingTest, AChildWaitsOnceForItsParentsFrameThenPlacesItselfByACo
   // The child draws with the parent's settings; without a draw of its own the parent has no clip
   // radius yet.
   Data(parent).SetFloat(objparam::kClipRadius, 1000.0);
+  // Placed 200 units wide whatever the document's unit.
+  Data(parent).SetFloat(objparam::kCloudSize, 200.0 / GetDocumentUnitScale(document_));
   ShowEverything(parent);
   BaseObject* child = AddCloud({{0, Grid(64), 5}}, parent);
   ASSERT_TRUE(Draw());
@@ -258,6 +271,45 @@ TEST_F(ObjectDrawingTest, AParentThatDrawsFirstLetsItsChildDrawAtOnce) {
   ASSERT_TRUE(Draw());
   EXPECT_EQ(GetDeferredDrawCount(), 0);
   EXPECT_TRUE(PluginData(child).GetRenderState().buckets[0].subBuffer != nullptr);
+}
+
+TEST_F(ObjectDrawingTest, AChildIsPlacedAsLargeAsItsParentInEveryDocumentUnit) {
+  for (const DOCUMENT_UNIT unit : {DOCUMENT_UNIT::CM, DOCUMENT_UNIT::M}) {
+    document_->GetSettingsInstance(DOCUMENTSETTINGS::DOCUMENT)
+        ->SetData(2117, GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(1.0, unit)));
+    // Parent and child hold the same geo-coded points: placed alike, they cover the same box.
+    BaseObject* parent = AddCloud({{0, Grid(16), 5}});
+    BaseObject* child = AddCloud({{0, Grid(16), 5}}, parent);
+    Data(parent).SetFloat(objparam::kCloudSize, 3.0);
+    ASSERT_TRUE(Draw());
+    ASSERT_TRUE(Draw());
+    const BoundingBox parentBox = PluginData(parent).GetBox();
+    const BoundingBox drawn = PluginData(child).GetBox();
+    ASSERT_TRUE(parentBox.valid && drawn.valid);
+    EXPECT_EQ(parentBox.max.x - parentBox.min.x, 3.0 * GetDocumentUnitScale(document_));
+    EXPECT_EQ(drawn.min, parentBox.min) << static_cast<int>(unit);
+    EXPECT_EQ(drawn.max, parentBox.max) << static_cast<int>(unit);
+    // What the child hands out lies where it is drawn.
+    VectorBuffer positions;
+    ASSERT_TRUE(child->Message(MSG_POINTCLOUD_GETPOSITIONS, &positions));
+    FreeVectorBuffer(positions);
+    EXPECT_EQ(PluginData(child).GetBox().min, drawn.min);
+    EXPECT_EQ(PluginData(child).GetBox().max, drawn.max);
+  }
+}
+
+TEST_F(ObjectDrawingTest, AParentsNewSizeRebuildsTheChildrenItPlaces) {
+  BaseObject* parent = AddCloud({{0, Grid(16), 5}});
+  BaseObject* child = AddCloud({{0, Grid(16), 5}}, parent);
+  ASSERT_TRUE(Draw());
+  ASSERT_TRUE(Draw());
+  ASSERT_FALSE(PluginData(child).GetRenderState().dirty);
+  ASSERT_TRUE(hostctl::SetParameterLikeUser(parent, DescID(objparam::kCloudSize), GeData(7.0)));
+  EXPECT_TRUE(PluginData(child).GetRenderState().dirty);
+  EXPECT_TRUE(Data(child).GetBool(objparam::kRefreshRanges));
+  ASSERT_TRUE(Draw());
+  EXPECT_EQ(PluginData(child).GetBox().min, PluginData(parent).GetBox().min);
+  EXPECT_EQ(PluginData(child).GetBox().max, PluginData(parent).GetBox().max);
 }
 
 TEST_F(ObjectDrawingTest, TheNextRebuildOfAnObjectWithoutParentAsksForARedrawOfWaitingChildren) {

@@ -17,15 +17,17 @@ struct PickWindow {
   Int32 x = 0, y = 0, width = 0, height = 0;
 };
 
-// The pixels within radius of (x, y) that lie in the image; empty when none does.
-PickWindow WindowAround(Int32 x, Int32 y, Int32 radius, Int32 imageWidth, Int32 imageHeight) {
-  const Int32 r = std::max(radius, 0);
-  const Int32 left = std::max(x - r, 0);
-  const Int32 top = std::max(y - r, 0);
-  const Int32 right = std::min(x + r + 1, imageWidth);
-  const Int32 bottom = std::min(y + r + 1, imageHeight);
+// The pixels within radius of (x, y) that lie in the image; empty when none does. Wide integers, so
+// that a click anywhere in the Int32 range cannot overflow.
+PickWindow WindowAround(Int64 x, Int64 y, Int32 radius, Int32 imageWidth, Int32 imageHeight) {
+  const Int64 r = std::max(radius, 0);
+  const Int64 left = std::max<Int64>(x - r, 0);
+  const Int64 top = std::max<Int64>(y - r, 0);
+  const Int64 right = std::min<Int64>(x + r + 1, imageWidth);
+  const Int64 bottom = std::min<Int64>(y + r + 1, imageHeight);
   if (left >= right || top >= bottom) return {};
-  return {left, top, right - left, bottom - top};
+  return {static_cast<Int32>(left), static_cast<Int32>(top), static_cast<Int32>(right - left),
+          static_cast<Int32>(bottom - top)};
 }
 
 struct BatchDraw {
@@ -83,7 +85,9 @@ Bool ViewportSelect::PickObject(BaseDraw* view, BaseDocument* doc, Int32 x, Int3
   const Int32 width = hostviewinternal::ImageWidth(view);
   const Int32 height = hostviewinternal::ImageHeight(view);
   if (!hostgl::MakeContextCurrent() || !gl.pick.Resize(width, height)) return false;
-  const PickWindow window = WindowAround(x - left, y - top, radius, width, height);
+  const Int64 pickX = Int64{x} - left;
+  const Int64 pickY = Int64{y} - top;
+  const PickWindow window = WindowAround(pickX, pickY, radius, width, height);
   gl.current = &gl.pick;
   gl.picking = true;
   hostviewinternal::BindViewTarget(view);
@@ -117,9 +121,9 @@ Bool ViewportSelect::PickObject(BaseDraw* view, BaseDocument* doc, Int32 x, Int3
   std::map<Int32, float> nearest;
   for (Int32 row = 0; row < window.height; ++row) {
     for (Int32 column = 0; column < window.width; ++column) {
-      const Int32 dx = window.x + column - (x - left);
-      const Int32 dy = window.y + row - (y - top);
-      if (dx * dx + dy * dy > radius * radius) continue;
+      const Int64 dx = window.x + column - pickX;
+      const Int64 dy = window.y + row - pickY;
+      if (dx * dx + dy * dy > Int64{radius} * radius) continue;
       const PixelHit& hit = hits[static_cast<size_t>(row * window.width + column)];
       if (hit.object < 0 || hit.object >= static_cast<Int32>(objects.size()) || !(hit.depth < 1.0f)) continue;
       const auto found = nearest.find(hit.object);
