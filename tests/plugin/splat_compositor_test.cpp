@@ -223,6 +223,24 @@ TEST_F(SplatFrameTest, NearerSplatsCoverFartherOnesWhateverTheirOrder) {
   EXPECT_EQ(Sample(50.5, 50.5, 15.0).colour, Vector(1, 0, 0));
 }
 
+TEST_F(SplatFrameTest, ARayFromASurfaceSeesOnlyTheSplatsOnItsOwnStretch) {
+  Add(At(50.5, 50.5, 10.0), 6.0f, Vector(1, 0, 0));
+  Add(At(50.5, 50.5, 30.0), 6.0f, Vector(0, 1, 0));
+  ASSERT_EQ(Build(), 0);
+  // A ray going on through a surface at depth 20 along the same line of sight, reaching 15 further.
+  SplatSample sample;
+  sample.direction = RayThrough(50.5, 50.5);
+  sample.origin = sample.direction * (20.0 / sample.direction.z);
+  sample.distance = 15.0;
+  sample.point = sample.origin + sample.direction * sample.distance;
+  sample.rayBits = 0x2;  // transparency
+  EXPECT_EQ(CompositeSample(frame_, sample, nullptr).colour, Vector(0, 1, 0));
+  // Reaching only 5 further, it ends before the green splat.
+  sample.distance = 5.0;
+  sample.point = sample.origin + sample.direction * sample.distance;
+  EXPECT_EQ(CompositeSample(frame_, sample, nullptr).colour, Vector());
+}
+
 TEST_F(SplatFrameTest, RayKindsThatSplatsLeaveAlone) {
   Add(At(50.5, 50.5, 10.0), 6.0f);
   ASSERT_EQ(Build(), 0);
