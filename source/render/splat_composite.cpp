@@ -21,15 +21,16 @@ Float64 Clamp01(Float64 v) {
 
 // Sorts the cell's list once; answers how many splats it holds.
 UInt32 SortedCount(PixelCell& cell, const SplatRecord* splats) {
+  const UInt32 count = cell.count.load(std::memory_order_relaxed);
   maxon::ScopedLock held(cell.lock);
-  if (!cell.sorted && cell.count != 0) {
-    if (cell.count > 1) {
+  if (!cell.sorted && count != 0) {
+    if (count > 1) {
       SortList order(splats);
-      order.Sort(cell.list, cell.count, sizeof(UInt32));
+      order.Sort(cell.list, count, sizeof(UInt32));
     }
     cell.sorted = 1;
   }
-  return cell.count;
+  return count;
 }
 
 // The walk over one pixel's splats for one sample.

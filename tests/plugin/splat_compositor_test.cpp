@@ -153,7 +153,7 @@ TEST_F(SplatFrameTest, EveryVisibleSplatStandsOnceInEveryCellOfItsBoxAndTheCount
     for (Int32 x = 0; x <= kImage; ++x) {
       const PixelCell& cell = frame_.grid.At(x, y);
       total += cell.count;
-      EXPECT_EQ(cell.cursor, cell.count);
+      EXPECT_EQ(cell.cursor.load(), cell.count.load());
       std::vector<UInt32> list(cell.list, cell.list + cell.count);
       std::sort(list.begin(), list.end());
       EXPECT_EQ(std::adjacent_find(list.begin(), list.end()), list.end()) << x << "," << y;
@@ -177,7 +177,7 @@ TEST_F(SplatFrameTest, CellsAreReusedAtOneSizeAndMadeAnewForAnother) {
   ASSERT_EQ(Build(), 0);
   EXPECT_EQ(frame_.grid.begin(), first);
   EXPECT_EQ(frame_.grid.GetCellCount(), 101 * 101);
-  EXPECT_EQ(frame_.grid.At(50, 50).count, 1u);
+  EXPECT_EQ(frame_.grid.At(50, 50).count.load(), 1u);
   ASSERT_EQ(Build(200), 0);
   EXPECT_EQ(frame_.grid.GetCellCount(), 201 * 201);
 }
