@@ -32,6 +32,8 @@ class PassContext {
       if (pw != 0.0) size = static_cast<Float32>(size / pw);
     }
     splat.size = size;
+    splat.screenX = static_cast<Float32>(s.x);
+    splat.screenY = static_cast<Float32>(s.y);
     box.depth = s.z;
     box.visible = 0;
     if (!InFrontOfCamera(frame_.camera, s.z)) return;
