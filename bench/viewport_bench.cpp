@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "c4d.h"
+#include "cube_cloud.h"
 #include "host/hostctl.h"
 #include "host/hostview.h"
 #include "maxon/parallelfor.h"
@@ -46,22 +47,7 @@ class Scene {
     document_ = BaseDocument::Alloc();
     InsertBaseDocument(document_);
     SetActiveDocument(document_);
-    SparvoDataHook* hook = GetSparvoDataHook(document_);
-    const Int32 key = FindFreeDataKey(*hook);
-    CloudRecord* record = AddCloudRecord(*hook, key);
-    LayerBuildRecord build;
-    AllocLayerBuildArrays(build, kPoints);
-    std::mt19937 random(3);
-    std::uniform_real_distribution<Float> coordinate(-100.0, 100.0);
-    for (Int32 i = 0; i < kPoints; ++i) {
-      build.positions[i] = Vector(coordinate(random), coordinate(random), coordinate(random));
-      build.colours[i] = Vector32(0.2f, 0.6f, 0.9f);
-      build.pointWords[i] = 0x0400;
-    }
-    AppendCacheLayer(*record->sets.Append(), Matrix(), build);
-    object_ = BaseObject::Alloc(kSparvoObjectId);
-    SetDataKey(*object_->GetNodeData<SparvoObject>(), object_, key);
-    document_->InsertObject(object_, nullptr, nullptr);
+    object_ = AddCubeCloud(document_, kPoints);
     BaseContainer& data = *object_->GetDataInstance();
     data.SetFloat(objparam::kHeightClipLow, -1.0);
     data.SetFloat(objparam::kClipRadiusFactor, 2.0);

@@ -23,3 +23,7 @@ struct PointArrays {
 // Asks the point-cloud object for every step-th shown point: colours first, then positions (which
 // renews the object's box). False when either request hands out no points.
 Bool RequestCloudPoints(BaseObject& cloud, Int32 step, PointArrays& arrays);
+
+// Sets the size of every point whose class the view hides to 0 (the sizes cover the points of the
+// arrays' request, point for point).
+void HideClassesTheViewHides(BaseObject& cloud, PointArrays& arrays);

@@ -151,6 +151,7 @@ Int32 BuildObjectSplats(Int32& keepCounter, BaseDocument& document, BaseObject& 
                          !pointObject))
     return 0;
   QuantizePoints(&settingsObject, count, positions, thread, 1);
+  if (!pointObject) HideClassesTheViewHides(settingsObject, gathered.arrays);
 
   const Int kept = CountKeptPoints(weights, count, thread);
   if (kept <= 0) return 0;

@@ -2,14 +2,19 @@
 // splat indices.
 #pragma once
 
+#include <atomic>
+
 #include "c4d.h"
 #include "maxon/spinlock.h"
 
+// Count and cursor change by single atomic steps while the lists are counted and filled (an
+// increment under the lock would do the same, at several times the cost per covered cell); the lock
+// guards the one-time sort.
 struct PixelCell {
-  UChar sorted = 0;      // the list has been sorted by depth (by the pixel's first sample)
-  maxon::Spinlock lock;  // guards count, cursor and the sorting
-  UInt32 count = 0;      // splats whose footprint covers the cell
-  UInt32 cursor = 0;     // next free slot while the lists are filled
+  UChar sorted = 0;               // the list has been sorted by depth (by the pixel's first sample)
+  maxon::Spinlock lock;           // guards the sorting
+  std::atomic<UInt32> count{0};   // splats whose footprint covers the cell
+  std::atomic<UInt32> cursor{0};  // next free slot while the lists are filled
   UInt32* list = nullptr;
 };
 

@@ -21,15 +21,16 @@ Float64 Clamp01(Float64 v) {
 
 // Sorts the cell's list once; answers how many splats it holds.
 UInt32 SortedCount(PixelCell& cell, const SplatRecord* splats) {
+  const UInt32 count = cell.count.load(std::memory_order_relaxed);
   maxon::ScopedLock held(cell.lock);
-  if (!cell.sorted && cell.count != 0) {
-    if (cell.count > 1) {
+  if (!cell.sorted && count != 0) {
+    if (count > 1) {
       SortList order(splats);
-      order.Sort(cell.list, cell.count, sizeof(UInt32));
+      order.Sort(cell.list, count, sizeof(UInt32));
     }
     cell.sorted = 1;
   }
-  return cell.count;
+  return count;
 }
 
 // The walk over one pixel's splats for one sample.
@@ -44,18 +45,20 @@ class SampleWalk {
 
   // Adds one splat; false once nothing behind it can show.
   Bool Add(const SplatRecord& splat) {
+    // Its place on the screen and its depth are those the preparation projected this frame.
+    const Float64 dx = splat.screenX - screen_.x, dy = splat.screenY - screen_.y;
+    const Float64 radius = splat.size * 0.5 * frame_.footprintScale;
+    const Float64 d2 = dx * dx + dy * dy;
+    if (!(d2 < radius * radius)) return true;
     // The splat must lie on the part of the ray that the sample covers, measured like the ray.
     const Float64 along = Dot(splat.position - sample_.origin, unitDirection_);
     if (along < 0.0 || along >= sample_.distance) return true;
     if (splat.descriptor >= frame_.descriptorCount) return true;
-    const Vector q = ProjectToScreen(frame_.camera, splat.position);
-    if (!InFrontOfCamera(frame_.camera, q.z) || frame_.camera.Clips(q.z)) return true;
+    const Float64 depth = splat.depth;
+    if (!InFrontOfCamera(frame_.camera, depth) || frame_.camera.Clips(depth)) return true;
     const ObjectRenderDescriptor& desc = frame_.descriptors[splat.descriptor];
-    if (desc.occlusion && q.z > screen_.z) return true;
-    const Float64 dx = q.x - screen_.x, dy = q.y - screen_.y;
-    const Float64 d = std::sqrt(dx * dx + dy * dy);
-    const Float64 radius = splat.size * 0.5 * frame_.footprintScale;
-    if (!(d < radius)) return true;
+    if (desc.occlusion && depth > screen_.z) return true;
+    const Float64 d = std::sqrt(d2);
 
     Float64 shape = 1.0;
     if (desc.cornerCount != 0 && !PointInShapePolygon(dx, dy, radius, desc.corners.data(), desc.cornerCount))
@@ -68,7 +71,7 @@ class SampleWalk {
     }
     Float64 edge = splat.edge / 65535.0;
     Float64 fade = splat.fade / 65535.0;
-    Float64 z = q.z;
+    Float64 z = depth;
     if (desc.shading != 0 && !Shade(splat, desc, radius, outlineFactor, colour, z)) return true;
 
     if (shape != 0.0) {

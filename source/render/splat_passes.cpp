@@ -32,6 +32,8 @@ class PassContext {
       if (pw != 0.0) size = static_cast<Float32>(size / pw);
     }
     splat.size = size;
+    splat.screenX = static_cast<Float32>(s.x);
+    splat.screenY = static_cast<Float32>(s.y);
     box.depth = s.z;
     box.visible = 0;
     if (!InFrontOfCamera(frame_.camera, s.z)) return;
@@ -49,22 +51,14 @@ class PassContext {
   }
 
   void Count(Int i) const {
-    ForEachCell(i, [](PixelCell& cell) {
-      maxon::ScopedLock held(cell.lock);
-      ++cell.count;
-    });
+    ForEachCell(i, [](PixelCell& cell) { cell.count.fetch_add(1, std::memory_order_relaxed); });
   }
 
   void Fill(Int i) const {
     if (footprints_[i].visible) frame_.splats[i].depth = footprints_[i].depth;
     const auto index = static_cast<UInt32>(i);
     ForEachCell(i, [index](PixelCell& cell) {
-      UInt32 slot;
-      {
-        maxon::ScopedLock held(cell.lock);
-        slot = cell.cursor++;
-      }
-      cell.list[slot] = index;
+      cell.list[cell.cursor.fetch_add(1, std::memory_order_relaxed)] = index;
     });
   }
 

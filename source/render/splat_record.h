@@ -20,6 +20,9 @@ struct SplatRecord {
   Float32 builtSize = 0.0f;
   Vector position;    // world position after quantizing
   Float64 depth = 0;  // camera depth, set when the pixel lists are filled
+  // Where the projection pass put the splat on the screen this frame, in pixels.
+  Float32 screenX = 0.0f;
+  Float32 screenY = 0.0f;
   UInt16 red = 0;
   UInt16 green = 0;
   UInt16 blue = 0;

@@ -153,7 +153,7 @@ TEST_F(SplatFrameTest, EveryVisibleSplatStandsOnceInEveryCellOfItsBoxAndTheCount
     for (Int32 x = 0; x <= kImage; ++x) {
       const PixelCell& cell = frame_.grid.At(x, y);
       total += cell.count;
-      EXPECT_EQ(cell.cursor, cell.count);
+      EXPECT_EQ(cell.cursor.load(), cell.count.load());
       std::vector<UInt32> list(cell.list, cell.list + cell.count);
       std::sort(list.begin(), list.end());
       EXPECT_EQ(std::adjacent_find(list.begin(), list.end()), list.end()) << x << "," << y;
@@ -177,7 +177,7 @@ TEST_F(SplatFrameTest, CellsAreReusedAtOneSizeAndMadeAnewForAnother) {
   ASSERT_EQ(Build(), 0);
   EXPECT_EQ(frame_.grid.begin(), first);
   EXPECT_EQ(frame_.grid.GetCellCount(), 101 * 101);
-  EXPECT_EQ(frame_.grid.At(50, 50).count, 1u);
+  EXPECT_EQ(frame_.grid.At(50, 50).count.load(), 1u);
   ASSERT_EQ(Build(200), 0);
   EXPECT_EQ(frame_.grid.GetCellCount(), 201 * 201);
 }
@@ -221,6 +221,24 @@ TEST_F(SplatFrameTest, NearerSplatsCoverFartherOnesWhateverTheirOrder) {
   EXPECT_EQ(Sample(50.5, 50.5, 5.0).colour, Vector());
   // One that ends between red and green sees red only.
   EXPECT_EQ(Sample(50.5, 50.5, 15.0).colour, Vector(1, 0, 0));
+}
+
+TEST_F(SplatFrameTest, ARayFromASurfaceSeesOnlyTheSplatsOnItsOwnStretch) {
+  Add(At(50.5, 50.5, 10.0), 6.0f, Vector(1, 0, 0));
+  Add(At(50.5, 50.5, 30.0), 6.0f, Vector(0, 1, 0));
+  ASSERT_EQ(Build(), 0);
+  // A ray going on through a surface at depth 20 along the same line of sight, reaching 15 further.
+  SplatSample sample;
+  sample.direction = RayThrough(50.5, 50.5);
+  sample.origin = sample.direction * (20.0 / sample.direction.z);
+  sample.distance = 15.0;
+  sample.point = sample.origin + sample.direction * sample.distance;
+  sample.rayBits = 0x2;  // transparency
+  EXPECT_EQ(CompositeSample(frame_, sample, nullptr).colour, Vector(0, 1, 0));
+  // Reaching only 5 further, it ends before the green splat.
+  sample.distance = 5.0;
+  sample.point = sample.origin + sample.direction * sample.distance;
+  EXPECT_EQ(CompositeSample(frame_, sample, nullptr).colour, Vector());
 }
 
 TEST_F(SplatFrameTest, RayKindsThatSplatsLeaveAlone) {

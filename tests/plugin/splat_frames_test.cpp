@@ -5,21 +5,14 @@
 #include <vector>
 
 #include "object/object_parameters.h"
-#include "render/point_render_video_post.h"
-#include "render/voxel_hook.h"
-#include "store_fixture.h"
+#include "splat_store_fixture.h"
 
 namespace {
 
-class SplatFramesTest : public StoreTest {
+class SplatFramesTest : public SplatStoreTest {
  protected:
   void SetUp() override {
-    testmodule::ResetHost();
-    ASSERT_TRUE(RegisterSparvoDataHook());
-    ASSERT_TRUE(RegisterSparvoObject());
-    ASSERT_TRUE(RegisterVoxelHook());
-    document_ = OpenDocument();
-    SetActiveDocument(document_);
+    SplatStoreTest::SetUp();
     NodeData* data = PointRenderVideoPost::Alloc();
     videoPost_ = static_cast<PointRenderVideoPost*>(data);
     ASSERT_NE(videoPost_, nullptr);

@@ -28,7 +28,7 @@ class IntSort : public MyGeSortAndSearch {
   Int calls = 0;
 };
 
-TEST(SplatSort, HeapSortOrdersElementsOfAnyWidthAscending) {
+TEST(SplatSortTest, HeapSortOrdersElementsOfAnyWidthAscending) {
   std::mt19937 random(7);
   for (const Int width : {4, 8, 5, 12}) {
     for (const Int count : {0, 1, 2, 3, 10, 257}) {
@@ -59,7 +59,7 @@ TEST(SplatSort, HeapSortOrdersElementsOfAnyWidthAscending) {
   }
 }
 
-TEST(SplatSort, FewerThanTwoElementsAreNotCompared) {
+TEST(SplatSortTest, FewerThanTwoElementsAreNotCompared) {
   IntSort sort;
   Int32 one = 5;
   sort.Sort(&one, 1, 4);
@@ -67,7 +67,7 @@ TEST(SplatSort, FewerThanTwoElementsAreNotCompared) {
   EXPECT_EQ(sort.calls, 0);
 }
 
-TEST(SplatSort, SortListOrdersSplatIndicesNearestFirst) {
+TEST(SplatSortTest, SortListOrdersSplatIndicesNearestFirst) {
   std::array<SplatRecord, 5> splats{};
   const Float64 depths[] = {7.5, -1.0, 3.0, 3.0, 100.0};
   for (size_t i = 0; i < splats.size(); ++i)
@@ -96,7 +96,7 @@ std::vector<Vector> Corners(Int32 n, Float startAngle) {
   return corners;
 }
 
-TEST(SplatShape, PointInShapePolygonTellsInsideFromOutside) {
+TEST(SplatShapeTest, PointInShapePolygonTellsInsideFromOutside) {
   struct Case {
     Int32 corners;
     Float angle, dx, dy;
@@ -124,7 +124,7 @@ TEST(SplatShape, PointInShapePolygonTellsInsideFromOutside) {
   }
 }
 
-TEST(SplatShape, RaySphereHitFindsTheNearerSideInFrontOfTheOrigin) {
+TEST(SplatShapeTest, RaySphereHitFindsTheNearerSideInFrontOfTheOrigin) {
   SphereHit hit;
   ASSERT_TRUE(RaySphereHit(Vector(0, 0, 1), Vector(0, 0, 0), Vector(0, 0, 10), 2.0, hit));
   EXPECT_DOUBLE_EQ(hit.distance, 8.0);

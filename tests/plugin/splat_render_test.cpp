@@ -12,26 +12,17 @@
 #include "host/hostrender.h"
 #include "host/hostview.h"
 #include "object/object_parameters.h"
-#include "render/point_render_video_post.h"
-#include "render/voxel_hook.h"
-#include "store_fixture.h"
+#include "splat_store_fixture.h"
 
 namespace {
 
 constexpr Float kCameraDistance = 500.0;
 const Vector kBackground = hostview::kBackground;
 
-class SplatRenderTest : public StoreTest {
+class SplatRenderTest : public SplatStoreTest {
  protected:
   void SetUp() override {
-    testmodule::ResetHost();
-    ASSERT_TRUE(RegisterSparvoDataHook());
-    ASSERT_TRUE(RegisterSparvoObject());
-    ASSERT_TRUE(RegisterVoxelHook());
-    ASSERT_TRUE(RegisterPointRenderVideoPost());
-    document_ = OpenDocument();
-    ASSERT_NE(document_, nullptr);
-    SetActiveDocument(document_);
+    SplatStoreTest::SetUp();
     ASSERT_TRUE(hostrender::AddRegisteredVideoPosts(document_->GetActiveRenderData()));
     setup_.width = 64;
     setup_.height = 48;
@@ -185,11 +176,12 @@ TEST_F(SplatRenderTest, PolygonGeometryOccludesSoftlyAndHidesWhatIsBehindIt) {
     BaseObject* cloud = AddPoint(Vector(0, 0, 0), Vector32(1, 0, 0), 9.0);
     cloud->GetDataInstance()->SetFloat(objparam::kSplatSoftDistance, c.softDistance);
     AddFacingPlane(c.planeZ, 400.0, Vector(0, 0, 1));
-    const hostrender::RenderImage image = Render();
-    // The plane as lit by the host, seen beside the splat.
-    const Vector plane = At(image, Vector(0, 0, 0), 8, 0);
+    // The plane as the host lights it there, rendered without the splat.
+    cloud->SetRenderMode(MODE_OFF);
+    const Vector plane = At(Render(), Vector(0, 0, 0));
     ASSERT_GT(plane.z, 0.0) << c.what;
-    ExpectNear(At(image, Vector(0, 0, 0)), Vector(1, 0, 0) * c.splatShare + plane * (1.0 - c.splatShare),
+    cloud->SetRenderMode(MODE_UNDEF);
+    ExpectNear(At(Render(), Vector(0, 0, 0)), Vector(1, 0, 0) * c.splatShare + plane * (1.0 - c.splatShare),
                0.01, c.what);
   }
 }

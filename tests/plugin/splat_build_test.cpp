@@ -15,7 +15,7 @@
 
 namespace {
 
-class ObjectSplatsTest : public StoreTest {
+class SplatBuildTest : public StoreTest {
  protected:
   // A cloud of n points along x with a colour ramp, every point shown by the effects.
   BaseObject* AddLine(Int32 n) {
@@ -45,7 +45,7 @@ class ObjectSplatsTest : public StoreTest {
   DescriptorArray descriptors_;
 };
 
-TEST_F(ObjectSplatsTest, SettingsGiveShapeAndWords) {
+TEST_F(SplatBuildTest, SettingsGiveShapeAndWords) {
   AddLine(1);
   struct Case {
     const char* what;
@@ -92,14 +92,14 @@ TEST_F(ObjectSplatsTest, SettingsGiveShapeAndWords) {
   EXPECT_DOUBLE_EQ(ReadSplatSettings(*cloud_).descriptor.outline, 0.8);
 }
 
-TEST(SplatColourWord, ChannelsAreClampedAndTruncated) {
+TEST(SplatColourWordTest, ChannelsAreClampedAndTruncated) {
   EXPECT_EQ(ColourWord(1.5), 65535);
   EXPECT_EQ(ColourWord(-0.2), 0);
   EXPECT_EQ(ColourWord(0.5), 32767);
   EXPECT_EQ(ColourWord(std::numeric_limits<Float>::quiet_NaN()), 0);
 }
 
-TEST_F(ObjectSplatsTest, EveryShownPointBecomesASplatInWorldSpace) {
+TEST_F(SplatBuildTest, EveryShownPointBecomesASplatInWorldSpace) {
   AddLine(10);
   Matrix mg;
   mg.off = Vector(100, 0, 0);
@@ -129,7 +129,7 @@ TEST_F(ObjectSplatsTest, EveryShownPointBecomesASplatInWorldSpace) {
   EXPECT_EQ(splats_[10].flags, kSplatFixedPixelSize);
 }
 
-TEST_F(ObjectSplatsTest, DecimationThinsTheCloudUnlessEveryPointIsAskedFor) {
+TEST_F(SplatBuildTest, DecimationThinsTheCloudUnlessEveryPointIsAskedFor) {
   AddLine(10);
   struct Case {
     Bool all;
@@ -146,20 +146,31 @@ TEST_F(ObjectSplatsTest, DecimationThinsTheCloudUnlessEveryPointIsAskedFor) {
   EXPECT_EQ(splats_[1].position.x, 1.0) << "every second point";
 }
 
-TEST_F(ObjectSplatsTest, WeightsBelowTheThresholdCostNoSplat) {
-  AddLine(4);
-  // The single nearest to 0.000001 lies just below it.
-  ASSERT_LT(static_cast<Float64>(static_cast<Float32>(0.000001)), 0.000001);
-  Data().SetFloat(objparam::kPointSize, 0.000001);
+TEST_F(SplatBuildTest, WeightsBelowTheThresholdCostNoSplat) {
+  // The size follows the red channel: the weights are the reds times the point size 1.
+  const Float32 justBelow = static_cast<Float32>(0.000001);
+  ASSERT_LT(static_cast<Float64>(justBelow), 0.000001) << "the single nearest to 0.000001 lies below it";
+  AddLine(1);
+  const std::vector<Vector32> reds = {Vector32(justBelow, 0, 0), Vector32(0.0000011f, 0, 0),
+                                      Vector32(0, 0, 0), Vector32(0.5f, 0, 0)};
+  cloud_ = AddCloudWithPoints(document_, 10, std::vector<Vector>(reds.size(), Vector(0, 1, 2)), reds);
+  BaseContainer& data = Data();
+  data.SetFloat(objparam::kHeightRangeLow, -100.0);
+  data.SetFloat(objparam::kHeightRangeHigh, 100.0);
+  data.SetFloat(objparam::kClipRadius, 1e6);
+  data.SetInt32(objparam::kSizeMode, 1);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(splats_.GetCount(), 0);
-  EXPECT_EQ(descriptors_.GetCount(), 0) << "no splat, no descriptor";
-  Data().SetFloat(objparam::kPointSize, 0.0000011);
+  ASSERT_EQ(splats_.GetCount(), 2);
+  EXPECT_EQ(splats_[0].size, 0.0000011f);
+  EXPECT_EQ(splats_[1].size, 0.5f);
+  // Nothing kept: no splat and no descriptor.
+  data.SetFloat(objparam::kClipRadius, 0.0);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(splats_.GetCount(), 4);
+  EXPECT_EQ(splats_.GetCount(), 2);
+  EXPECT_EQ(descriptors_.GetCount(), 1);
 }
 
-TEST_F(ObjectSplatsTest, OnlyOutputModeZeroRendersAndKeepingCountsWithoutSplats) {
+TEST_F(SplatBuildTest, OnlyOutputModeZeroRendersAndKeepingCountsWithoutSplats) {
   AddLine(4);
   Data().SetBool(objparam::kKeepSplats, true);
   Data().SetInt32(objparam::kOutputMode, 1);
@@ -173,7 +184,7 @@ TEST_F(ObjectSplatsTest, OnlyOutputModeZeroRendersAndKeepingCountsWithoutSplats)
   EXPECT_EQ(keep_, 1);
 }
 
-TEST_F(ObjectSplatsTest, ABreakWhileWritingKeepsOnlyTheWrittenSplats) {
+TEST_F(SplatBuildTest, ABreakWhileWritingKeepsOnlyTheWrittenSplats) {
   AddLine(10000);
   BreakingThread counting(-1);
   ASSERT_EQ(Build(&counting), 0);
@@ -195,7 +206,7 @@ TEST_F(ObjectSplatsTest, ABreakWhileWritingKeepsOnlyTheWrittenSplats) {
   EXPECT_EQ(descriptors_.GetCount(), 0);
 }
 
-TEST_F(ObjectSplatsTest, NoDescriptorIndexIsHandedOutBeyondSixteenBits) {
+TEST_F(SplatBuildTest, NoDescriptorIndexIsHandedOutBeyondSixteenBits) {
   AddLine(3);
   ASSERT_TRUE(descriptors_.Resize(kMaxSplatDescriptors - 1));
   ASSERT_EQ(Build(), 0);

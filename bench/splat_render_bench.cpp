@@ -1,0 +1,131 @@
+// A whole final render of 10 million points at 1920 x 1080 (splat building, the preparation passes,
+// one sample per pixel) against the viewport draw of the same scene, with where the render's time
+// goes and its peak memory per splat.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "c4d.h"
+#include "cube_cloud.h"
+#include "file_io_measure.h"
+#include "host/hostctl.h"
+#include "host/hostrender.h"
+#include "host/hostview.h"
+#include "interleaved.h"
+#include "module/registration.h"
+#include "object/object_parameters.h"
+#include "object/sparvo_object.h"
+#include "render/render_objects.h"
+#include "render/splat_frame.h"
+#include "render/voxel_hook.h"
+#include "store/cloud_record.h"
+#include "store/data_key.h"
+#include "store/layer_build_record.h"
+#include "store/record_keys.h"
+#include "store/sparvo_data_hook.h"
+#include "viewport/vertex_attributes.h"
+
+namespace {
+
+constexpr Int32 kPoints = 10'000'000;
+constexpr Int32 kWidth = 1920;
+constexpr Int32 kHeight = 1080;
+
+// A document with one cloud of 10 million coloured points in a cube, its view and the render's
+// plug-ins.
+class Scene {
+ public:
+  Scene() {
+    RegisterSparvoDataHook();
+    RegisterSparvoObject();
+    RegisterVoxelHook();
+    RegisterPointRenderVideoPost();
+    document_ = BaseDocument::Alloc();
+    InsertBaseDocument(document_);
+    SetActiveDocument(document_);
+    object_ = AddCubeCloud(document_, kPoints);
+    object_->GetDataInstance()->SetFloat(objparam::kPointSize, 2.0);
+    view_ = document_->GetActiveBaseDraw();
+    hostview::SetViewSize(view_, kWidth, kHeight);
+    hostview::LookAt(view_, Vector(0, 150, -400), Vector(0, 0, 0));
+    hostview::SetClipRange(view_, 10, 2000);
+    hostview::DrawView(view_, document_);  // the object learns its ranges
+    hostrender::AddRegisteredVideoPosts(document_->GetActiveRenderData());
+  }
+  ~Scene() {
+    hostctl::CloseAllDocuments();
+    FreeVertexAttributes();
+    hostctl::ClearRegistry();
+  }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  bool Render() {
+    hostrender::RenderImage image;
+    std::string error;
+    const RENDERRESULT result = hostrender::RenderDocument(
+        document_, hostrender::SetupFromView(view_, kEditorRenderFlags), &image, &error);
+    if (result != RENDERRESULT::OK) std::fprintf(stderr, "render failed: %s\n", error.c_str());
+    return result == RENDERRESULT::OK;
+  }
+  bool Draw() { return hostview::DrawView(view_, document_); }
+
+  // The render's first two steps alone: building the splats, and the three passes over them.
+  void TimePhases(double* build, double* passes, Int* splats, Int64* entries) {
+    VoxelHook* hook = FindVoxelHook(*document_);
+    DescriptorArray descriptors;
+    *build = benchratio::SecondsOf([&] { CollectRenderObjects(*document_, *hook, descriptors, nullptr); });
+    const hostrender::RenderSetup setup = hostrender::SetupFromView(view_, kEditorRenderFlags);
+    SplatFrame frame;
+    const Float halfSpan = (kWidth - 1) * 0.5;
+    frame.camera.toCamera = ~setup.camera;
+    frame.camera.offset = Vector(kWidth * 0.5, kHeight * 0.5, 0);
+    frame.camera.scale = Vector(setup.horizontalScale * halfSpan, -setup.horizontalScale * halfSpan, 0);
+    frame.pixelWidthAt1000 = 1000.0 / (setup.horizontalScale * halfSpan);
+    frame.splats = hook->splats.GetFirst();
+    frame.splatCount = hook->splats.GetCount();
+    frame.descriptors = descriptors.GetFirst();
+    frame.descriptorCount = descriptors.GetCount();
+    frame.grid.Reset(kWidth, kHeight);
+    *passes = benchratio::SecondsOf([&] { BuildPixelLists(frame); });
+    *splats = frame.splatCount;
+    *entries = frame.indices.GetCount();
+    hook->splats.Reset();
+  }
+
+ private:
+  BaseDocument* document_ = nullptr;
+  BaseObject* object_ = nullptr;
+  BaseDraw* view_ = nullptr;
+};
+
+void WholeRender10M(benchmark::State& state) {
+  Scene scene;
+  const std::int64_t base = fileiomeasure::ResetPeak();
+  const double firstRender = benchratio::SecondsOf([&] { scene.Render(); });
+  const std::int64_t peak = fileiomeasure::PeakSince(base);
+  benchratio::Interleaved result;
+  for (auto _ : state)
+    result = benchratio::RunInterleaved([&] { scene.Render(); }, [&] { scene.Draw(); });
+  double build = 0.0, passes = 0.0;
+  Int splats = 0;
+  Int64 entries = 0;
+  scene.TimePhases(&build, &passes, &splats, &entries);
+  benchratio::PrintInterleaved("render 10 M points at 1920 x 1080", "viewport draw", result);
+  std::printf(
+      "first render %.3f s; of a render: splat building %.3f s, three passes %.3f s, samples and the "
+      "rest %.3f s\n",
+      firstRender, build, passes, result.measuredSeconds - build - passes);
+  std::printf(
+      "%lld splats, %lld list entries; peak memory above the scene %.1f MB = %.1f bytes per splat "
+      "(record %zu bytes)\n",
+      static_cast<long long>(splats), static_cast<long long>(entries), static_cast<double>(peak) / 1e6,
+      splats ? static_cast<double>(peak) / static_cast<double>(splats) : 0.0, sizeof(SplatRecord));
+  state.counters["ratio"] = result.median;
+}
+
+}  // namespace
+
+BENCHMARK(WholeRender10M)->Unit(benchmark::kMillisecond)->Iterations(1);
