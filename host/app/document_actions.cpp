@@ -45,21 +45,52 @@ std::string KeyText(const BaseObject& op) {
                                                      : "-";
 }
 
-// Every object of the document, depth first, indented by its depth.
+// What an object of the host's geometry kinds holds, as " points N" and the like; empty for others.
+std::string ContentText(const BaseObject& op) {
+  if (const auto* hair = dynamic_cast<const HairObject*>(&op))
+    return " guides " + std::to_string(hair->GetGuides() ? hair->GetGuides()->GetCount() : 0);
+  if (const auto* instances = dynamic_cast<const InstanceObject*>(&op))
+    return " instances " + std::to_string(instances->GetInstanceCount());
+  if (op.GetType() == ID_XPEMITTER) return " particles " + std::to_string(XpGetParticleCount(&op));
+  return {};
+}
+
+// A cache that is only a null object shows nothing made.
+bool ShowsCache(const BaseObject* cache) {
+  return cache && (cache->GetType() != Onull || cache->GetDown());
+}
+
+// Every object of the document, depth first, indented by its depth; below a generator the objects
+// of its cache, marked "cache".
 void ListObjects(BaseDocument* doc) {
-  std::vector<std::pair<BaseObject*, int>> pending;
+  struct Entry {
+    BaseObject* op;
+    int depth;
+    bool cache;
+  };
+  std::vector<Entry> pending;
   for (BaseObject* op = doc ? doc->GetFirstObject() : nullptr; op; op = op->GetNext())
-    pending.emplace_back(op, 0);
+    pending.push_back({op, 0, false});
   std::reverse(pending.begin(), pending.end());
   while (!pending.empty()) {
-    const auto [op, depth] = pending.back();
+    const auto [op, depth, cache] = pending.back();
     pending.pop_back();
-    std::cout << std::string(static_cast<size_t>(depth) * 2, ' ') << op->GetType() << " \""
-              << op->GetName().GetStdString() << "\" " << KeyText(*op) << std::endl;
+    std::cout << std::string(static_cast<size_t>(depth) * 2, ' ') << (cache ? "cache " : "") << op->GetType()
+              << " \"" << op->GetName().GetStdString() << "\" " << KeyText(*op) << ContentText(*op)
+              << std::endl;
     const size_t at = pending.size();
+    if (BaseObject* made = op->GetCache(); !cache && ShowsCache(made))
+      pending.push_back({made, depth + 1, true});
     for (BaseObject* child = op->GetDown(); child; child = child->GetNext())
-      pending.emplace_back(child, depth + 1);
+      pending.push_back({child, depth + 1, cache});
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(at), pending.end());
+  }
+  ParticleSystem* const particles = GetParticleSystem(doc);
+  maxon::BaseArray<ParticleGroup*> groups;
+  if (!particles || !particles->GetParticleGroups(groups, true)) return;
+  for (Int i = 1; i < groups.GetCount(); ++i) {  // the root group holds no particles of its own
+    std::cout << "particle group \"" << groups[i]->GetName().GetStdString() << "\" particles "
+              << particles->CountParticles(groups[i]) << std::endl;
   }
 }
 

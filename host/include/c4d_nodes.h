@@ -21,12 +21,16 @@ class BaseBitmap;
 class BaseDraw;
 class HierarchyHelp;
 class BaseThread;
+class BaseShader;
 
 // What the host keeps beside an object (its caches and tags) and beside a document (its views); made
 // on first use and freed with their node.
 struct ObjectAttachments;
 struct ObjectAttachmentsDeleter {
   void operator()(ObjectAttachments* attachments) const;
+};
+struct ShaderListDeleter {
+  void operator()(GeListHead* shaders) const;
 };
 struct DocumentViews;
 struct DocumentViewsDeleter {
@@ -200,6 +204,11 @@ class BaseList2D : public GeListNode {
   void SetDirty(DIRTYFLAGS flags);
   UInt32 GetDirty(DIRTYFLAGS flags) const;
 
+  // The shaders the node owns (a material's channels link them), in order. The node owns a shader
+  // from its insertion on.
+  void InsertShader(BaseShader* shader, BaseShader* pred = nullptr);
+  BaseShader* GetFirstShader() const;
+
  protected:
   explicit BaseList2D(Int32 type);
   ~BaseList2D() override;
@@ -212,6 +221,7 @@ class BaseList2D : public GeListNode {
   UInt32 dirtyData_ = 0;
   UInt32 dirtyCache_ = 0;
   UInt32 dirtyChildren_ = 0;
+  std::unique_ptr<GeListHead, ShaderListDeleter> shaders_;
 };
 
 class BaseObject : public BaseList2D {

@@ -25,7 +25,8 @@ struct HostNodeAccess {
   // Frees a node without children that lies in no list: its plug-in data, itself.
   static void DestroyChildless(C4DAtom* node);
 
-  static BaseObject* NewObject(Int32 type) { return NewNode<BaseObject>(type); }
+  // A bare object of the node class its type needs.
+  static BaseObject* NewObject(Int32 type);
   static BaseSceneHook* NewSceneHook(Int32 type) { return NewNode<BaseSceneHook>(type); }
   static BaseDocument* NewDocument() { return NewNode<BaseDocument>(); }
   static RenderData* NewRenderData() { return NewNode<RenderData>(); }
@@ -104,6 +105,9 @@ void ReleaseGlResourcesOf(const C4DAtom* node);
 
 // The caches and tags of an object (made on first use); nullptr without memory.
 ObjectAttachments* AttachmentsOf(const BaseObject& op);
+
+// Gives a new document the host's particle system (its scene hook).
+void AddParticleSystemHook(BaseDocument* doc);
 
 // A copy of a document as the host makes one for rendering; not among the open documents.
 BaseDocument* CloneDocument(const BaseDocument& source, COPYFLAGS flags, AliasTrans* trans);

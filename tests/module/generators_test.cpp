@@ -1,0 +1,206 @@
+// The geometry the point-cloud object hands the host in its output modes, made from real point
+// files through the real modules: what each mode makes holds exactly the points the object shows.
+#include <fstream>
+
+#include "generator_fixture.h"
+
+namespace generatortest {
+namespace {
+
+constexpr Int32 kParticleGroupLink = 1005;
+constexpr Float kGuideLength = 0.01;
+
+Int32 CountChildren(const BaseObject* op) {
+  Int32 count = 0;
+  for (const BaseObject* child = op->GetDown(); child; child = child->GetNext())
+    ++count;
+  return count;
+}
+
+// The groups of the document's particle system apart from the root group.
+std::vector<ParticleGroup*> Groups(BaseDocument* doc) {
+  std::vector<ParticleGroup*> groups;
+  maxon::BaseArray<ParticleGroup*> all;
+  ParticleSystem* const system = GetParticleSystem(doc);
+  if (!system || !system->GetParticleGroups(all, true)) return groups;
+  for (Int i = 1; i < all.GetCount(); ++i)
+    groups.push_back(all[i]);
+  return groups;
+}
+
+// The world positions of the particles of a group, in id order.
+std::vector<Vector> ParticlePositions(BaseDocument* doc, const ParticleGroup* group) {
+  std::vector<Vector> positions;
+  ParticleSystem* const system = GetParticleSystem(doc);
+  for (Int32 id = 0; system && id < system->GetParticleIdBound(); ++id) {
+    if (system->IsAlive(id) && system->GetGroup(id) == group) positions.push_back(system->GetPosition(id));
+  }
+  return positions;
+}
+
+void ExpectSamePositions(const std::vector<Vector>& made, const std::vector<ShownPoint>& shown,
+                         const Matrix& mg, const char* what) {
+  ASSERT_EQ(made.size(), shown.size()) << what;
+  for (size_t i = 0; i < made.size(); ++i) {
+    const Vector expected = mg * shown[i].position;
+    ASSERT_NEAR((made[i] - expected).GetLength(), 0.0, 1e-9) << what << " point " << i;
+  }
+}
+
+using GeneratorModesTest = GeneratorTest;
+
+TEST_P(GeneratorModesTest, ModeTwoAndOtherValuesMakeNothing) {
+  OpenRealCloud();
+  for (const Int32 mode : {2, 0, 9}) {
+    SetMode(mode);
+    const BaseObject* cache = cloud_->GetCache();
+    ASSERT_NE(cache, nullptr) << mode;
+    EXPECT_EQ(cache->GetType(), Onull) << mode;
+    EXPECT_EQ(cache->GetDown(), nullptr) << mode;
+    EXPECT_EQ(cloud_->GetDown(), nullptr) << mode;
+    EXPECT_TRUE(Groups(document_).empty()) << mode;
+  }
+}
+
+// Guides follow the points handed out: with a decimation and a visible range that starts inside the
+// cloud, guide g stands on shown point g.
+TEST_P(GeneratorModesTest, HairGuidesStandOnTheShownPointsAndSurviveASave) {
+  OpenRealCloud();
+  Matrix placed = MatrixMove(Vector(5.0, -2.0, 7.0));
+  placed.v1 = Vector(0, 0, 1);
+  placed.v3 = Vector(-1, 0, 0);
+  cloud_->SetMl(placed);
+  Set(kDecimation, GeData(Int32(2)));
+  Set(kRangeLow, GeData(0.25));
+  SetMode(3);
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto* hair = dynamic_cast<const HairObject*>(cloud_->GetCache());
+    ASSERT_NE(hair, nullptr) << pass;
+    EXPECT_EQ(hair->GetEditorMode(), MODE_OFF);
+    const HairGuides* guides = hair->GetGuides();
+    ASSERT_NE(guides, nullptr);
+    ASSERT_EQ(guides->GetGuidePointCount(), 2);
+    const std::vector<ShownPoint> shown = Shown();
+    ASSERT_GT(shown.size(), 100u);
+    std::vector<Vector> roots;
+    for (Int32 g = 0; g < guides->GetCount(); ++g) {
+      roots.push_back(guides->GetPoints()[2 * g]);
+      ASSERT_EQ(guides->GetPoints()[2 * g + 1] - roots.back(), Vector(0, kGuideLength, 0)) << g;
+    }
+    ExpectSamePositions(roots, shown, cloud_->GetMg(), "guide roots");
+    if (pass == 0) SaveAndLoad();
+  }
+  // Back to mode 0: the host frees the hair with the old cache.
+  SetMode(0);
+  EXPECT_EQ(cloud_->GetCache()->GetType(), Onull);
+}
+
+TEST_P(GeneratorModesTest, TenPointsAtStepFourGiveThreeGuidesAlongY) {
+  std::ofstream(scratch_ / "ten.xyz")
+      << "0 0 0\n1 0 0\n2 0 0\n3 0 0\n4 0 0\n5 0 0\n6 0 0\n7 0 0\n8 0 0\n9 0 0\n";
+  Open(scratch_ / "ten.xyz");
+  Set(kDecimation, GeData(Int32(2)));
+  SetMode(3);
+  const auto* hair = dynamic_cast<const HairObject*>(cloud_->GetCache());
+  ASSERT_NE(hair, nullptr);
+  ASSERT_NE(hair->GetGuides(), nullptr);
+  ASSERT_EQ(hair->GetGuides()->GetCount(), 3);
+  const Vector* points = hair->GetGuides()->GetPoints();
+  const std::vector<ShownPoint> shown = Shown();
+  ASSERT_EQ(shown.size(), 3u);
+  for (Int32 g = 0; g < 3; ++g) {
+    EXPECT_EQ(points[2 * g], cloud_->GetMg() * shown[static_cast<size_t>(g)].position) << g;
+    EXPECT_EQ(points[2 * g + 1] - points[2 * g], Vector(0, kGuideLength, 0)) << g;
+  }
+}
+
+TEST_P(GeneratorModesTest, ParticlesFillOneGroupNamedAfterTheObjectInWorldSpace) {
+  OpenRealCloud();
+  cloud_->SetMl(MatrixMove(Vector(1.0, 2.0, 3.0)));
+  // A group named like the object already exists: it is taken.
+  ParticleSystem* system = GetParticleSystem(document_);
+  ASSERT_NE(system, nullptr);
+  ParticleGroup* named = system->AllocParticleGroup();
+  named->SetName(cloud_->GetName());
+  system->InsertParticleGroup(named);
+  SetMode(4);
+  EXPECT_EQ(cloud_->GetCache()->GetType(), Onull);
+  ASSERT_EQ(Groups(document_).size(), 1u);
+  EXPECT_EQ(Groups(document_)[0], named);
+  EXPECT_EQ(cloud_->GetDataInstance()->GetLink(kParticleGroupLink, document_), named);
+  ExpectSamePositions(ParticlePositions(document_, named), Shown(), cloud_->GetMg(), "particles");
+  // A second build replaces the particles and makes no second group.
+  Set(kDecimation, GeData(Int32(1)));
+  ASSERT_EQ(Groups(document_).size(), 1u);
+  ExpectSamePositions(ParticlePositions(document_, named), Shown(), cloud_->GetMg(),
+                      "particles after a rebuild");
+  EXPECT_EQ(system->NumParticles(), static_cast<Int32>(Shown().size()));
+  // The group and its particles survive a save; the link finds the group by its name again.
+  SaveAndLoad();
+  ASSERT_EQ(Groups(document_).size(), 1u);
+  ExpectSamePositions(ParticlePositions(document_, Groups(document_)[0]), Shown(), cloud_->GetMg(),
+                      "particles after loading");
+  // Back to mode 0: the group and its particles go.
+  SetMode(0);
+  EXPECT_TRUE(Groups(document_).empty());
+  EXPECT_EQ(GetParticleSystem(document_)->NumParticles(), 0);
+}
+
+TEST_P(GeneratorModesTest, TwoCopiesOfACloudFillGroupsOfTheirOwn) {
+  OpenRealCloud();
+  SetMode(4);
+  BaseObject* copy = static_cast<BaseObject*>(cloud_->GetClone(COPYFLAGS::NONE, nullptr));
+  ASSERT_NE(copy, nullptr);
+  document_->InsertObject(copy, nullptr, cloud_);
+  copy->SetMl(MatrixMove(Vector(100.0, 0.0, 0.0)));
+  document_->ExecutePasses(nullptr, true, true, true, 0);
+  document_->ExecutePasses(nullptr, true, true, true, 0);
+  const std::vector<ParticleGroup*> groups = Groups(document_);
+  ASSERT_EQ(groups.size(), 2u);
+  const auto* first = cloud_->GetDataInstance()->GetLink(kParticleGroupLink, document_);
+  const auto* second = copy->GetDataInstance()->GetLink(kParticleGroupLink, document_);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first, second);
+  const std::vector<ShownPoint> shown = Shown();
+  ExpectSamePositions(ParticlePositions(document_, static_cast<const ParticleGroup*>(first)), shown,
+                      cloud_->GetMg(), "original");
+  ExpectSamePositions(ParticlePositions(document_, static_cast<const ParticleGroup*>(second)), shown,
+                      copy->GetMg(), "copy");
+}
+
+// Every shown point becomes one particle, once, in world space, with its linear colour.
+TEST_P(GeneratorModesTest, TheEmitterHoldsEachShownPointOnceAndIsRefilled) {
+  OpenRealCloud();
+  cloud_->SetMl(MatrixMove(Vector(-3.0, 4.0, 0.5)));
+  Set(kDecimation, GeData(Int32(1)));
+  Set(kRangeLow, GeData(0.5));
+  ASSERT_EQ(document_->GetTime().Get(), 0.0);
+  SetMode(5);
+  EXPECT_EQ(cloud_->GetCache()->GetType(), Onull);
+  EXPECT_EQ(document_->GetTime().Get(), 1.0 / document_->GetFps());
+  for (int pass = 0; pass < 3; ++pass) {
+    ASSERT_EQ(CountChildren(cloud_), 1) << pass;
+    BaseObject* emitter = cloud_->GetDown();
+    ASSERT_EQ(emitter->GetType(), ID_XPEMITTER);
+    const std::vector<ShownPoint> shown = Shown();
+    std::vector<Vector> positions;
+    size_t i = 0;
+    for (XpParticle* p = XpGetFirstParticle(emitter); p; p = XpGetNextParticle(p), ++i) {
+      positions.push_back(p->position);
+      ASSERT_LT(i, shown.size());
+      EXPECT_EQ(p->color, shown[i].colour) << i;
+      EXPECT_EQ(p->life, 99999);
+    }
+    ExpectSamePositions(positions, shown, cloud_->GetMg(), "particles");
+    EXPECT_EQ(emitter->GetDataInstance()->GetInt32(10020), static_cast<Int32>(shown.size()));
+    if (pass == 0) Set(kDecimation, GeData(Int32(0)));  // refilled, not a second emitter
+    if (pass == 1) SaveAndLoad();
+  }
+  SetMode(0);
+  EXPECT_EQ(cloud_->GetDown(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModules, GeneratorModesTest, ::testing::Values("sparvo", "sparvo2"));
+
+}  // namespace
+}  // namespace generatortest
