@@ -2,6 +2,7 @@
 #pragma once
 
 #include "c4d_basedraw.h"
+#include "c4d_basematerial.h"
 #include "c4d_basetag.h"
 #include "c4d_customdata.h"
 #include "c4d_description.h"
@@ -13,6 +14,7 @@
 #include "c4d_hair.h"
 #include "c4d_hyperfile.h"
 #include "c4d_instanceobject.h"
+#include "c4d_lightobject.h"
 #include "c4d_memory.h"
 #include "c4d_misc.h"
 #include "c4d_module.h"
@@ -20,6 +22,8 @@
 #include "c4d_nodes.h"
 #include "c4d_particles.h"
 #include "c4d_plugins.h"
+#include "c4d_pointobject.h"
+#include "c4d_raytrace.h"
 #include "c4d_resource.h"
 #include "c4d_sceneloader.h"
 #include "c4d_shader.h"
@@ -28,4 +32,5 @@
 #include "c4d_string.h"
 #include "c4d_thread.h"
 #include "c4d_types.h"
+#include "c4d_videopost.h"
 #include "c4d_xparticles.h"

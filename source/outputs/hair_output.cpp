@@ -42,7 +42,8 @@ BaseObject* MakeHairOutput(const OutputArguments& args) {
     points[2 * i + 1] = root + Vector(0.0, kGuideLength, 0.0);
   }
   hair->Unlock();
-  hair->Execute(doc, nullptr, 0, EXECUTIONFLAGS::EXPRESSION);
+  if (args.object.CopyTagsTo(hair, 1, 0, 0, nullptr))
+    hair->Execute(doc, nullptr, 0, EXECUTIONFLAGS::EXPRESSION);
   hair->SetEditorMode(MODE_OFF);
   return hair;
 }

@@ -29,3 +29,7 @@ BaseObject* MakeSplineOutput(const OutputArguments& args);
 BaseObject* MakeMultiInstanceOutput(const OutputArguments& args);
 // Removes the instance object that mode 7 made below the object, with its material.
 void RemoveMultiInstanceOutput(BaseObject& object, BaseDocument* doc);
+
+// Converts the linear colours (one per point of the object) to sRGB in place and gives the object a
+// vertex-colour tag "VertexColor" with them; false only without an object.
+Bool AddVertexColorTag(CloudRecord& record, PointObject* object, Vector* colours);

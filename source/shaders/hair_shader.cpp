@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "object/color_transformers.h"
+#include "object/object_messages.h"
+
 NodeData* SpvHairShader::Alloc() {
   return NewObjClear<SpvHairShader>();
 }
@@ -39,10 +42,26 @@ Vector SpvHairShader::GuideColour(void* shaderData, Int32 guide) {
   return shader->colours_.elements[guide];
 }
 
-void SpvHairShader::TakeColours(VectorBuffer& colours) {
+// The colours of the linked cloud with the step of its decimation: the hair output makes its guides
+// from a position request with the same step, so guide g stands on the point of colour g.
+INITRENDERRESULT SpvHairShader::InitRender(BaseShader* shader, const InitRenderStruct& irs) {
+  auto* const cloud =
+      shader ? dynamic_cast<BaseObject*>(shader->GetDataInstance()->GetLink(kHairShaderCloudLink, irs.doc))
+             : nullptr;
   FreeColours();
-  colours_ = colours;
-  colours = VectorBuffer{};
+  if (!cloud) return INITRENDERRESULT::OK;
+  colours_.step = ColorTransformers::GetDecimationStep(cloud);
+  if (!cloud->Message(MSG_POINTCLOUD_GETCOLORVECTORS, &colours_)) FreeColours();
+  DiagnosticOutput("hair shader colours: " + String::IntToString(GetColourCount()));
+  return INITRENDERRESULT::OK;
+}
+
+void SpvHairShader::FreeRender(BaseShader* /*shader*/) {
+  FreeColours();
+}
+
+Vector SpvHairShader::Output(BaseShader* /*shader*/, ChannelData* /*cd*/) {
+  return Vector();
 }
 
 void SpvHairShader::FreeColours() {

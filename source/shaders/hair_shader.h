@@ -25,13 +25,16 @@ class SpvHairShader : public ShaderData {
 
   Bool Init(GeListNode* node) override;
   Bool Message(GeListNode* node, Int32 type, void* data) override;
+  INITRENDERRESULT InitRender(BaseShader* shader, const InitRenderStruct& irs) override;
+  void FreeRender(BaseShader* shader) override;
+  // Black: the hair takes its colour through the callback only.
+  Vector Output(BaseShader* shader, ChannelData* cd) override;
 
   // The colour of guide g: the linked cloud's colour g while there is one, else white.
   static Vector GuideColour(void* shaderData, Int32 guide);
 
   const HairRecord& GetHairRecord() const { return record_; }
-  // Takes the colours for the guides (freed with the shader or the next colours).
-  void TakeColours(VectorBuffer& colours);
+  Int32 GetColourCount() const { return colours_.elements ? colours_.count : 0; }
   void FreeColours();
 
  private:

@@ -13,9 +13,6 @@ struct SnapFrame {
 
 SnapFrame ReadSnapFrame(const BaseView& view);
 
-// The inverse of a 4 x 4 matrix by cofactors; the identity when the determinant is 0.
-Matrix4d InvertByCofactors(const Matrix4d& m);
-
 // The world position of the screen point (x, y) at the picked depth z (0 near, 1 far): normalised
 // device coordinates, the inverse pick matrix (camera space to clip space inverted), then the view's
 // camera matrix. A frame that is not valid gives the camera's position.

@@ -1,5 +1,6 @@
 // The geometry the point-cloud object hands the host in its output modes, made from real point
 // files through the real modules: what each mode makes holds exactly the points the object shows.
+#include <algorithm>
 #include <fstream>
 
 #include "generator_fixture.h"
@@ -198,6 +199,173 @@ TEST_P(GeneratorModesTest, TheEmitterHoldsEachShownPointOnceAndIsRefilled) {
   }
   SetMode(0);
   EXPECT_EQ(cloud_->GetDown(), nullptr);
+}
+
+// The point object holds the shown points; its vertex colours are their colours in sRGB.
+TEST_P(GeneratorModesTest, ThePointObjectHoldsTheShownPointsWithTheirColours) {
+  OpenRealCloud();
+  Set(kDecimation, GeData(Int32(1)));
+  SetMode(1);
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto* points = dynamic_cast<const PolygonObject*>(cloud_->GetCache());
+    ASSERT_NE(points, nullptr) << pass;
+    EXPECT_EQ(points->GetPolygonCount(), 0);
+    const std::vector<ShownPoint> shown = Shown();
+    ASSERT_EQ(points->GetPointCount(), static_cast<Int32>(shown.size()));
+    ExpectSamePositions(
+        std::vector<Vector>(points->GetPointR(), points->GetPointR() + points->GetPointCount()), shown,
+        Matrix(), "points");
+    const auto* tag = dynamic_cast<const VariableTag*>(points->GetTag(Tvertexcolor));
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->GetName(), "VertexColor");
+    ASSERT_EQ(tag->GetDataCount(), points->GetPointCount());
+    const auto* entries = static_cast<const Float32*>(tag->GetDataAddressR());
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const Vector srgb = TransformColor(shown[i].colour, COLORSPACETRANSFORMATION::LINEAR_TO_SRGB);
+      ASSERT_NEAR(entries[4 * i], srgb.x, 1e-6) << i;
+      ASSERT_NEAR(entries[4 * i + 1], srgb.y, 1e-6) << i;
+      ASSERT_NEAR(entries[4 * i + 2], srgb.z, 1e-6) << i;
+      ASSERT_EQ(entries[4 * i + 3], 1.0f) << i;
+    }
+    if (pass == 0) SaveAndLoad();
+  }
+  SetMode(0);
+  EXPECT_EQ(cloud_->GetCache()->GetType(), Onull);
+}
+
+// The spline runs through every point of the cloud up to the shown end, in the stored order; its
+// segments change where the lowest class bit changes.
+TEST_P(GeneratorModesTest, TheSplineRunsThroughThePointsInSegments) {
+  OpenRealCloud();
+  Set(1010, GeData(1e9));  // no jump is too far
+  SetMode(6);
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto* spline = dynamic_cast<const SplineObject*>(cloud_->GetCache());
+    ASSERT_NE(spline, nullptr);
+    EXPECT_EQ(spline->GetInterpolationType(), SPLINETYPE::LINEAR);
+    const std::vector<ShownPoint> shown = Shown();
+    ExpectSamePositions(
+        std::vector<Vector>(spline->GetPointR(), spline->GetPointR() + spline->GetPointCount()), shown,
+        Matrix(), "spline points");
+    Int32 total = 0;
+    for (Int32 i = 0; i < spline->GetSegmentCount(); ++i)
+      total += spline->GetSegment(i).cnt;
+    EXPECT_EQ(total, spline->GetPointCount());
+    EXPECT_GT(spline->GetSegmentCount(), 1);  // classes 1 and 2 alternate in the scan
+    if (pass == 0) SaveAndLoad();
+  }
+}
+
+TEST_P(GeneratorModesTest, ASplineOfCloseEvenPointsHasNoSegmentTag) {
+  std::ofstream(scratch_ / "ten.xyz")
+      << "0 0 0\n1 0 0\n2 0 0\n3 0 0\n4 0 0\n5 0 0\n6 0 0\n7 0 0\n8 0 0\n9 0 0\n";
+  Open(scratch_ / "ten.xyz");
+  Set(1010, GeData(5.0));
+  SetMode(6);
+  const auto* spline = dynamic_cast<const SplineObject*>(cloud_->GetCache());
+  ASSERT_NE(spline, nullptr);
+  EXPECT_EQ(spline->GetPointCount(), 10);
+  EXPECT_EQ(spline->GetTag(Tsegment), nullptr);
+  EXPECT_EQ(spline->GetSegmentCount(), 1);
+  // A gap smaller than the spacing cuts every point from the third on into a segment of its own.
+  Set(1010, GeData(0.5));
+  spline = dynamic_cast<const SplineObject*>(cloud_->GetCache());
+  ASSERT_NE(spline, nullptr);
+  ASSERT_NE(spline->GetTag(Tsegment), nullptr);
+  EXPECT_EQ(spline->GetSegmentCount(), 9);
+  EXPECT_EQ(spline->GetSegment(0).cnt, 2);
+}
+
+Int32 CountMaterials(const BaseDocument* doc) {
+  Int32 count = 0;
+  for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext())
+    ++count;
+  return count;
+}
+
+// One small sphere per shown point, coloured as the viewport shows the point; a second build reuses
+// the instance object and the material; the link is written once, so the event loop settles.
+TEST_P(GeneratorModesTest, InstancesStandOnTheShownPointsAndTheOutputSettles) {
+  OpenRealCloud();
+  Set(kDecimation, GeData(Int32(1)));
+  SetMode(7);
+  for (int pass = 0; pass < 3; ++pass) {
+    EXPECT_EQ(cloud_->GetCache()->GetType(), Onull);
+    ASSERT_EQ(CountChildren(cloud_), 1) << pass;
+    auto* instances = dynamic_cast<InstanceObject*>(cloud_->GetDown());
+    ASSERT_NE(instances, nullptr);
+    EXPECT_EQ(instances->GetDataInstance()->GetInt32(INSTANCEOBJECT_RENDERINSTANCE_MODE), 2);
+    const BaseObject* sphere = instances->GetReferenceObject(document_);
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_EQ(sphere->GetType(), Osphere);
+    EXPECT_EQ(CountMaterials(document_), 1);
+    const auto* texture = static_cast<const TextureTag*>(instances->GetTag(Ttexture));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(texture->GetMaterial(), nullptr);
+    EXPECT_EQ(texture->GetMaterial()->GetName(), cloud_->GetName());
+    const auto* shader = dynamic_cast<const BaseShader*>(
+        texture->GetMaterial()->GetDataInstance()->GetLink(MATERIAL_LUMINANCE_SHADER));
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->GetType(), 1039907);
+    const std::vector<ShownPoint> shown = Shown();
+    ASSERT_EQ(instances->GetInstanceCount(), static_cast<Int>(shown.size()));
+    ASSERT_EQ(instances->GetInstanceColorCount(), static_cast<Int>(shown.size()));
+    std::vector<Vector> offsets;
+    for (Int i = 0; i < instances->GetInstanceCount(); ++i) {
+      const Matrix m = instances->GetInstanceMatrix(i);
+      offsets.push_back(m.off);
+      ASSERT_EQ(m.v1, Vector(0.1, 0, 0));
+      const Vector srgb =
+          TransformColor(shown[static_cast<size_t>(i)].colour, COLORSPACETRANSFORMATION::LINEAR_TO_SRGB);
+      ASSERT_NEAR((instances->GetInstanceColor(i) - srgb).GetLength(), 0.0, 1e-5) << i;
+    }
+    ExpectSamePositions(offsets, shown, Matrix(), "instances");
+    if (pass == 0) {
+      // Two passes of the event loop after the change: the second finds nothing to build.
+      document_->ExecutePasses(nullptr, true, true, true, 0);
+      const UInt32 settled = instances->GetDirty(DIRTYFLAGS::DATA);
+      document_->ExecutePasses(nullptr, true, true, true, 0);
+      EXPECT_EQ(instances->GetDirty(DIRTYFLAGS::DATA), settled);
+      Set(kDecimation, GeData(Int32(2)));  // a second build refills the same object
+    }
+    if (pass == 1) SaveAndLoad();
+  }
+  SetMode(0);
+  EXPECT_EQ(cloud_->GetDown(), nullptr);
+  EXPECT_EQ(CountMaterials(document_), 0);
+}
+
+// Geometry the memory cannot hold: a status text says so, the cache is a null object and the
+// buffers the generator took are given back.
+TEST_P(GeneratorModesTest, GeometryBeyondTheMemoryGivesAStatusAndLeavesNothingBehind) {
+  OpenRealCloud();
+  const struct {
+    Int32 mode;
+    const char* status;
+  } cases[] = {
+      {3, "Not enough memory for 1065 hair guides"},
+      {7, "Not enough memory for 1065 instances"},
+      {6, "Not enough memory for 16384 spline segments"},
+  };
+  for (const auto& c : cases) {
+    SetMode(0);
+    const Int64 live = hostctl::LiveAllocationCount();
+    hostctl::ClearConsole();
+    // Room for the point requests (1065 positions of 24 bytes), not for the geometry.
+    hostctl::FailAllocationsAbove(40000);
+    SetMode(c.mode);
+    hostctl::ClearAllocationFailures();
+    EXPECT_EQ(cloud_->GetCache()->GetType(), Onull) << c.mode;
+    EXPECT_EQ(cloud_->GetDown(), nullptr) << c.mode;
+    bool shown = false;
+    for (const hostctl::ConsoleEvent& e : hostctl::Events())
+      shown = shown || (e.kind == hostctl::ConsoleEvent::Kind::StatusText && e.text == c.status);
+    EXPECT_TRUE(shown) << c.status;
+    const std::vector<std::string> lines = hostctl::ConsoleLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "could not create hair"), c.mode == 3 ? 1 : 0) << c.mode;
+    SetMode(0);
+    EXPECT_EQ(hostctl::LiveAllocationCount(), live) << c.mode;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, GeneratorModesTest, ::testing::Values("sparvo", "sparvo2"));

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "registered_object.h"
-#include "snap/screen_unprojection.h"
 #include "snap/snap_candidates.h"
 
 namespace {
@@ -46,23 +45,6 @@ TEST_F(SnapCandidatesTest, TakesTheSmallestDepthOfAPointCloudInsideTheDepthRange
     BaseObject* free = op;
     BaseObject::Free(free);
   }
-}
-
-TEST(SnapUnprojectionTest, InvertsByCofactorsAndFallsBackToTheIdentity) {
-  Matrix4d m;
-  m.m = {2, 0, 0, 1, 0, 3, 0, 2, 0, 0, 4, 3, 0, 0, 1, 1};
-  const Matrix4d inverse = InvertByCofactors(m);
-  for (int row = 0; row < 4; ++row) {
-    for (int column = 0; column < 4; ++column) {
-      Float64 sum = 0.0;
-      for (int k = 0; k < 4; ++k)
-        sum += m(row, k) * inverse(k, column);
-      EXPECT_NEAR(sum, row == column ? 1.0 : 0.0, 1e-12) << row << "," << column;
-    }
-  }
-  Matrix4d singular;
-  singular.m.fill(1.0);
-  EXPECT_EQ(InvertByCofactors(singular), Matrix4d{});
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ struct ConsoleEvent {
 // The events so far (a copy: other threads may go on writing).
 std::vector<ConsoleEvent> Events();
 std::vector<std::string> ConsoleLines();
+// The lines written to the host's diagnostic output.
+std::vector<std::string> DiagnosticLines();
 void ClearConsole();
 // Called for every event as it happens (the host application prints them).
 void SetConsoleSink(std::function<void(const ConsoleEvent&)> sink);
@@ -30,6 +32,8 @@ void SetConsoleSink(std::function<void(const ConsoleEvent&)> sink);
 // ---- allocator ----
 // After `skip` further successful allocations, the next `count` allocations fail.
 void FailAllocations(Int64 skip, Int64 count = 1);
+// Allocations of more than `bytes` fail (as on a machine without that much memory) until cleared.
+void FailAllocationsAbove(Int64 bytes);
 void ClearAllocationFailures();
 // Live host blocks (for leak checks in tests).
 Int64 LiveAllocationCount();
@@ -71,6 +75,16 @@ void SetDeformCache(BaseObject* op, BaseObject* cache);
 void SetViewFrame(BaseView* view, Int32 left, Int32 top, Int32 right, Int32 bottom);
 // Makes a built-in icon missing (or there again).
 void SetIconMissing(Int32 id, Bool missing);
+
+// ---- screen ----
+// Pixel bounds of a screen as GetScreenDimensions reports them (right and bottom one past the last
+// pixel).
+struct ScreenBounds {
+  Int32 left = 0, top = 0, right = 0, bottom = 0;
+};
+// The screen the host reports, whole and its work area (by default 1920 x 1080 with a 40-pixel bar).
+void SetScreen(const ScreenBounds& whole, const ScreenBounds& workArea);
+void ResetScreen();
 
 // ---- clock ----
 void SetTimer(std::optional<Int32> milliseconds);

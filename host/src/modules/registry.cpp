@@ -24,8 +24,8 @@ std::vector<hostctl::RegistrationCall> g_calls;
 std::set<Int32> g_refused;
 // The host's own object types, and the external particle plug-in's emitter, which this host has
 // installed.
-const std::set<Int32> kBuiltInObjectTypes{Onull, Opolygon,  Ospline, Ocamera,     Opoint,
-                                          Ohair, Oinstance, Osphere, ID_XPEMITTER};
+const std::set<Int32> kBuiltInObjectTypes{Onull,  Opolygon, Ospline,   Ocamera, Opoint,
+                                          Olight, Ohair,    Oinstance, Osphere, ID_XPEMITTER};
 std::set<Int32> g_hostObjectTypes = kBuiltInObjectTypes;
 std::vector<Int32> g_calledCommands;
 
