@@ -80,7 +80,7 @@ bool Pick(BaseDocument* doc, BaseObject* current, const ViewSetup& setup, Int32 
 // The host's snapping at pixel (x, y) of the drawn view, as while the user moves a tool with snapping
 // on; the snap modes' indicators are drawn into the view afterwards.
 bool SnapAt(BaseDocument* doc, const ViewSetup& setup, Int32 x, Int32 y) {
-  BaseDraw* view = PrepareView(doc, setup);
+  BaseDraw* view = PrepareView(doc, setup, true);
   if (!view) return Fail("cannot draw the view: " + hostview::GlUnavailableReason());
   hostsnap::SnapSession session;
   const hostsnap::SnapOutcome outcome =

@@ -4,6 +4,7 @@
 #include "outputs/output_generators.h"
 #include "outputs/output_status.h"
 #include "points/layer_samplers.h"
+#include "store/cloud_record.h"
 
 namespace {
 constexpr Int kReservedSegments = 16384;
@@ -25,6 +26,11 @@ BaseObject* MakeSplineOutput(const OutputArguments& args) {
     ReportNoMemory(points ? kReservedSegments : args.shown, points ? "spline segments" : "spline points");
     BaseObject::Free(made);
     return nullptr;
+  }
+  // The layers placed as the point requests place them: their extents for the object's size.
+  for (CacheSet& set : args.record.sets) {
+    for (CacheLayer& layer : set.layers)
+      ComputeLayerExtents(layer.settings, args.size);
   }
   BoundingBox box = args.box;
   const Float gap = args.object.GetDataInstance()->GetFloat(objparam::kSplineGap);

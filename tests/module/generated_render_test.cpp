@@ -38,14 +38,30 @@ class GeneratedRenderTest : public GeneratorTest {
     return shader;
   }
 
-  // Renders the document itself (as the editor does) through a camera looking at the shown points
-  // from the front.
-  hostrender::RenderImage Render(BaseDraw** viewOut = nullptr) {
+  // Renders the document itself (as the editor does) at the size, looking from eye at target.
+  hostrender::RenderImage RenderFrom(const Vector& eye, const Vector& target, Int32 width, Int32 height) {
     BaseDraw* view = document_->GetActiveBaseDraw();
-    hostview::SetViewSize(view, 200, 150);
+    hostview::SetViewSize(view, width, height);
+    hostview::LookAt(view, eye, target);
+    const Float distance = (target - eye).GetLength();
+    hostview::SetClipRange(view, distance * 1e-3, distance * 1e3);
+    hostrender::RenderImage image;
+    std::string error;
+    EXPECT_EQ(hostrender::RenderDocument(document_, hostrender::SetupFromView(view, kEditorRenderFlags),
+                                         &image, &error),
+              RENDERRESULT::OK)
+        << error;
+    return image;
+  }
+
+  // The world position of shown point i.
+  Vector World(size_t i) { return cloud_->GetMg() * Shown()[i].position; }
+
+  // Renders the whole cloud from the front and above.
+  hostrender::RenderImage RenderAll() {
     Vector lo(kMaxFloat), hi(-kMaxFloat);
-    for (const ShownPoint& p : Shown()) {
-      const Vector w = cloud_->GetMg() * p.position;
+    for (size_t i = 0; i < Shown().size(); ++i) {
+      const Vector w = World(i);
       for (int a = 0; a < 3; ++a) {
         lo[a] = std::min(lo[a], w[a]);
         hi[a] = std::max(hi[a], w[a]);
@@ -53,16 +69,7 @@ class GeneratedRenderTest : public GeneratorTest {
     }
     const Vector centre = (lo + hi) * 0.5;
     const Float extent = std::max((hi - lo).GetLength(), 1.0);
-    hostview::LookAt(view, centre + Vector(0.0, extent * 0.3, -extent), centre);
-    hostview::SetClipRange(view, extent * 1e-3, extent * 1e3);
-    hostrender::RenderImage image;
-    std::string error;
-    EXPECT_EQ(hostrender::RenderDocument(document_, hostrender::SetupFromView(view, kEditorRenderFlags),
-                                         &image, &error),
-              RENDERRESULT::OK)
-        << error;
-    if (viewOut) *viewOut = view;
-    return image;
+    return RenderFrom(centre + Vector(0.0, extent * 0.3, -extent), centre, 200, 150);
   }
 
   // How many pixels show something, and how many of them show one of the cloud's colours.
@@ -131,7 +138,7 @@ TEST_P(GeneratedRenderTest, HairRendersInTheCloudsColours) {
   SetMode(3);
   ASSERT_NE(dynamic_cast<HairObject*>(cloud_->GetCache()), nullptr);
   ASSERT_NE(cloud_->GetCache()->GetTag(Ttexture), nullptr);  // copied from the cloud
-  const hostrender::RenderImage image = Render();
+  const hostrender::RenderImage image = RenderAll();
   const auto [lit, matching] = CountCloudColouredPixels(image);
   EXPECT_GT(lit, 200 * 150 / 20);
   EXPECT_EQ(matching, lit);
@@ -142,9 +149,11 @@ TEST_P(GeneratedRenderTest, HairRendersInTheCloudsColours) {
 TEST_P(GeneratedRenderTest, InstancesRenderInTheCloudsColours) {
   OpenRealCloud();
   SetMode(7);
-  const hostrender::RenderImage image = Render();
+  // Close to the first point: the spheres are a tenth of a unit across a park of some 50 units.
+  const Vector first = World(0);
+  const hostrender::RenderImage image = RenderFrom(first + Vector(0.0, 0.6, -2.0), first, 200, 150);
   const auto [lit, matching] = CountCloudColouredPixels(image);
-  EXPECT_GT(lit, 50);  // spheres of a tenth of a unit over a park of some 50 units
+  EXPECT_GT(lit, 200);
   EXPECT_EQ(matching, lit);
 }
 
@@ -158,18 +167,18 @@ TEST_P(GeneratedRenderTest, InstanceColoursFollowTheRayObjectsOfEachRender) {
   const std::vector<ShownPoint> shown = Shown();
   ASSERT_EQ(shown.size(), 6u);
   for (int render = 0; render < 2; ++render) {
-    BaseDraw* view = nullptr;
-    const hostrender::RenderImage image = Render(&view);
     for (size_t i = 0; i < shown.size(); ++i) {
-      const Vector at = view->WS(cloud_->GetMg() * shown[i].position);
-      const Vector pixel = image.Pixel(static_cast<Int32>(at.x), static_cast<Int32>(at.y));
+      // A small render straight at instance i: its centre pixel shows the instance.
+      const Vector at = World(i);
+      const hostrender::RenderImage image = RenderFrom(at + Vector(0.0, 0.0, -1.0), at, 21, 21);
+      const Vector pixel = image.Pixel(10, 10);
       EXPECT_NEAR((pixel - shown[i].colour).GetLength(), 0.0, 1e-4)
           << "render " << render << " instance " << i;
     }
-    // Seven objects before the cloud: its instances become ray objects 7 to 12 of the next render.
+    // Seven objects before the cloud: its instances become ray objects 7 to 12 of the next renders.
     for (int cube = 0; cube < 7 && render == 0; ++cube)
       document_->InsertObject(
-          hostgeometry::MakePrimitive(hostgeometry::Primitive::Cube, Vector(1000.0 + cube, 0, 0), 1.0),
+          hostgeometry::MakePrimitive(hostgeometry::Primitive::Cube, Vector(1000.0 + 2.0 * cube, 0, 0), 1.0),
           nullptr, nullptr);
   }
 }

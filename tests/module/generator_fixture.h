@@ -51,6 +51,11 @@ class GeneratorTest : public testmodule::ModuleTest, public ::testing::WithParam
     hostctl::PumpCoreMessages();
   }
   void SetMode(Int32 mode) { Set(kOutputMode, GeData(mode)); }
+  // Builds the cloud's output again (after a change of a display parameter, which keeps the cache).
+  void Rebuild() {
+    cloud_->SetDirty(DIRTYFLAGS::DATA);
+    document_->ExecutePasses(nullptr, true, true, true, 0);
+  }
 
   // The points the object hands out (what `points` writes), with the step of its decimation.
   std::vector<ShownPoint> Shown() const;

@@ -100,13 +100,22 @@ TEST_P(SnapTest, EmptySpaceAndAViewWithoutExtentSnapNothing) {
 }
 
 TEST_P(SnapTest, TheNearerOfTwoCloudsWins) {
-  // A copy of the cloud a third of the way toward the eye covers the first one.
-  BaseObject* nearer = static_cast<BaseObject*>(cloud_->GetClone(COPYFLAGS::NONE, nullptr));
+  // The same file merged again: a second cloud, a third of the way toward the eye.
+  String error;
+  ASSERT_TRUE(MergeFile(document_,
+                        Filename(String(testpaths::ExternalFile("pdal/laz/autzen_trim.laz").string())),
+                        SCENEFILTER::OBJECTS, &error))
+      << error.GetStdString();
+  BaseObject* nearer = nullptr;
+  for (BaseObject* op = document_->GetFirstObject(); op; op = op->GetNext())
+    if (op != cloud_ && op->GetType() == kPointCloudObject) nearer = op;
   ASSERT_NE(nearer, nullptr);
-  document_->InsertObject(nearer, nullptr, cloud_);
+  nearer->GetDataInstance()->SetFloat(1006, 3.0);
   const Vector eye = view_->GetMg().off;
   const Vector centre = cloud_->GetMg() * cloud_->GetMp();
   nearer->SetMl(MatrixMove((eye - centre) / 3.0) * cloud_->GetMl());
+  // The copy builds its vertices at its first draw and shows from the next one.
+  ASSERT_TRUE(hostview::DrawView(view_, document_));
   ASSERT_TRUE(hostview::DrawView(view_, document_));
   hostsnap::SnapSession session;
   for (Int32 i = 0; i < 2; ++i) {

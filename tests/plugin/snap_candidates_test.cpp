@@ -39,7 +39,9 @@ TEST_F(SnapCandidatesTest, TakesTheSmallestDepthOfAPointCloudInsideTheDepthRange
       ASSERT_TRUE(list.Append(pick.object, pick.z));
     const SnapCandidate chosen = NearestPickedCloud(list);
     EXPECT_EQ(chosen.object, c.winner) << c.what;
-    if (c.winner) EXPECT_EQ(chosen.depth, c.depth) << c.what;
+    if (c.winner) {
+      EXPECT_EQ(chosen.depth, c.depth) << c.what;
+    }
   }
   for (BaseObject* op : {second, third, other}) {
     BaseObject* free = op;
