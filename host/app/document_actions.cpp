@@ -57,7 +57,10 @@ std::string ContentText(const BaseObject& op) {
   if (const auto* spline = dynamic_cast<const SplineObject*>(&op))
     return " points " + std::to_string(spline->GetPointCount()) + " segments " +
            std::to_string(spline->GetSegmentCount());
-  if (const auto* points = dynamic_cast<const PointObject*>(&op))
+  // Objects of points alone (polygon objects show their shape, not their points).
+  const auto* polygons = dynamic_cast<const PolygonObject*>(&op);
+  if (const auto* points = dynamic_cast<const PointObject*>(&op);
+      points && (!polygons || polygons->GetPolygonCount() == 0))
     return " points " + std::to_string(points->GetPointCount());
   return {};
 }
