@@ -15,6 +15,8 @@ constexpr Int32 kGetColors = 1039923;
 constexpr Int32 kGetPositions = 1039924;
 constexpr Int32 kDataKeyParameter = 1039909;
 constexpr Int32 kExportButton = 1022;
+// The parameter of the plug-in's shaders that links the point-cloud object they colour.
+constexpr Int32 kShaderObjectLink = 1000;
 
 template <typename Element>
 struct Buffer {
@@ -45,21 +47,60 @@ std::string KeyText(const BaseObject& op) {
                                                      : "-";
 }
 
-// Every object of the document, depth first, indented by its depth.
+// What an object of the host's geometry kinds holds, as " points N" and the like; empty for others.
+std::string ContentText(const BaseObject& op) {
+  if (const auto* hair = dynamic_cast<const HairObject*>(&op))
+    return " guides " + std::to_string(hair->GetGuides() ? hair->GetGuides()->GetCount() : 0);
+  if (const auto* instances = dynamic_cast<const InstanceObject*>(&op))
+    return " instances " + std::to_string(instances->GetInstanceCount());
+  if (op.GetType() == ID_XPEMITTER) return " particles " + std::to_string(XpGetParticleCount(&op));
+  if (const auto* spline = dynamic_cast<const SplineObject*>(&op))
+    return " points " + std::to_string(spline->GetPointCount()) + " segments " +
+           std::to_string(spline->GetSegmentCount());
+  // Objects of points alone (polygon objects show their shape, not their points).
+  const auto* polygons = dynamic_cast<const PolygonObject*>(&op);
+  if (const auto* points = dynamic_cast<const PointObject*>(&op);
+      points && (!polygons || polygons->GetPolygonCount() == 0))
+    return " points " + std::to_string(points->GetPointCount());
+  return {};
+}
+
+// A cache that is only a null object shows nothing made.
+bool ShowsCache(const BaseObject* cache) {
+  return cache && (cache->GetType() != Onull || cache->GetDown());
+}
+
+// Every object of the document, depth first, indented by its depth; below a generator the objects
+// of its cache, marked "cache".
 void ListObjects(BaseDocument* doc) {
-  std::vector<std::pair<BaseObject*, int>> pending;
+  struct Entry {
+    BaseObject* op;
+    int depth;
+    bool cache;
+  };
+  std::vector<Entry> pending;
   for (BaseObject* op = doc ? doc->GetFirstObject() : nullptr; op; op = op->GetNext())
-    pending.emplace_back(op, 0);
+    pending.push_back({op, 0, false});
   std::reverse(pending.begin(), pending.end());
   while (!pending.empty()) {
-    const auto [op, depth] = pending.back();
+    const auto [op, depth, cache] = pending.back();
     pending.pop_back();
-    std::cout << std::string(static_cast<size_t>(depth) * 2, ' ') << op->GetType() << " \""
-              << op->GetName().GetStdString() << "\" " << KeyText(*op) << std::endl;
+    std::cout << std::string(static_cast<size_t>(depth) * 2, ' ') << (cache ? "cache " : "") << op->GetType()
+              << " \"" << op->GetName().GetStdString() << "\" " << KeyText(*op) << ContentText(*op)
+              << std::endl;
     const size_t at = pending.size();
+    if (BaseObject* made = op->GetCache(); !cache && ShowsCache(made))
+      pending.push_back({made, depth + 1, true});
     for (BaseObject* child = op->GetDown(); child; child = child->GetNext())
-      pending.emplace_back(child, depth + 1);
+      pending.push_back({child, depth + 1, cache});
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(at), pending.end());
+  }
+  ParticleSystem* const particles = GetParticleSystem(doc);
+  maxon::BaseArray<ParticleGroup*> groups;
+  if (!particles || !particles->GetParticleGroups(groups, true)) return;
+  for (Int i = 1; i < groups.GetCount(); ++i) {  // the root group holds no particles of its own
+    std::cout << "particle group \"" << groups[i]->GetName().GetStdString() << "\" particles "
+              << particles->CountParticles(groups[i]) << std::endl;
   }
 }
 
@@ -83,6 +124,30 @@ bool ExportObject(BaseObject& op, const std::string& path) {
   return true;
 }
 
+// What the user does to colour the object with a shader plug-in: a new material whose luminance
+// channel holds a new shader of the plug-in, linked to the object (its parameter 1000), put onto the
+// object with a texture tag.
+bool GiveObjectShader(BaseObject& op, const std::string& idText) {
+  Int32 id = 0;
+  if (!ParseActionId(idText, &id)) return Fail("shader needs a shader plug-in id, got " + idText);
+  BaseDocument* doc = op.GetDocument();
+  BaseMaterial* material = doc ? BaseMaterial::Alloc(Mmaterial) : nullptr;
+  if (!material) return Fail("cannot make a material");
+  doc->InsertMaterial(material);
+  BaseShader* shader = BaseShader::Alloc(id);
+  if (!shader) return Fail("there is no shader plug-in " + idText);
+  material->InsertShader(shader);
+  shader->GetDataInstance()->SetLink(kShaderObjectLink, &op);
+  material->GetDataInstance()->SetBool(MATERIAL_USE_LUMINANCE, true);
+  material->GetDataInstance()->SetLink(MATERIAL_LUMINANCE_SHADER, shader);
+  auto* tag = static_cast<TextureTag*>(op.MakeTag(Ttexture));
+  if (!tag) return Fail("cannot make a texture tag");
+  tag->SetMaterial(material);
+  op.SetDirty(DIRTYFLAGS::DATA);
+  EventAdd();
+  return true;
+}
+
 }  // namespace
 
 bool ParseActionId(const std::string& text, Int32* id) {
@@ -98,6 +163,9 @@ const std::vector<ActionHelp>& DocumentActionHelp() {
        "merge a scene file, or a point file through the scene loader, into the active document"},
       {"objects", "list the active document's objects: type id, name, data key"},
       {"points PATH", "write the point-cloud object's points as \"x y z r g b\" lines"},
+      {"shader ID",
+       "put a material onto the point-cloud object whose luminance holds a new shader of plug-in ID linked "
+       "to the object"},
       {"export PATH",
        "export the point-cloud object to PATH (answers the save dialog) in the format of 1023"},
   };
@@ -148,7 +216,7 @@ bool RunDocumentAction(const std::vector<std::string>& words, size_t* index, Bas
                        bool* handled) {
   const std::string& action = words[*index];
   *handled = action == "open" || action == "merge" || action == "objects" || action == "points" ||
-             action == "export";
+             action == "export" || action == "shader";
   if (!*handled) return false;
   if (action == "objects") {
     ListObjects(GetActiveDocument());
@@ -169,6 +237,7 @@ bool RunDocumentAction(const std::vector<std::string>& words, size_t* index, Bas
   }
   if (!current) return Fail("there is no point-cloud object (use new, open or load first)");
   if (action == "export") return ExportObject(*current, argument);
+  if (action == "shader") return GiveObjectShader(*current, argument);
   std::string why;
   if (!WritePointsFile(*current, argument, &why)) return Fail(why);
   return true;

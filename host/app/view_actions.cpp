@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "host/hostctl.h"
+#include "host/hostsnap.h"
 #include "host/hostview.h"
 #include "value_text.h"
 
@@ -76,6 +77,25 @@ bool Pick(BaseDocument* doc, BaseObject* current, const ViewSetup& setup, Int32 
   return true;
 }
 
+// The host's snapping at pixel (x, y) of the drawn view, as while the user moves a tool with snapping
+// on; the snap modes' indicators are drawn into the view afterwards.
+bool SnapAt(BaseDocument* doc, const ViewSetup& setup, Int32 x, Int32 y) {
+  BaseDraw* view = PrepareView(doc, setup, true);
+  if (!view) return Fail("cannot draw the view: " + hostview::GlUnavailableReason());
+  hostsnap::SnapSession session;
+  const hostsnap::SnapOutcome outcome =
+      session.Snap(doc, view, hostsnap::QueryPointAt(view, static_cast<Float>(x), static_cast<Float>(y)));
+  session.Draw(doc, view);
+  if (!outcome.snapped) {
+    std::cout << "snap at " << x << " " << y << " snapped to nothing" << std::endl;
+    return true;
+  }
+  const auto* target = dynamic_cast<const BaseObject*>(outcome.result.target);
+  std::cout << "snapped to " << ValueText(GeData(outcome.result.mat.off)) << " on \""
+            << (target ? target->GetName().GetStdString() : std::string()) << "\"" << std::endl;
+  return true;
+}
+
 bool ParseInt(const std::string& text, Int32* value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
   return ec == std::errc() && end == text.data() + text.size();
@@ -127,6 +147,8 @@ const std::vector<ActionHelp>& ViewActionHelp() {
       {"draw PATH.png", "draw the active document's view into a PNG (see --size and --camera)"},
       {"pick X Y",
        "click into the view at pixel X Y: places an armed clip-frame point on what is drawn there"},
+      {"snap X Y",
+       "snap at pixel X Y of the view as the host's snapping does: the snapped position or nothing"},
   };
   return help;
 }
@@ -134,7 +156,7 @@ const std::vector<ActionHelp>& ViewActionHelp() {
 bool RunViewAction(const std::vector<std::string>& words, size_t* index, BaseObject* current,
                    const ViewSetup& setup, bool* handled) {
   const std::string& action = words[*index];
-  *handled = action == "draw" || action == "pick";
+  *handled = action == "draw" || action == "pick" || action == "snap";
   if (!*handled) return false;
   BaseDocument* doc = GetActiveDocument();
   if (!doc) return Fail("there is no document (use new, open or load first)");
@@ -144,7 +166,8 @@ bool RunViewAction(const std::vector<std::string>& words, size_t* index, BaseObj
   }
   Int32 x = 0, y = 0;
   if (*index + 2 >= words.size() || !ParseInt(words[*index + 1], &x) || !ParseInt(words[*index + 2], &y))
-    return Fail("pick needs two whole numbers: X Y");
+    return Fail(action + " needs two whole numbers: X Y");
   *index += 2;
+  if (action == "snap") return SnapAt(doc, setup, x, y);
   return Pick(doc, current, setup, x, y);
 }

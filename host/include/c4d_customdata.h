@@ -27,10 +27,14 @@ struct GradientKnot {
   bool operator==(const GradientKnot&) const = default;
 };
 
-// What a render preparation hands to InitRender (document and colour space of the render).
+class VolumeData;
+
+// What a render preparation hands to InitRender (document and colour space of the render, and the
+// render's volume data with its ray objects while a render starts).
 struct InitRenderStruct {
   BaseDocument* doc = nullptr;
   Bool linearWorkflow = true;
+  VolumeData* vd = nullptr;
   InitRenderStruct() = default;
   explicit InitRenderStruct(BaseDocument* document) : doc(document) {}
 };

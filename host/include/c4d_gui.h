@@ -6,6 +6,9 @@
 // Prints one line on the host's console.
 void GePrint(const String& text);
 
+// Writes a line to the host's diagnostic output (for developers; the console does not show it).
+void DiagnosticOutput(const String& text);
+
 void StatusSetText(const String& text);
 // Progress in percent.
 void StatusSetBar(Int32 percent);

@@ -84,8 +84,6 @@ enum : Int32 { OBJECT_GENERATOR = 4 };
 
 class SceneHookData : public NodeData {};
 
-class ShaderData : public NodeData {};
-
 // A page of the host's preferences dialog. Its values live in the world preference container.
 class PrefsDialogObject : public NodeData {
  public:
@@ -121,6 +119,22 @@ class MessageData {
   virtual Bool CoreMessage(Int32 id, const BaseContainer& bc);
 };
 
+// What the host's snapping hands a snap mode: the document and the view the query comes from.
+struct SnapStruct {
+  BaseDocument* doc = nullptr;
+  BaseDraw* bd = nullptr;
+};
+
+// What a snap mode answers: the snapped placement (its offset is the snapped position), the object
+// snapped to, and the mode that snapped.
+struct SnapResult {
+  Matrix mat;
+  BaseList2D* target = nullptr;
+  Int32 snapmode = 0;
+};
+
+// A snap mode. The host allocates it and calls Init once; each snapping session runs InitSnap, any
+// number of Snap and Draw calls, then FreeSnap; Free and the destructor come last.
 class SnapData {
  public:
   SnapData() = default;
@@ -129,6 +143,18 @@ class SnapData {
   virtual ~SnapData() = default;
   virtual Bool Init();
   virtual void Free();
+  virtual Bool InitSnap(const SnapStruct& ss);
+  // Snaps the world-space point p; true with result filled when the mode snapped.
+  virtual Bool Snap(const Vector& p, const SnapStruct& ss, SnapResult& result);
+  // Intersects a ray (start p, direction v) with what the mode snaps to.
+  virtual Bool Intersect(const Vector& p, const Vector& v, const SnapStruct& ss, SnapResult& result);
+  virtual void FreeSnap(const SnapStruct& ss);
+  // Draws the mode's indicator into the view after it has drawn the scene.
+  virtual Bool Draw(const SnapStruct& ss, BaseDocument* doc, BaseDraw* bd, BaseDrawHelp* bh, BaseThread* bt);
+  virtual Bool GetCursorInfo(const SnapStruct& ss, BaseDocument* doc, BaseDraw* bd, Float x, Float y,
+                             BaseContainer& bc);
+  virtual Bool MouseInput(const SnapStruct& ss, BaseDocument* doc, BaseDraw* bd, const BaseContainer& msg);
+  virtual Bool KeyboardInput(const SnapStruct& ss, BaseDocument* doc, BaseDraw* bd, const BaseContainer& msg);
 };
 
 using SnapDataAllocator = SnapData*();

@@ -21,6 +21,7 @@ class BaseBitmap;
 class BaseDraw;
 class HierarchyHelp;
 class BaseThread;
+class BaseShader;
 class BaseMaterial;
 class BaseVideoPost;
 class VariableTag;
@@ -30,6 +31,9 @@ class VariableTag;
 struct ObjectAttachments;
 struct ObjectAttachmentsDeleter {
   void operator()(ObjectAttachments* attachments) const;
+};
+struct ShaderListDeleter {
+  void operator()(GeListHead* shaders) const;
 };
 struct DocumentViews;
 struct DocumentViewsDeleter {
@@ -205,6 +209,11 @@ class BaseList2D : public GeListNode {
   void SetDirty(DIRTYFLAGS flags);
   UInt32 GetDirty(DIRTYFLAGS flags) const;
 
+  // The shaders the node owns (a material's channels link them), in order. The node owns a shader
+  // from its insertion on.
+  void InsertShader(BaseShader* shader, BaseShader* pred = nullptr);
+  BaseShader* GetFirstShader() const;
+
  protected:
   explicit BaseList2D(Int32 type);
   ~BaseList2D() override;
@@ -217,6 +226,7 @@ class BaseList2D : public GeListNode {
   UInt32 dirtyData_ = 0;
   UInt32 dirtyCache_ = 0;
   UInt32 dirtyChildren_ = 0;
+  std::unique_ptr<GeListHead, ShaderListDeleter> shaders_;
 };
 
 class BaseObject : public BaseList2D {
@@ -267,6 +277,11 @@ class BaseObject : public BaseList2D {
   BaseTag* GetTag(Int32 type, Int32 nr = 0) const;
   // A new tag of the type, after pred or first; nullptr without memory.
   BaseTag* MakeTag(Int32 type, BaseTag* pred = nullptr);
+  // Copies this object's tags onto dest, after its tags. Each filter is 1 (only such tags), 0 (none
+  // of them) or -1 (either): visible tags (every tag here), variable tags (entries per element) and
+  // hierarchical tags (none here). False when dest is missing or memory is short.
+  Bool CopyTagsTo(BaseObject* dest, Int32 visible, Int32 variable, Int32 hierarchical,
+                  AliasTrans* trans) const;
   // A new variable tag of the type with count zeroed entries, after pred or first; nullptr for a type
   // that is not a variable tag type, a negative count or without memory.
   VariableTag* MakeVariableTag(Int32 type, Int32 count, BaseTag* pred = nullptr);

@@ -90,6 +90,9 @@ struct RayObject {
   const CPolygon* vadr = nullptr;  // the polygons
   Int32 texcnt = 0;
   TexData* const* texture = nullptr;  // the object's materials, the first one on top
+  // The per-instance record of a ray object that is one instance of a multi-instance object: the
+  // instance's colour as the instance object holds it (sRGB). nullptr for other ray objects.
+  const Vector* instanceColor = nullptr;
 };
 
 // Where a traced ray hit.

@@ -117,6 +117,17 @@ void ReleaseGlResourcesOf(const C4DAtom* node);
 // The caches and tags of an object (made on first use); nullptr without memory.
 ObjectAttachments* AttachmentsOf(const BaseObject& op);
 
+// A bare object of the generated kinds (hair, instances, splines, emitters), else a plain object.
+BaseObject* NewGeneratedObject(Int32 type);
+
+// Copies the shaders of a node of source onto its copy in clone: containers, links among the node's
+// shaders and links to source's objects pointed at their copies (objects in the same tree order).
+// False without memory.
+Bool CopyShaders(const BaseList2D& from, BaseList2D& to, const BaseDocument& source, BaseDocument& clone);
+
+// Gives a new document the host's particle system (its scene hook).
+void AddParticleSystemHook(BaseDocument* doc);
+
 // A copy of a document as the host makes one for rendering; not among the open documents.
 BaseDocument* CloneDocument(const BaseDocument& source, COPYFLAGS flags, AliasTrans* trans);
 

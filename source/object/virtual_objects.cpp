@@ -4,6 +4,7 @@
 #include "object/document_units.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
+#include "outputs/earlier_outputs.h"
 #include "outputs/output_generators.h"
 #include "store/cloud_record.h"
 #include "store/record_lookup.h"
@@ -26,13 +27,8 @@ BaseObject* Generate(OutputMode mode, const OutputArguments& args) {
       return MakeVertexColorPointObject(args);
     case OutputMode::kHair:
       return MakeHairOutput(args);
-    case OutputMode::kHostParticles: {
-      // The particles live in the document; the cache is a null object. What the generator answers
-      // is not kept, and freed unless the document holds it.
-      BaseObject* made = MakeTpOutput(args);
-      if (made && !made->IsInserted()) BaseObject::Free(made);
-      return nullptr;
-    }
+    case OutputMode::kHostParticles:
+      return MakeTpOutput(args);
     case OutputMode::kExternalParticles:
       return MakeXpOutput(args);
     case OutputMode::kSpline:
@@ -68,6 +64,8 @@ BaseObject* SparvoObject::GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) {
                              MatrixScale(Vector(cloudSize / 200.0)),
                              box_,
                              GetActiveClipFrame(*op)};
-  BaseObject* const made = Generate(static_cast<OutputMode>(data.GetInt32(objparam::kOutputMode)), args);
+  const auto mode = static_cast<OutputMode>(data.GetInt32(objparam::kOutputMode));
+  RemoveEarlierOutputs(*op, hh ? hh->GetDocument() : op->GetDocument(), mode);
+  BaseObject* const made = Generate(mode, args);
   return made ? made : NewNullObject();
 }

@@ -19,10 +19,17 @@ struct OutputArguments {
   Matrix clipFrame;  // the active clip frame
 };
 
-// Each answers the generated object, or nullptr when it made none.
+// Each answers the generated object for the cache, or nullptr when it made none (the cache then
+// becomes a null object). Modes 4, 5 and 7 keep what they make in the document and answer nullptr.
 BaseObject* MakeVertexColorPointObject(const OutputArguments& args);
 BaseObject* MakeHairOutput(const OutputArguments& args);
 BaseObject* MakeTpOutput(const OutputArguments& args);
 BaseObject* MakeXpOutput(const OutputArguments& args);
 BaseObject* MakeSplineOutput(const OutputArguments& args);
 BaseObject* MakeMultiInstanceOutput(const OutputArguments& args);
+// Removes the instance object that mode 7 made below the object, with its material.
+void RemoveMultiInstanceOutput(BaseObject& object, BaseDocument* doc);
+
+// Converts the linear colours (one per point of the object) to sRGB in place and gives the object a
+// vertex-colour tag "VertexColor" with them; false only without an object.
+Bool AddVertexColorTag(CloudRecord& record, PointObject* object, Vector* colours);

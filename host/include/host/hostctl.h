@@ -23,6 +23,8 @@ struct ConsoleEvent {
 // The events so far (a copy: other threads may go on writing).
 std::vector<ConsoleEvent> Events();
 std::vector<std::string> ConsoleLines();
+// The lines written to the host's diagnostic output.
+std::vector<std::string> DiagnosticLines();
 void ClearConsole();
 // Called for every event as it happens (the host application prints them).
 void SetConsoleSink(std::function<void(const ConsoleEvent&)> sink);
@@ -30,6 +32,8 @@ void SetConsoleSink(std::function<void(const ConsoleEvent&)> sink);
 // ---- allocator ----
 // After `skip` further successful allocations, the next `count` allocations fail.
 void FailAllocations(Int64 skip, Int64 count = 1);
+// Allocations of more than `bytes` fail (as on a machine without that much memory) until cleared.
+void FailAllocationsAbove(Int64 bytes);
 void ClearAllocationFailures();
 // Live host blocks (for leak checks in tests).
 Int64 LiveAllocationCount();

@@ -49,3 +49,33 @@ void XpSetParticleRadius(XpParticle* particle, Float radius) {
 XpParticle* XpGetNextParticle(XpParticle* particle) {
   return particle ? particle->next : nullptr;
 }
+
+namespace {
+XpEmitterObject* AsEmitter(BaseObject* op) {
+  return op && op->GetType() == ID_XPEMITTER ? dynamic_cast<XpEmitterObject*>(op) : nullptr;
+}
+}  // namespace
+
+Bool XpPrepareParticles(BaseObject* emitter, Int32 count) {
+  XpEmitterObject* const object = AsEmitter(emitter);
+  if (!object || count < 0) return false;
+  // Room is made by the count itself; preparing only checks that it can be had.
+  object->SetPreparedCount(count);
+  return true;
+}
+
+Bool XpSetParticleCount(BaseObject* emitter, Int32 count) {
+  XpEmitterObject* const object = AsEmitter(emitter);
+  if (!object || count < 0 || count > object->GetPreparedCount()) return false;
+  return object->GetEmitter().SetParticleCount(count);
+}
+
+XpParticle* XpGetFirstParticle(BaseObject* emitter) {
+  XpEmitterObject* const object = AsEmitter(emitter);
+  return object ? object->GetEmitter().GetFirstParticle() : nullptr;
+}
+
+Int32 XpGetParticleCount(const BaseObject* emitter) {
+  auto* const object = AsEmitter(const_cast<BaseObject*>(emitter));
+  return object ? object->GetEmitter().GetParticleCount() : 0;
+}

@@ -22,7 +22,11 @@ struct RegisteredPlugin {
 std::vector<std::unique_ptr<RegisteredPlugin>> g_plugins;
 std::vector<hostctl::RegistrationCall> g_calls;
 std::set<Int32> g_refused;
-std::set<Int32> g_hostObjectTypes{Onull, Opolygon, Ospline, Ocamera, Opoint, Olight};
+// The host's own object types, and the external particle plug-in's emitter, which this host has
+// installed.
+const std::set<Int32> kBuiltInObjectTypes{Onull,  Opolygon, Ospline,   Ocamera, Opoint,
+                                          Olight, Ohair,    Oinstance, Osphere, ID_XPEMITTER};
+std::set<Int32> g_hostObjectTypes = kBuiltInObjectTypes;
 std::vector<Int32> g_calledCommands;
 
 // Records the call and accepts the plug-in unless a test refuses its id or it is registered already.
@@ -172,7 +176,7 @@ const std::vector<RegistrationCall>& RegistrationCalls() {
 void ClearRegistry() {
   g_plugins.clear();
   g_calls.clear();
-  g_hostObjectTypes = {Onull, Opolygon, Ospline, Ocamera, Opoint, Olight};
+  g_hostObjectTypes = kBuiltInObjectTypes;
 }
 
 Bool RegisterHostObjectType(Int32 type, const String& /*name*/) {

@@ -46,6 +46,9 @@ void BuildCache(BaseObject& op, HierarchyHelp& hh) {
   if (!op.GetDeformMode()) return;
   if (!op.IsDirty(DIRTYFLAGS::MATRIX | DIRTYFLAGS::DATA) && !op.CheckCache(&hh)) return;
   auto* const data = static_cast<ObjectData*>(op.GetNodeData());
+  // The build answers for the object as it was when the build began: a change the build makes to
+  // its own object asks for another build.
+  const ObjectAttachments::DirtyStamp before = ObjectAttachments::StampOf(op);
   BaseObject* fresh = data->GetVirtualObjects(&op, &hh);
   ObjectAttachments* const attachments = hostinternal::AttachmentsOf(op);
   if (!attachments) {
@@ -53,7 +56,7 @@ void BuildCache(BaseObject& op, HierarchyHelp& hh) {
     return;
   }
   attachments->SetCache(&op, fresh);
-  attachments->Stamp(op);
+  attachments->stamp = before;
 }
 
 }  // namespace
@@ -85,10 +88,13 @@ void ObjectAttachments::SetDeformCache(BaseObject* owner, BaseObject* fresh) {
   ReplaceCache(deformCache, owner, fresh);
 }
 
+ObjectAttachments::DirtyStamp ObjectAttachments::StampOf(const BaseObject& owner) {
+  return {owner.GetDirty(DIRTYFLAGS::MATRIX), owner.GetDirty(DIRTYFLAGS::DATA),
+          owner.GetDirty(DIRTYFLAGS::CACHE)};
+}
+
 void ObjectAttachments::Stamp(const BaseObject& owner) {
-  stampMatrix = owner.GetDirty(DIRTYFLAGS::MATRIX);
-  stampData = owner.GetDirty(DIRTYFLAGS::DATA);
-  stampCache = owner.GetDirty(DIRTYFLAGS::CACHE);
+  stamp = StampOf(owner);
 }
 
 ObjectAttachments* BaseObject::Attachments() const {
@@ -111,15 +117,15 @@ BaseObject* BaseObject::GetCacheParent() const {
 Bool BaseObject::IsDirty(DIRTYFLAGS flags) const {
   const ObjectAttachments* const a = attachments_.get();
   const auto changed = [this](DIRTYFLAGS kind, UInt32 stamp) { return GetDirty(kind) != stamp; };
-  if (HasFlag(flags, DIRTYFLAGS::MATRIX) && changed(DIRTYFLAGS::MATRIX, a ? a->stampMatrix : 0)) return true;
-  if (HasFlag(flags, DIRTYFLAGS::DATA) && changed(DIRTYFLAGS::DATA, a ? a->stampData : 0)) return true;
-  if (HasFlag(flags, DIRTYFLAGS::CACHE) && changed(DIRTYFLAGS::CACHE, a ? a->stampCache : 0)) return true;
+  if (HasFlag(flags, DIRTYFLAGS::MATRIX) && changed(DIRTYFLAGS::MATRIX, a ? a->stamp.matrix : 0)) return true;
+  if (HasFlag(flags, DIRTYFLAGS::DATA) && changed(DIRTYFLAGS::DATA, a ? a->stamp.data : 0)) return true;
+  if (HasFlag(flags, DIRTYFLAGS::CACHE) && changed(DIRTYFLAGS::CACHE, a ? a->stamp.cache : 0)) return true;
   return false;
 }
 
 Bool BaseObject::CheckCache(HierarchyHelp* /*hh*/) const {
   const ObjectAttachments* const a = attachments_.get();
-  return !a || !a->cacheBuilt || !a->cache || GetDirty(DIRTYFLAGS::CACHE) != a->stampCache;
+  return !a || !a->cacheBuilt || !a->cache || GetDirty(DIRTYFLAGS::CACHE) != a->stamp.cache;
 }
 
 Bool BaseDocument::ExecutePasses(BaseThread* /*bt*/, Bool /*animation*/, Bool /*expressions*/, Bool caches,

@@ -64,6 +64,7 @@ Bool CopyMaterials(const BaseDocument& source, BaseDocument& clone) {
     clone.InsertMaterial(copy, last);
     last = copy;
     copies.emplace_back(material, copy);
+    if (!hostinternal::CopyShaders(*material, *copy, source, clone)) return false;
   }
   for (BaseObject* op : hostinternal::CollectObjects(&clone)) {
     for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext()) {

@@ -23,6 +23,7 @@ BaseDocument* BaseDocument::Alloc() {
     }
     doc->hooks_.InsertLast(hook);
   }
+  hostinternal::AddParticleSystemHook(doc);
   if (RenderData* rd = RenderData::Alloc()) {
     rd->SetName("My Render Setting");
     doc->InsertRenderData(rd, nullptr);

@@ -70,3 +70,25 @@ Bool SnapData::Init() {
   return true;
 }
 void SnapData::Free() {}
+Bool SnapData::InitSnap(const SnapStruct&) {
+  return true;
+}
+Bool SnapData::Snap(const Vector&, const SnapStruct&, SnapResult&) {
+  return false;
+}
+Bool SnapData::Intersect(const Vector&, const Vector&, const SnapStruct&, SnapResult&) {
+  return false;
+}
+void SnapData::FreeSnap(const SnapStruct&) {}
+Bool SnapData::Draw(const SnapStruct&, BaseDocument*, BaseDraw*, BaseDrawHelp*, BaseThread*) {
+  return true;
+}
+Bool SnapData::GetCursorInfo(const SnapStruct&, BaseDocument*, BaseDraw*, Float, Float, BaseContainer&) {
+  return false;
+}
+Bool SnapData::MouseInput(const SnapStruct&, BaseDocument*, BaseDraw*, const BaseContainer&) {
+  return false;
+}
+Bool SnapData::KeyboardInput(const SnapStruct&, BaseDocument*, BaseDraw*, const BaseContainer&) {
+  return false;
+}

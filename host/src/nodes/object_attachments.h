@@ -13,6 +13,12 @@ struct ObjectAttachments {
 
   void SetCache(BaseObject* owner, BaseObject* fresh);
   void SetDeformCache(BaseObject* owner, BaseObject* fresh);
+  struct DirtyStamp {
+    UInt32 matrix = 0;
+    UInt32 data = 0;
+    UInt32 cache = 0;
+  };
+  static DirtyStamp StampOf(const BaseObject& owner);
   // Remembers the object's dirty counts: it is clean until it changes again.
   void Stamp(const BaseObject& owner);
 
@@ -20,8 +26,6 @@ struct ObjectAttachments {
   BaseObject* deformCache = nullptr;  // owned
   BaseObject* cacheParent = nullptr;  // the generator whose cache holds the object
   Bool cacheBuilt = false;
-  UInt32 stampMatrix = 0;
-  UInt32 stampData = 0;
-  UInt32 stampCache = 0;
+  DirtyStamp stamp;
   GeListHead tags;
 };

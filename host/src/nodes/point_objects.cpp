@@ -18,7 +18,7 @@ Bool ResizeArray(std::vector<T>& values, Int32 count) {
 }
 
 Bool IsPointObjectType(Int32 type) {
-  return type == Opoint || type == Opolygon;
+  return type == Opoint || type == Opolygon || type == Ospline;
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ Bool IsPointObjectType(Int32 type) {
 BaseObject* HostNodeAccess::NewObject(Int32 type) {
   if (type == Opolygon) return NewNode<PolygonObject>(type);
   if (type == Opoint) return NewNode<PointObject>(type);
-  return NewNode<BaseObject>(type);
+  return hostinternal::NewGeneratedObject(type);
 }
 
 Bool C4DAtom::IsInstanceOf(Int32 type) const {

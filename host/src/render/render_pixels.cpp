@@ -31,14 +31,16 @@ class PixelSampler {
     SurfaceIntersection si;
     const Bool hit = context_.scene->Trace(ray, kMaxFloat, RayHitID(), &si);
     if (hit) {
-      Vector diffuse;
-      context_.scene->Illuminate(si.p, si.n, ray.v, si.hitid, true, &diffuse, nullptr);
-      colour = Multiply(context_.scene->SurfaceColour(si), diffuse);
       hitData.lhit = si.hitid;
       hitData.p = si.p;
       hitData.n = si.n;
       hitData.dist = si.dist;
       hitData.op = context_.scene->Object(si.hitid.GetObjectIndex());
+      if (!context_.scene->SelfColour(si, hitData, &colour)) {
+        Vector diffuse;
+        context_.scene->Illuminate(si.p, si.n, ray.v, si.hitid, true, &diffuse, nullptr);
+        colour = Multiply(context_.scene->SurfaceColour(si), diffuse);
+      }
     }
     for (const ActiveVideoPost& vp : videoPosts_) {
       if (!HasFlag(vp.info, VIDEOPOSTINFO::CALCVOLUMETRIC)) continue;

@@ -8,6 +8,7 @@
 #include "host/hostview.h"
 #include "render/camera_projection.h"
 #include "render/render_pixels.h"
+#include "render/shader_session.h"
 
 namespace hostrender {
 
@@ -96,6 +97,7 @@ RENDERRESULT RunVideoPostsAndPixels(BaseDocument& doc, HostRenderContext& contex
   if (result == RENDERRESULT::OK) {
     for (ActiveVideoPost& vp : videoPosts)
       vp.info = vp.data->GetRenderInfo(vp.node);
+    const ShaderSession shaders(doc, frameData);
     RenderPixels(context, videoPosts, image);
   } else if (error) {
     *error = "a video post could not start the render";

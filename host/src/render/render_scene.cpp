@@ -88,6 +88,7 @@ void RenderScene::CollectObject(BaseObject* op, BaseDocument* doc) {
     CollectLight(*op);
   } else if (cache) {
     CollectGeometry(cache, op, op->GetMg(), InheritedTexture(op));
+  } else if (CollectGenerated(*op, op, op->GetMg(), InheritedTexture(op))) {
   } else if (op->GetType() == Opolygon) {
     AddPiece(*static_cast<PolygonObject*>(op), op, op->GetMg(), InheritedTexture(op));
   }
@@ -102,6 +103,7 @@ void RenderScene::CollectGeometry(BaseObject* op, BaseObject* source, const Matr
     TextureTag* const texture = FirstTexture(*op) ? FirstTexture(*op) : inherited;
     if (BaseObject* cache = op->GetDeformCache() ? op->GetDeformCache() : op->GetCache()) {
       CollectGeometry(cache, source, mg, texture);
+    } else if (CollectGenerated(*op, source, mg, texture)) {
     } else if (op->GetType() == Opolygon) {
       AddPiece(*static_cast<PolygonObject*>(op), source, mg, texture);
     }

@@ -29,6 +29,9 @@ struct RenderPiece {
   std::vector<Vector> vertexColours;  // linear, one per point; empty without a usable tag
   std::vector<TexData> textures;
   std::vector<TexData*> texturePointers;
+  // Hair: the guide each polygon belongs to, and the shader whose hair record colours the guides.
+  std::vector<Int32> polygonGuides;
+  BaseShader* hairShader = nullptr;
 };
 
 class RenderScene {
@@ -52,6 +55,9 @@ class RenderScene {
   Vector SurfaceColour(const SurfaceIntersection& si) const;
   // The texture coordinate of a point on the hit polygon: every polygon spans the texture once.
   Vector PolygonUvw(const RayHitID& hit, const Vector& p) const;
+  // The colour of a surface that colours itself: a material whose luminance channel holds a shader,
+  // or hair whose shader hands out the guides' colours. False for other surfaces.
+  Bool SelfColour(const SurfaceIntersection& si, VolumeData& vd, Vector* colour) const;
   // The light falling on a surface point with normal n seen along viewDirection.
   void Illuminate(const Vector& p, const Vector& n, const Vector& viewDirection, const RayHitID& onSurface,
                   Bool shadows, Vector* diffuse, Vector* specular) const;
@@ -62,6 +68,16 @@ class RenderScene {
   void CollectGeometry(BaseObject* op, BaseObject* source, const Matrix& parentMg, TextureTag* inherited);
   void AddPiece(const PolygonObject& geometry, BaseObject* source, const Matrix& mg, TextureTag* texture);
   void CollectLight(const BaseObject& op);
+  // Generated geometry: the instances of a multi-instance object as spheres, hair guides as small
+  // markers at their roots. Both keep the geometry they make.
+  Bool CollectGenerated(BaseObject& op, BaseObject* source, const Matrix& mg, TextureTag* texture);
+  void AddInstancePieces(const InstanceObject& instances, BaseObject* source, const Matrix& mg,
+                         TextureTag* texture);
+  void AddHairPiece(const HairObject& hair, BaseObject* source, const Matrix& mg, TextureTag* texture);
+  struct GeometryDeleter {
+    void operator()(PolygonObject* op) const;
+  };
+  std::vector<std::unique_ptr<PolygonObject, GeometryDeleter>> madeGeometry_;
 
   std::vector<std::unique_ptr<RenderPiece>> pieces_;
   std::vector<RenderLight> lights_;

@@ -16,6 +16,7 @@
 #include "host_internal.h"
 #include "object_order.h"
 #include "scenefile/geometry_io.h"
+#include "scenefile/material_io.h"
 
 namespace {
 
@@ -94,7 +95,10 @@ class SceneWriter {
   SceneWriter(const SceneWriter&) = delete;
   SceneWriter& operator=(const SceneWriter&) = delete;
 
-  Bool Write() { return WriteDocumentValues() && WriteRenderData() && WriteObjects() && WriteSceneHooks(); }
+  Bool Write() {
+    return WriteDocumentValues() && WriteRenderData() && WriteObjects() && WriteSceneHooks() &&
+           (hostinternal::WriteMaterialsBlock(hf_, doc_) || Failed("cannot write the materials"));
+  }
   // Why Write failed, when the stream itself did not.
   const String& GetErrorText() const { return errorText_; }
 
@@ -163,6 +167,8 @@ class SceneWriter {
     if (data && !data->Write(&node, &hf_)) return Failed("cannot write the data of " + what);
     if (auto* op = dynamic_cast<BaseObject*>(&node); op && !hostinternal::WriteGeometry(hf_, *op))
       return Failed("cannot write the geometry of " + what);
+    if (auto* op = dynamic_cast<BaseObject*>(&node); op && !hostinternal::WriteTagsBlock(hf_, *op, doc_))
+      return Failed("cannot write the tags of " + what);
     return hf_.EndWriteBlock();
   }
 
@@ -224,7 +230,11 @@ class SceneReader {
     ResolveAllLinks();
     if (mergeTarget_) MoveObjectsToMergeTarget();
     // Hooks come last: they may look at the document's objects while they read.
-    return ReadSceneHooks();
+    if (!ReadSceneHooks()) return false;
+    if (!hostinternal::ReadMaterialsBlock(hf_, HookDocument(), pendingMaterials_,
+                                          [this](BaseContainer& bc) { ResolveLinks(bc); }))
+      return Failed("the materials are damaged");
+    return true;
   }
 
   void MoveObjectsToMergeTarget() {
@@ -358,6 +368,8 @@ class SceneReader {
       return Failed("cannot read the data of " + ObjectDescription(op));
     if (!hostinternal::ReadGeometry(hf_, op))
       return Failed("the geometry of " + ObjectDescription(op) + " is damaged");
+    if (!hostinternal::ReadTagsBlock(hf_, op, pendingMaterials_))
+      return Failed("the tags of " + ObjectDescription(op) + " are damaged");
     if (!hf_.EndReadBlock()) return StreamFailed();
     return true;
   }
@@ -455,6 +467,8 @@ class SceneReader {
   String errorText_;
   BaseDocument* mergeTarget_ = nullptr;
   std::vector<BaseObject*> mergedObjects_;  // moved over to the merge target
+  std::vector<hostinternal::PendingMaterialLink>
+      pendingMaterials_;  // texture tags waiting for their material
 };
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace {
 std::mutex g_consoleMutex;
 std::vector<hostctl::ConsoleEvent> g_events;
 std::function<void(const hostctl::ConsoleEvent&)> g_sink;
+std::vector<std::string> g_diagnostics;
 
 void Emit(hostctl::ConsoleEvent::Kind kind, std::string text, Int32 value = 0) {
   const std::scoped_lock lock(g_consoleMutex);
@@ -19,6 +20,10 @@ void Emit(hostctl::ConsoleEvent::Kind kind, std::string text, Int32 value = 0) {
 
 void GePrint(const String& text) {
   Emit(hostctl::ConsoleEvent::Kind::Line, text.GetStdString());
+}
+void DiagnosticOutput(const String& text) {
+  const std::scoped_lock lock(g_consoleMutex);
+  g_diagnostics.push_back(text.GetStdString());
 }
 void StatusSetText(const String& text) {
   Emit(hostctl::ConsoleEvent::Kind::StatusText, text.GetStdString());
@@ -34,6 +39,11 @@ void StatusClear() {
 }
 
 namespace hostctl {
+
+std::vector<std::string> DiagnosticLines() {
+  const std::scoped_lock lock(g_consoleMutex);
+  return g_diagnostics;
+}
 
 std::vector<ConsoleEvent> Events() {
   const std::scoped_lock lock(g_consoleMutex);
@@ -51,6 +61,7 @@ std::vector<std::string> ConsoleLines() {
 void ClearConsole() {
   const std::scoped_lock lock(g_consoleMutex);
   g_events.clear();
+  g_diagnostics.clear();
 }
 
 void SetConsoleSink(std::function<void(const ConsoleEvent&)> sink) {

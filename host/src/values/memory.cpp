@@ -20,6 +20,7 @@ namespace {
 std::atomic<Int64> g_skipBeforeFailure{-1};  // -1: no failure planned
 std::atomic<Int64> g_failuresLeft{0};
 std::atomic<Int64> g_liveBlocks{0};
+std::atomic<Int64> g_largestBlock{-1};  // -1: no limit
 
 // Decides whether this allocation is one a test asked to fail.
 Bool ShouldFail() {
@@ -212,6 +213,7 @@ namespace hostmem {
 
 void* Allocate(Int bytes, Bool clear) {
   if (bytes < 0 || ShouldFail()) return nullptr;
+  if (const Int64 largest = g_largestBlock.load(); largest >= 0 && bytes > largest) return nullptr;
   const size_t size = bytes == 0 ? 1 : static_cast<size_t>(bytes);
   void* block = AllocateBlock(size, clear);
   if (block) ++g_liveBlocks;
@@ -221,6 +223,7 @@ void* Allocate(Int bytes, Bool clear) {
 void* Reallocate(void* block, Int bytes) {
   if (!block) return Allocate(bytes, false);
   if (bytes < 0 || ShouldFail()) return nullptr;
+  if (const Int64 largest = g_largestBlock.load(); largest >= 0 && bytes > largest) return nullptr;
   return ReallocateBlock(block, bytes == 0 ? 1 : static_cast<size_t>(bytes));
 }
 
@@ -239,9 +242,14 @@ void FailAllocations(Int64 skip, Int64 count) {
   g_failuresLeft = count;
 }
 
+void FailAllocationsAbove(Int64 bytes) {
+  g_largestBlock = bytes;
+}
+
 void ClearAllocationFailures() {
   g_failuresLeft = 0;
   g_skipBeforeFailure = -1;
+  g_largestBlock = -1;
 }
 
 Int64 LiveAllocationCount() {

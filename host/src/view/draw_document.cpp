@@ -77,6 +77,7 @@ Bool DrawView(BaseDraw* view, BaseDocument* doc, DRAWFLAGS flags) {
   hostviewinternal::BindViewTarget(view);
   hostviewinternal::ClearImage();
   hostviewinternal::DrawObjects(view, doc, flags, nullptr, nullptr);
+  hostviewinternal::DrawGeneratedGeometry(view, doc);
   glFinish();
   return true;
 }

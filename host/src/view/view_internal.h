@@ -46,6 +46,9 @@ using ObjectHook = void (*)(Int32 objectNumber, void* userData);
 // the order of their numbers.
 std::vector<BaseObject*> DrawObjects(BaseDraw* view, BaseDocument* doc, DRAWFLAGS flags, ObjectHook hook,
                                      void* userData);
+// Draws what the host shows of generated geometry: splines in generators' caches, the particles of
+// emitters and of the particle system.
+void DrawGeneratedGeometry(BaseDraw* view, BaseDocument* doc);
 // Clears the bound image to the background, depth 1 and stencil 0, with the host's start state.
 void ClearImage();
 

@@ -1,0 +1,31 @@
+#include "snap/screen_unprojection.h"
+
+#include <cfloat>
+
+#include "object/clip_frame_handles.h"
+
+SnapFrame ReadSnapFrame(const BaseView& view) {
+  SnapFrame frame;
+  view.GetFrame(&frame.left, &frame.top, &frame.right, &frame.bottom);
+  if (frame.left != frame.right && frame.top != frame.bottom) {
+    frame.width = frame.right - frame.left;
+    frame.height = frame.bottom - frame.top;
+    frame.valid = true;
+  }
+  return frame;
+}
+
+Vector UnprojectScreenPoint(const SnapFrame& frame, const BaseView& view, const Matrix4d& pick, Float x,
+                            Float y, Float z) {
+  if (!frame.valid) return view.GetMg().off;
+  const Float64 ndc[4] = {(x - frame.left) / frame.width * 2.0 - 1.0,
+                          -((y - frame.top) / frame.height * 2.0 - 1.0), z * 2.0 - 1.0, 1.0};
+  const Matrix4d inverse = InvertByCofactors(pick);
+  Float64 out[4] = {};
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column)
+      out[row] += inverse(row, column) * ndc[column];
+  }
+  const Vector camera = out[3] == 0.0 ? Vector(DBL_MAX) : Vector(out[0], out[1], out[2]) / out[3];
+  return view.GetMg() * camera;
+}

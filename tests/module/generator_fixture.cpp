@@ -1,0 +1,54 @@
+#include "generator_fixture.h"
+
+namespace generatortest {
+
+namespace {
+
+constexpr Int32 kGetColourVectors = 1039922;
+constexpr Int32 kGetPositions = 1039924;
+
+struct Buffer {
+  Int32 count = 0;
+  Int32 step = 1;
+  Vector* elements = nullptr;
+  Buffer() = default;
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  ~Buffer() { DeleteMem(elements); }
+};
+
+Int32 DecimationStep(const BaseObject& op) {
+  const Int32 decimation = op.GetDataInstance()->GetInt32(kDecimation);
+  return decimation >= 1 && decimation <= 5 ? 1 << decimation : 1;
+}
+
+}  // namespace
+
+std::vector<ShownPoint> GeneratorTest::Shown() const {
+  Buffer positions, colours;
+  positions.step = colours.step = DecimationStep(*cloud_);
+  std::vector<ShownPoint> shown;
+  if (!cloud_->Message(kGetPositions, &positions) || !cloud_->Message(kGetColourVectors, &colours))
+    return shown;
+  EXPECT_EQ(positions.count, colours.count);
+  for (Int32 i = 0; i < positions.count && i < colours.count; ++i)
+    shown.push_back({positions.elements[i], colours.elements[i]});
+  return shown;
+}
+
+void GeneratorTest::SaveAndLoad() {
+  const std::string path = (scratch_ / "generated.scn").string();
+  String error;
+  ASSERT_TRUE(SaveDocument(document_, Filename(String(path)), &error)) << error.GetStdString();
+  BaseDocument* loaded = LoadDocument(Filename(String(path)), SCENEFILTER::OBJECTS, &error);
+  ASSERT_NE(loaded, nullptr) << error.GetStdString();
+  InsertBaseDocument(loaded);
+  SetActiveDocument(loaded);
+  KillDocument(document_);
+  document_ = loaded;
+  cloud_ = document_->GetFirstObject();
+  ASSERT_NE(cloud_, nullptr);
+  document_->ExecutePasses(nullptr, true, true, true, 0);
+}
+
+}  // namespace generatortest
