@@ -1,6 +1,9 @@
 // The viewport's per-point effects (quantize, hide and size, colour) applied on the CPU to point
 // arrays in world space, for the exports, the final render and the multi-instance output. Each call
-// reads the object's parameters once, works on arrays the caller owns and keeps no state.
+// reads the parameters once, works on arrays the caller owns and keeps no state. As in the view, the
+// parameters are those of the outermost point-cloud object around the object, and the height band,
+// clip radius and falloff centre are the view's (display_limits.h). Classes the view hides are the
+// caller's to leave out (SparvoObject::RequestShownByClass).
 //
 // Callers run them in the order colours, sizes (which see the finished colours), quantize (so that
 // bands, radius and weights are measured on unquantized positions). Only the elements whose index is
@@ -20,9 +23,10 @@ Bool QuantizePoints(const BaseObject* object, Int count, Vector* positions, Base
 
 // Writes the display size of every processed point, 0 for a hidden one: grey clip (1079, 1080),
 // with `clipTests` the height band and the clip radius, the size weight (1261, 1262) times the point
-// size 1006, and the size bounds (1081, 1082). `colours` are the finished colours. The camera gives
-// the position that size mode 8 measures from (the falloff centre without one). Without a box the
-// height range and radius come from the parameters 1073, 1075 and 1077. False on a break.
+// size 1006 rounded up; a size of 0 or below hides the point, any other is kept within the size
+// bounds (1081, 1082). `colours` are the finished colours. The camera gives the position that size
+// mode 8 measures from (the falloff centre without one). Without a box the height range and radius
+// are the parameters 1073, 1075 and 1077 as they stand. False on a break.
 Bool ComputePointSizes(const BaseObject* object, Int count, const Vector* positions, const Vector32* colours,
                        Float32* sizes, const BaseObject* camera, const BoundingBox* box, BaseThread* thread,
                        Int step, Bool clipTests);

@@ -63,6 +63,6 @@ std::optional<Bool> SparvoObject::OnLayerQuery(BaseObject& op, ParentLayerReply&
   CacheLayer* const first = GetCloudLayer(*record, 0);
   if (!first) return std::nullopt;
   reply.layer = first;
-  reply.size = GetPlacementSize(op);
+  reply.size = op.GetDataInstance()->GetFloat(objparam::kCloudSize);
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "maxon/parallelfor.h"
 #include "object/color_transformers.h"
+#include "object/document_units.h"
 #include "object/object_messages.h"
 #include "object/object_parameters.h"
 #include "store/cloud_record.h"
@@ -201,7 +202,7 @@ CacheLayer* QueryLayerSettings(const CloudRecord* /*record*/, GeListNode& node, 
   if (!reply.layer || reply.layer->settings.geoCode == 0) return nullptr;
   if (out) {
     *out = reply.layer->settings;
-    ComputeLayerExtents(*out, reply.size);
+    ComputeLayerExtents(*out, reply.size * GetDocumentUnitScale(parent->GetDocument()));
   }
   return reply.layer;
 }

@@ -19,8 +19,7 @@ enum class PointRequestMode : Int32 {
   kShownByClass = 5,
 };
 
-// The data of message 1039928: a parent point-cloud object answers with its first layer and the size
-// its layers are placed for (its size 1009 in the document's units).
+// The data of message 1039928: a parent point-cloud object answers with its first layer and its size.
 struct ParentLayerReply {
   CacheLayer* layer = nullptr;
   Float64 size = 0.0;
@@ -38,7 +37,8 @@ Int32 FillPointRequest(CloudRecord& record, BaseList2D& node, void* elements, In
 
 // The parent's first layer when the node's parent is a point-cloud object (of the node's own type)
 // whose first layer has a geo code; else nullptr. With out, out becomes a copy of that layer's
-// settings with its extents computed for the parent's size.
+// settings with its extents computed for the size the parent draws at (its size in the document's
+// unit).
 CacheLayer* QueryLayerSettings(const CloudRecord* record, GeListNode& node, LayerSettings* out);
 
 // The settings that place the points of a child of parentLayer (none without a parent layer): the
