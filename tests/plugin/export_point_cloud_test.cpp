@@ -197,14 +197,14 @@ TEST_F(ExportTest, DecimationStepFourTakesEveryFourthPointAndAsciiEveryFourthOfT
 TEST_F(ExportTest, ACloudOfManyBlocksKeepsItsShownPointsInOrderAndItsCorners) {
   constexpr Int32 kPoints = 1'200'000;
   AddLine(kPoints);
-  Data().SetFloat(objparam::kClipRadiusFactor, 1e9);  // the band hides heights 0 and 8
+  Data().SetFloat(objparam::kClipRadiusFactor, 1e9);  // the band hides height 0, its bottom
   Export(scratch_ / "cloud.laz", 2);
   const std::optional<lastest::ReadBack> back = lastest::Read(scratch_ / "cloud.laz");
   ASSERT_TRUE(back);
-  ASSERT_EQ(back->points.size(), size_t{kPoints} / 5 * 3 + 2);
+  ASSERT_EQ(back->points.size(), size_t{kPoints} / 5 * 4 + 2);
   size_t at = 0;
   for (Int32 i = 0; i < kPoints; ++i) {
-    if (i % 5 == 0 || i % 5 == 4) continue;
+    if (i % 5 == 0) continue;
     const lastest::ReadPoint& p = back->points[at++];
     ASSERT_FALSE(p.synthetic) << i;
     ASSERT_NEAR(back->FileX(p), i * 10.0, 0.005) << i;
