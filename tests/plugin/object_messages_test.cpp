@@ -179,11 +179,11 @@ TEST_F(ObjectMessagesTest, ScannerModeAndResolutionRewriteTheScannerText) {
   Set(op, 1024, Int32{1061});
   EXPECT_EQ(Text(op, 1039), String("360 x 180 = 0.065 Mpts @ 0.175 [PtD cm/10m]"));
   Set(op, 1038, 2.0);
-  EXPECT_EQ(Text(op, 1039), String("1440 x 720 = 1.037 Mpts @ 0.087 [PtD cm/10m]"));
+  EXPECT_EQ(Text(op, 1039), String("720 x 360 = 0.259 Mpts @ 0.087 [PtD cm/10m]"));
   // An empty angle range builds no grid: the text stays.
   Set(op, 1026, 0.0);
   Set(op, 1038, 3.0);
-  EXPECT_EQ(Text(op, 1039), String("1440 x 720 = 1.037 Mpts @ 0.087 [PtD cm/10m]"));
+  EXPECT_EQ(Text(op, 1039), String("720 x 360 = 0.259 Mpts @ 0.087 [PtD cm/10m]"));
 }
 
 // A first layer from 10 to 11 degrees east on the equator is about 111319.49 m wide.
