@@ -37,9 +37,10 @@ void PrintUsage() {
                "  --api VERSION       the host API version handed to the module (default: the\n"
                "                      release the module is built for: 21000 or 20017)\n"
                "  --module-root DIR   where the modules lie (default: ../modules beside the program)\n"
-               "  --size WxH          the view's size in pixels for draw and pick (default 800x600)\n"
+               "  --size WxH          the view's size in pixels for draw, pick and render (default 800x600)\n"
                "  --camera EX,EY,EZ,TX,TY,TZ\n"
                "                      the view's camera: eye and target (default: framing the scene)\n"
+               "  --editor            render as the editor view does (the document itself, not a copy)\n"
             << HttpOptionsHelp()
             << "\nThe preferences are kept in $XDG_CONFIG_HOME/sparvo-host/preferences\n"
                "(~/.config/sparvo-host/preferences without it).\n";
@@ -134,6 +135,8 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
         std::cerr << "sparvo-host: --size needs WxH with each side from 1 to 8192\n";
         return false;
       }
+    } else if (arg == "--editor") {
+      options->view.editorRender = true;
     } else if (arg == "--camera" && hasValue) {
       if (!ParseViewCamera(argv[++i], &options->view)) {
         std::cerr << "sparvo-host: --camera needs six numbers EX,EY,EZ,TX,TY,TZ (eye and target apart)\n";

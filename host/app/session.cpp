@@ -6,6 +6,7 @@
 #include "document_actions.h"
 #include "host/hostctl.h"
 #include "prefs_actions.h"
+#include "render_actions.h"
 #include "sample_cloud.h"
 #include "value_text.h"
 #include "view_actions.h"
@@ -82,6 +83,7 @@ const std::vector<ActionHelp>& ActionHelpTable() {
     std::vector<ActionHelp> joined = table;
     joined.insert(joined.end(), DocumentActionHelp().begin(), DocumentActionHelp().end());
     joined.insert(joined.end(), ViewActionHelp().begin(), ViewActionHelp().end());
+    joined.insert(joined.end(), RenderActionHelp().begin(), RenderActionHelp().end());
     return joined;
   }();
   return all;
@@ -107,6 +109,8 @@ bool Session::RunAction(const std::vector<std::string>& words, size_t* index) {
   if (handled) return done;
   const bool drawn = RunViewAction(words, index, CurrentObject(), viewSetup_, &handled);
   if (handled) return drawn;
+  const bool rendered = RunRenderAction(words, index, viewSetup_, &handled);
+  if (handled) return rendered;
   if (action == "set" || action == "get" || action == "save" || action == "load" || action == "answer" ||
       action == "press") {
     if (!hasArgument) return Fail(action + " needs an argument (see --help)");
@@ -243,5 +247,8 @@ bool Session::RunDemo() {
   }
   const bool drawn = Run({"open", sample.string(), "set", "1006=3", "draw", picture.string(), "get", "1301"});
   std::filesystem::remove(sample);
-  return drawn;
+  if (!drawn) return false;
+  const std::filesystem::path rendered = std::filesystem::temp_directory_path() / "sparvo-demo-render.png";
+  std::cout << "== the same landscape rendered as the picture viewer does" << std::endl;
+  return Run({"render", rendered.string()});
 }

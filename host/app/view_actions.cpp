@@ -46,26 +46,8 @@ bool Redraw(BaseDraw* view, BaseDocument* doc) {
   return true;
 }
 
-// Sizes the view, places its camera and draws the document into it.
-BaseDraw* PrepareView(BaseDocument* doc, const ViewSetup& setup) {
-  BaseDraw* view = doc->GetActiveBaseDraw();
-  if (!view) return nullptr;
-  hostview::SetViewSize(view, setup.width, setup.height);
-  if (setup.camera) {
-    const auto& [eye, target] = *setup.camera;
-    const Float distance = std::max((target - eye).GetLength(), 1e-6);
-    hostview::LookAt(view, eye, target);
-    hostview::SetClipRange(view, distance * 1e-3, distance * 1e3);
-    return Redraw(view, doc) ? view : nullptr;
-  }
-  // The objects know their size once they have drawn.
-  if (!Redraw(view, doc)) return nullptr;
-  hostview::FrameDocument(view, doc);
-  return Redraw(view, doc) ? view : nullptr;
-}
-
 bool Draw(BaseDocument* doc, const ViewSetup& setup, const std::string& path) {
-  BaseDraw* view = PrepareView(doc, setup);
+  BaseDraw* view = PrepareView(doc, setup, true);
   if (!view) return Fail("cannot draw the view: " + hostview::GlUnavailableReason());
   std::string error;
   if (!hostview::WritePng(view, path, &error)) return Fail(error);
@@ -76,7 +58,7 @@ bool Draw(BaseDocument* doc, const ViewSetup& setup, const std::string& path) {
 bool Pick(BaseDocument* doc, BaseObject* current, const ViewSetup& setup, Int32 x, Int32 y) {
   auto* data = current ? dynamic_cast<ObjectData*>(current->GetNodeData()) : nullptr;
   if (!data) return Fail("there is no point-cloud object to pick for (use new, open or load first)");
-  BaseDraw* view = PrepareView(doc, setup);
+  BaseDraw* view = PrepareView(doc, setup, true);
   if (!view) return Fail("cannot draw the view: " + hostview::GlUnavailableReason());
   std::vector<GeData> before;
   for (const Int32 id : kClipFramePoints)
@@ -100,6 +82,23 @@ bool ParseInt(const std::string& text, Int32* value) {
 }
 
 }  // namespace
+
+BaseDraw* PrepareView(BaseDocument* doc, const ViewSetup& setup, bool needImage) {
+  BaseDraw* view = doc->GetActiveBaseDraw();
+  if (!view) return nullptr;
+  hostview::SetViewSize(view, setup.width, setup.height);
+  if (setup.camera) {
+    const auto& [eye, target] = *setup.camera;
+    const Float distance = std::max((target - eye).GetLength(), 1e-6);
+    hostview::LookAt(view, eye, target);
+    hostview::SetClipRange(view, distance * 1e-3, distance * 1e3);
+    return Redraw(view, doc) || !needImage ? view : nullptr;
+  }
+  // The objects know their size once they have drawn.
+  if (!Redraw(view, doc) && needImage) return nullptr;
+  hostview::FrameDocument(view, doc);
+  return Redraw(view, doc) || !needImage ? view : nullptr;
+}
 
 bool ParseViewSize(const std::string& text, ViewSetup* setup) {
   const size_t x = text.find('x');

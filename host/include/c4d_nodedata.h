@@ -84,8 +84,6 @@ enum : Int32 { OBJECT_GENERATOR = 4 };
 
 class SceneHookData : public NodeData {};
 
-class VideoPostData : public NodeData {};
-
 class ShaderData : public NodeData {};
 
 // A page of the host's preferences dialog. Its values live in the world preference container.

@@ -21,6 +21,9 @@ class BaseBitmap;
 class BaseDraw;
 class HierarchyHelp;
 class BaseThread;
+class BaseMaterial;
+class BaseVideoPost;
+class VariableTag;
 
 // What the host keeps beside an object (its caches and tags) and beside a document (its views); made
 // on first use and freed with their node.
@@ -80,6 +83,7 @@ enum : Int32 {
   Opolygon = 5100,
   Ospline = 5101,
   Ocamera = 5103,
+  Olight = 5102,
   Opoint = 5156,
   Obase = 5155,
   Rbase = 5120,
@@ -96,7 +100,8 @@ class C4DAtom {
   C4DAtom& operator=(const C4DAtom&) = delete;
 
   Int32 GetType() const { return type_; }
-  Bool IsInstanceOf(Int32 type) const { return type_ == type; }
+  // Whether the node is of the type or of a type derived from it (a polygon object is a point object).
+  Bool IsInstanceOf(Int32 type) const;
 
   // Sends a message to this node's plug-in data (true when the node has none).
   Bool Message(Int32 type, void* data = nullptr);
@@ -262,6 +267,9 @@ class BaseObject : public BaseList2D {
   BaseTag* GetTag(Int32 type, Int32 nr = 0) const;
   // A new tag of the type, after pred or first; nullptr without memory.
   BaseTag* MakeTag(Int32 type, BaseTag* pred = nullptr);
+  // A new variable tag of the type with count zeroed entries, after pred or first; nullptr for a type
+  // that is not a variable tag type, a negative count or without memory.
+  VariableTag* MakeVariableTag(Int32 type, Int32 count, BaseTag* pred = nullptr);
 
  protected:
   explicit BaseObject(Int32 type) : BaseList2D(type) {}
@@ -291,10 +299,17 @@ class RenderData : public BaseList2D {
   static void Free(RenderData*& rd);
   RenderData* GetNext() const { return static_cast<RenderData*>(next_); }
 
+  // The video posts a render with these settings runs, in order.
+  BaseVideoPost* GetFirstVideoPost() const;
+  // Inserts a video post after pred, or as the last one; the settings own it from then on.
+  void InsertVideoPost(BaseVideoPost* pvp, BaseVideoPost* pred = nullptr);
+
  protected:
   RenderData() : BaseList2D(Rbase) {}
-  ~RenderData() override = default;
+  ~RenderData() override;
   friend struct HostNodeAccess;
+
+  GeListHead videoPosts_;
 };
 
 enum : Int32 { RDATA_RENDERENGINE = 5300, RDATA_XRES = 1001, RDATA_YRES = 1002 };
@@ -313,6 +328,11 @@ class BaseDocument : public BaseList2D {
   void InsertObject(BaseObject* op, BaseObject* parent, BaseObject* pred);
   BaseSceneHook* FindSceneHook(Int32 id) const;
   BaseSceneHook* GetFirstSceneHook() const { return static_cast<BaseSceneHook*>(hooks_.first); }
+
+  // The document's materials, in order; the document owns them.
+  BaseMaterial* GetFirstMaterial() const;
+  // Inserts a material after pred, or as the first one.
+  void InsertMaterial(BaseMaterial* material, BaseMaterial* pred = nullptr);
 
   RenderData* GetFirstRenderData() const { return static_cast<RenderData*>(renderData_.first); }
   RenderData* GetActiveRenderData() const;
@@ -362,6 +382,7 @@ class BaseDocument : public BaseList2D {
   GeListHead objects_;
   GeListHead hooks_;
   GeListHead renderData_;
+  GeListHead materials_;
   RenderData* activeRenderData_ = nullptr;
   BaseContainer settings_[3];
   BaseTime time_;

@@ -10,6 +10,7 @@
 #include "c4d.h"
 #include "c4d_basedraw.h"
 #include "c4d_basetag.h"
+#include "c4d_videopost.h"
 
 // Creates and destroys nodes and reaches their internals.
 struct HostNodeAccess {
@@ -25,7 +26,8 @@ struct HostNodeAccess {
   // Frees a node without children that lies in no list: its plug-in data, itself.
   static void DestroyChildless(C4DAtom* node);
 
-  static BaseObject* NewObject(Int32 type) { return NewNode<BaseObject>(type); }
+  // A bare object of the node class its type needs (point and polygon objects hold geometry).
+  static BaseObject* NewObject(Int32 type);
   static BaseSceneHook* NewSceneHook(Int32 type) { return NewNode<BaseSceneHook>(type); }
   static BaseDocument* NewDocument() { return NewNode<BaseDocument>(); }
   static RenderData* NewRenderData() { return NewNode<RenderData>(); }
@@ -41,9 +43,19 @@ struct HostNodeAccess {
   static GeListHead& RenderDataList(BaseDocument* doc) { return doc->renderData_; }
   static DocumentViews* Views(BaseDocument* doc) { return doc->views_.get(); }
   static void SetLinkSerial(BaseList2D* node, UInt64 serial) { node->serial_ = serial; }
-  static void CopyObjectState(const BaseObject* from, BaseObject* to);
+  // Copies name, container, matrix, modes, geometry and tags; false without memory.
+  static Bool CopyObjectState(const BaseObject* from, BaseObject* to);
+  // Copies the points (and polygons) of a point (polygon) object; false without memory.
+  static Bool CopyGeometry(const BaseObject* from, BaseObject* to);
   static ObjectAttachments* Attachments(const BaseObject& op) { return op.Attachments(); }
-  static BaseTag* NewTag(Int32 type) { return NewNode<BaseTag>(type); }
+  // A bare tag of the node class its type needs (variable tags hold entries, texture tags a link).
+  static BaseTag* NewTag(Int32 type);
+  static BaseMaterial* NewMaterial(Int32 type) { return NewNode<BaseMaterial>(type); }
+  static BaseVideoPost* NewVideoPost(Int32 type) { return NewNode<BaseVideoPost>(type); }
+  static GeListHead& VideoPosts(RenderData* rd) { return rd->videoPosts_; }
+  static GeListHead& Materials(BaseDocument* doc) { return doc->materials_; }
+  // Copies the tags of from (with their containers and entries) onto to, after the tags it has.
+  static Bool CopyTags(const BaseObject& from, BaseObject& to);
   static void SetTagObject(BaseTag& tag, BaseObject* op) { tag.object_ = op; }
   static BaseDraw* NewBaseDraw() { return NewNode<BaseDraw>(); }
   static void SetFrame(BaseView& view, Int32 left, Int32 top, Int32 right, Int32 bottom) {

@@ -21,6 +21,7 @@ void ResetHost() {
   hostctl::ClearOpenedUrls();
   hostctl::ResetHttpSettings();
   hostctl::FailUndo(false, false);
+  hostctl::ResetScreen();
 }
 
 void ModuleTest::TearDown() {

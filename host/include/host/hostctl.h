@@ -72,6 +72,16 @@ void SetViewFrame(BaseView* view, Int32 left, Int32 top, Int32 right, Int32 bott
 // Makes a built-in icon missing (or there again).
 void SetIconMissing(Int32 id, Bool missing);
 
+// ---- screen ----
+// Pixel bounds of a screen as GetScreenDimensions reports them (right and bottom one past the last
+// pixel).
+struct ScreenBounds {
+  Int32 left = 0, top = 0, right = 0, bottom = 0;
+};
+// The screen the host reports, whole and its work area (by default 1920 x 1080 with a 40-pixel bar).
+void SetScreen(const ScreenBounds& whole, const ScreenBounds& workArea);
+void ResetScreen();
+
 // ---- clock ----
 void SetTimer(std::optional<Int32> milliseconds);
 void SetDate(std::optional<DateTime> date);

@@ -22,7 +22,7 @@ struct RegisteredPlugin {
 std::vector<std::unique_ptr<RegisteredPlugin>> g_plugins;
 std::vector<hostctl::RegistrationCall> g_calls;
 std::set<Int32> g_refused;
-std::set<Int32> g_hostObjectTypes{Onull, Opolygon, Ospline, Ocamera, Opoint};
+std::set<Int32> g_hostObjectTypes{Onull, Opolygon, Ospline, Ocamera, Opoint, Olight};
 std::vector<Int32> g_calledCommands;
 
 // Records the call and accepts the plug-in unless a test refuses its id or it is registered already.
@@ -172,7 +172,7 @@ const std::vector<RegistrationCall>& RegistrationCalls() {
 void ClearRegistry() {
   g_plugins.clear();
   g_calls.clear();
-  g_hostObjectTypes = {Onull, Opolygon, Ospline, Ocamera, Opoint};
+  g_hostObjectTypes = {Onull, Opolygon, Ospline, Ocamera, Opoint, Olight};
 }
 
 Bool RegisterHostObjectType(Int32 type, const String& /*name*/) {

@@ -19,7 +19,23 @@ void CopyDocumentValues(const BaseDocument& source, BaseDocument& clone) {
   clone.SetDocumentPath(source.GetDocumentPath());
 }
 
-Bool CopyRenderData(const BaseDocument& source, BaseDocument& clone) {
+// The video posts of render settings, each with its container and whatever its CopyTo hands over.
+Bool CopyVideoPosts(const RenderData& source, RenderData& copy, COPYFLAGS flags, AliasTrans* trans) {
+  BaseVideoPost* last = nullptr;
+  for (BaseVideoPost* node = source.GetFirstVideoPost(); node; node = node->GetNext()) {
+    BaseVideoPost* const target = BaseVideoPost::Alloc(node->GetType());
+    if (!target) return false;
+    copy.InsertVideoPost(target, last);
+    last = target;
+    target->SetName(node->GetName());
+    target->SetData(node->GetData());
+    NodeData* const data = node->GetNodeData();
+    if (data && !data->CopyTo(target->GetNodeData(), node, target, flags, trans)) return false;
+  }
+  return true;
+}
+
+Bool CopyRenderData(const BaseDocument& source, BaseDocument& clone, COPYFLAGS flags, AliasTrans* trans) {
   clone.SetActiveRenderData(nullptr);
   HostNodeAccess::RenderDataList(&clone).FreeAll();
   RenderData* last = nullptr;
@@ -29,8 +45,33 @@ Bool CopyRenderData(const BaseDocument& source, BaseDocument& clone) {
     copy->SetName(rd->GetName());
     copy->SetData(rd->GetData());
     clone.InsertRenderData(copy, last);
+    if (!CopyVideoPosts(*rd, *copy, flags, trans)) return false;
     if (rd == source.GetActiveRenderData()) clone.SetActiveRenderData(copy);
     last = copy;
+  }
+  return true;
+}
+
+// The materials, in order; the texture tags of the clone's objects are pointed at the copies.
+Bool CopyMaterials(const BaseDocument& source, BaseDocument& clone) {
+  std::vector<std::pair<const BaseMaterial*, BaseMaterial*>> copies;
+  BaseMaterial* last = nullptr;
+  for (const BaseMaterial* material = source.GetFirstMaterial(); material; material = material->GetNext()) {
+    BaseMaterial* const copy = BaseMaterial::Alloc(material->GetType());
+    if (!copy) return false;
+    copy->SetName(material->GetName());
+    copy->SetData(material->GetData());
+    clone.InsertMaterial(copy, last);
+    last = copy;
+    copies.emplace_back(material, copy);
+  }
+  for (BaseObject* op : hostinternal::CollectObjects(&clone)) {
+    for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext()) {
+      auto* texture = dynamic_cast<TextureTag*>(tag);
+      if (!texture) continue;
+      for (const auto& [original, copy] : copies)
+        if (texture->GetMaterial() == original) texture->SetMaterial(copy);
+    }
   }
   return true;
 }
@@ -68,8 +109,8 @@ BaseDocument* CloneDocument(const BaseDocument& source, COPYFLAGS flags, AliasTr
   BaseDocument* clone = BaseDocument::Alloc();
   if (!clone) return nullptr;
   CopyDocumentValues(source, *clone);
-  if (!CopyRenderData(source, *clone) || !CopyObjects(source, *clone, flags, trans) ||
-      !CopySceneHooks(source, *clone, flags, trans)) {
+  if (!CopyRenderData(source, *clone, flags, trans) || !CopyObjects(source, *clone, flags, trans) ||
+      !CopyMaterials(source, *clone) || !CopySceneHooks(source, *clone, flags, trans)) {
     BaseDocument::Free(clone);
     return nullptr;
   }

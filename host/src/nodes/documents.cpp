@@ -13,6 +13,7 @@ BaseDocument* BaseDocument::Alloc() {
   doc->objects_.document = doc;
   doc->hooks_.document = doc;
   doc->renderData_.document = doc;
+  doc->materials_.document = doc;
   for (const BasePlugin* plugin : hostinternal::PluginsOfType(PLUGINTYPE::SCENEHOOK)) {
     BaseSceneHook* hook = HostNodeAccess::NewSceneHook(plugin->id);
     if (!hook) continue;
@@ -43,6 +44,7 @@ BaseDocument::~BaseDocument() {
   objects_.FreeAll();
   hooks_.FreeAll();
   renderData_.FreeAll();
+  materials_.FreeAll();
 }
 
 void BaseDocument::InsertObject(BaseObject* op, BaseObject* parent, BaseObject* pred) {

@@ -1,4 +1,6 @@
 // Node life: destroying nodes with their children and plug-in data, attaching plug-in data.
+#include <new>
+
 #include "c4d_nodedata.h"
 #include "host_internal.h"
 
@@ -53,11 +55,27 @@ Bool HostNodeAccess::AttachNodeData(GeListNode* node, DataAllocator* allocator) 
   return false;
 }
 
-void HostNodeAccess::CopyObjectState(const BaseObject* from, BaseObject* to) {
+Bool HostNodeAccess::CopyObjectState(const BaseObject* from, BaseObject* to) {
   to->name_ = from->name_;
   to->data_ = from->data_;
   to->ml_ = from->ml_;
   to->deformMode_ = from->deformMode_;
   to->editorMode_ = from->editorMode_;
   to->renderMode_ = from->renderMode_;
+  return CopyGeometry(from, to) && CopyTags(*from, *to);
+}
+
+Bool HostNodeAccess::CopyGeometry(const BaseObject* from, BaseObject* to) {
+  const auto* points = dynamic_cast<const PointObject*>(from);
+  auto* target = dynamic_cast<PointObject*>(to);
+  if (!points || !target) return true;
+  try {
+    target->points_ = points->points_;
+    const auto* polygons = dynamic_cast<const PolygonObject*>(from);
+    if (auto* targetPolygons = dynamic_cast<PolygonObject*>(to); polygons && targetPolygons)
+      targetPolygons->polygons_ = polygons->polygons_;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }

@@ -1,4 +1,7 @@
 // Objects: allocation, matrices, dimensions, cloning, and the objects of a document in tree order.
+#include <algorithm>
+#include <cmath>
+
 #include "c4d_nodedata.h"
 #include "c4d_plugins.h"
 #include "host/hostctl.h"
@@ -27,7 +30,7 @@ Bool C4DAtom::CopyTo(C4DAtom* dest, COPYFLAGS flags, AliasTrans* trans) const {
   const auto* from = dynamic_cast<const BaseObject*>(this);
   auto* to = dynamic_cast<BaseObject*>(dest);
   if (!from || !to || from->GetType() != to->GetType()) return false;
-  HostNodeAccess::CopyObjectState(from, to);
+  if (!HostNodeAccess::CopyObjectState(from, to)) return false;
   NodeData* fromData = from->GetNodeData();
   if (!fromData) return true;
   return fromData->CopyTo(to->GetNodeData(), const_cast<BaseObject*>(from), to, flags, trans);
@@ -76,9 +79,27 @@ void BaseObject::SetMg(const Matrix& m) {
 }
 
 namespace {
+// The box around the finite points of a point object.
+void PointDimension(const PointObject& op, Vector* mp, Vector* rad) {
+  Vector min(kMaxFloat), max(-kMaxFloat);
+  for (Int32 i = 0; i < op.GetPointCount(); ++i) {
+    const Vector& p = op.GetPointR()[i];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+    for (int axis = 0; axis < 3; ++axis) {
+      min[axis] = std::min(min[axis], p[axis]);
+      max[axis] = std::max(max[axis], p[axis]);
+    }
+  }
+  if (min.x > max.x) return;
+  *mp = (min + max) * 0.5;
+  *rad = (max - min) * 0.5;
+}
+
 void ObjectDimension(const BaseObject* op, Vector* mp, Vector* rad) {
   if (auto* data = dynamic_cast<ObjectData*>(op->GetNodeData())) {
     data->GetDimension(const_cast<BaseObject*>(op), mp, rad);
+  } else if (const auto* points = dynamic_cast<const PointObject*>(op)) {
+    PointDimension(*points, mp, rad);
   }
 }
 }  // namespace

@@ -15,6 +15,7 @@
 #include "c4d_plugins.h"
 #include "host_internal.h"
 #include "object_order.h"
+#include "scenefile/geometry_io.h"
 
 namespace {
 
@@ -160,6 +161,8 @@ class SceneWriter {
     if (!hf_.BeginWriteBlock(node.GetType(), level)) return false;
     NodeData* data = node.GetNodeData();
     if (data && !data->Write(&node, &hf_)) return Failed("cannot write the data of " + what);
+    if (auto* op = dynamic_cast<BaseObject*>(&node); op && !hostinternal::WriteGeometry(hf_, *op))
+      return Failed("cannot write the geometry of " + what);
     return hf_.EndWriteBlock();
   }
 
@@ -353,6 +356,8 @@ class SceneReader {
     NodeData* data = op.GetNodeData();
     if (data && !data->Read(&op, &hf_, level))
       return Failed("cannot read the data of " + ObjectDescription(op));
+    if (!hostinternal::ReadGeometry(hf_, op))
+      return Failed("the geometry of " + ObjectDescription(op) + " is damaged");
     if (!hf_.EndReadBlock()) return StreamFailed();
     return true;
   }

@@ -1,0 +1,102 @@
+// What a ray meets: the intersection record of a hit, the surface's colour there and the light that
+// falls on it.
+#include <algorithm>
+#include <cmath>
+
+#include "render/ray_tracer.h"
+#include "render/render_scene.h"
+
+namespace hostrender {
+
+namespace {
+
+// Offset of a shadow ray's origin from its surface, relative to the size of the coordinates.
+constexpr Float kShadowOffset = 1e-4;
+
+struct Barycentric {
+  size_t i0, i1, i2;
+  Float w0, w1, w2;
+};
+
+// Weights of p in triangle (a, b, c); the smallest weight says how far outside p lies.
+Barycentric Weigh(const std::vector<Vector>& points, Int32 a, Int32 b, Int32 c, const Vector& p) {
+  const auto ia = static_cast<size_t>(a), ib = static_cast<size_t>(b), ic = static_cast<size_t>(c);
+  const Vector e1 = points[ib] - points[ia];
+  const Vector e2 = points[ic] - points[ia];
+  const Vector r = p - points[ia];
+  const Float d11 = Dot(e1, e1), d12 = Dot(e1, e2), d22 = Dot(e2, e2);
+  const Float r1 = Dot(r, e1), r2 = Dot(r, e2);
+  const Float det = d11 * d22 - d12 * d12;
+  if (det == 0.0) return {ia, ib, ic, 1.0, 0.0, 0.0};
+  const Float u = (d22 * r1 - d12 * r2) / det;
+  const Float v = (d11 * r2 - d12 * r1) / det;
+  return {ia, ib, ic, 1.0 - u - v, u, v};
+}
+
+// Weights of a point on a polygon: within the triangle (a, b, c), or (a, c, d) for the rest of a quad.
+Barycentric WeighOnPolygon(const RenderPiece& piece, const CPolygon& polygon, const Vector& p) {
+  const Barycentric first = Weigh(piece.worldPoints, polygon.a, polygon.b, polygon.c, p);
+  if (polygon.IsTriangle()) return first;
+  const Barycentric second = Weigh(piece.worldPoints, polygon.a, polygon.c, polygon.d, p);
+  const auto least = [](const Barycentric& w) { return std::min({w.w0, w.w1, w.w2}); };
+  return least(first) >= least(second) ? first : second;
+}
+
+Float MaxMagnitude(const Vector& p) {
+  return std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z), 1.0});
+}
+
+}  // namespace
+
+Bool RenderScene::Trace(const Ray& ray, Float maxdist, const RayHitID& lastHit,
+                        SurfaceIntersection* si) const {
+  RayHitID hit;
+  Float distance = 0.0;
+  if (!si) return false;
+  *si = SurfaceIntersection();
+  if (!tracer_->Nearest(ray, maxdist, lastHit, &hit, &distance)) return false;
+  const RenderPiece* piece = Piece(hit);
+  if (!piece) return false;
+  si->hitid = hit;
+  si->dist = distance;
+  si->p = ray.p + ray.v.GetNormalized() * distance;
+  si->f_normal = piece->faceNormals[static_cast<size_t>(hit.GetPolygon())];
+  si->n = si->f_normal;
+  si->backface = Dot(si->f_normal, ray.v) > 0.0;
+  return true;
+}
+
+Vector RenderScene::SurfaceColour(const SurfaceIntersection& si) const {
+  const RenderPiece* piece = Piece(si.hitid);
+  if (!piece) return {};
+  const Vector material =
+      piece->textures.empty() ? Vector(1.0) : piece->textures.front().mp->GetAverageColor();
+  if (piece->vertexColours.empty()) return material;
+  const CPolygon& polygon = piece->polygons[static_cast<size_t>(si.hitid.GetPolygon())];
+  const Barycentric w = WeighOnPolygon(*piece, polygon, si.p);
+  const Vector vertex = piece->vertexColours[w.i0] * w.w0 + piece->vertexColours[w.i1] * w.w1 +
+                        piece->vertexColours[w.i2] * w.w2;
+  return {material.x * vertex.x, material.y * vertex.y, material.z * vertex.z};
+}
+
+void RenderScene::Illuminate(const Vector& p, const Vector& n, const Vector& viewDirection,
+                             const RayHitID& /*onSurface*/, Bool shadows, Vector* diffuse,
+                             Vector* specular) const {
+  // Both sides of a surface take light: the normal is turned towards the viewer.
+  const Vector facing = Dot(n, viewDirection) > 0.0 ? -n : n;
+  const Vector origin = p + facing * (kShadowOffset * MaxMagnitude(p));
+  Vector sum;
+  for (const RenderLight& light : lights_) {
+    Vector toLight = light.type == LIGHT_TYPE_DISTANT ? -light.direction : light.position - p;
+    const Float distance = light.type == LIGHT_TYPE_DISTANT ? kMaxFloat : toLight.GetLength();
+    toLight = toLight.GetNormalized();
+    const Float cosine = Dot(facing, toLight);
+    if (!(cosine > 0.0)) continue;
+    if (shadows && light.shadows && tracer_->Occluded(origin, toLight, distance)) continue;
+    sum += light.colour * cosine;
+  }
+  if (diffuse) *diffuse = sum;
+  if (specular) *specular = Vector();
+}
+
+}  // namespace hostrender
