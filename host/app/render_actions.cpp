@@ -16,10 +16,11 @@ bool Fail(const std::string& why) {
 
 // Renders the document through the view placed as draw places it; the video posts of the installed
 // plug-ins take part as they do in a user's render settings.
-bool Render(BaseDocument* doc, const ViewSetup& setup, const std::string& path) {
+bool RenderToPng(BaseDocument* doc, const ViewSetup& setup, const std::string& path) {
   BaseDraw* view = PrepareView(doc, setup, false);
   if (!view) return Fail("cannot set up the view to render through");
-  if (!hostrender::AddRegisteredVideoPosts(doc->GetActiveRenderData()))
+  RenderData* settings = doc->GetActiveRenderData();
+  if (settings && !hostrender::AddRegisteredVideoPosts(settings))
     return Fail("cannot add the video posts to the render settings");
   const RENDERFLAGS flags = setup.editorRender ? kEditorRenderFlags : kPictureViewerRenderFlags;
   hostrender::RenderImage image;
@@ -92,7 +93,7 @@ bool RunRenderAction(const std::vector<std::string>& words, size_t* index, const
   if (!doc) return Fail("there is no document (use new, open or load first)");
   if (action == "render") {
     if (*index + 1 >= words.size()) return Fail("render needs a PNG path (see --help)");
-    return Render(doc, setup, words[++*index]);
+    return RenderToPng(doc, setup, words[++*index]);
   }
   if (*index + 3 >= words.size()) return Fail("add needs a kind, a centre X,Y,Z and a size (see --help)");
   *index += 3;

@@ -1,10 +1,9 @@
 // The view's image written as a PNG.
-#include <png.h>
-
 #include <cstdio>
 #include <fstream>
 
 #include "gl_fixture.h"
+#include "png_read.h"
 #include "test_paths.h"
 
 namespace {
@@ -12,24 +11,8 @@ namespace {
 using glfixture::DrawProbe;
 using PngTest = glfixture::GlViewTest;
 
-struct DecodedPng {
-  png_uint_32 width = 0, height = 0;
-  int colourType = -1;
-  std::vector<png_byte> rgb;
-};
-
-DecodedPng ReadPng(const std::string& path) {
-  DecodedPng decoded;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return decoded;
-  image.format = PNG_FORMAT_RGB;
-  decoded.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr)) return {};
-  decoded.width = image.width;
-  decoded.height = image.height;
-  return decoded;
-}
+using testpng::DecodedPng;
+using testpng::ReadPng;
 
 TEST_F(PngTest, ThePngHoldsTheViewsImage) {
   hostview::SetViewSize(view_, 40, 30);

@@ -33,8 +33,8 @@ BoxHit RayBox(const Vector& origin, const Vector& direction, const Vector& min, 
 
 TEST_F(RenderFixture, CubeOfKnownColourCoversExactlyItsProjectedPixels) {
   const Vector colour(0.8, 0.2, 0.1);
-  const Vector centre(40, -20, 0);
-  AddPrimitive(Primitive::Cube, centre, 40, colour);
+  const Vector centre(150, -80, 0);
+  AddPrimitive(Primitive::Cube, centre, 200, colour);
   hostrender::RenderImage image;
   ASSERT_EQ(Render(&image), RENDERRESULT::OK);
   ASSERT_EQ(image.width, 64);
@@ -45,32 +45,28 @@ TEST_F(RenderFixture, CubeOfKnownColourCoversExactlyItsProjectedPixels) {
     for (Int32 x = 0; x < image.width; ++x) {
       // The pixel centre's ray, as the projection maps it back.
       const Float halfSpan = (image.width - 1) * 0.5;
-      const Vector direction((x + 0.5 - image.width * 0.5) / halfSpan,
-                             -(y + 0.5 - image.height * 0.5) / halfSpan, 1.0);
+      const Vector direction =
+          Vector((x + 0.5 - image.width * 0.5) / halfSpan, -(y + 0.5 - image.height * 0.5) / halfSpan, 1.0)
+              .GetNormalized();
       // Rays that pass an edge closely are left out: a hair's breadth decides them.
-      const BoxHit inner = RayBox(eye, direction, centre - Vector(19.9), centre + Vector(19.9));
-      const BoxHit outer = RayBox(eye, direction, centre - Vector(20.1), centre + Vector(20.1));
+      const BoxHit inner = RayBox(eye, direction, centre - Vector(99.9), centre + Vector(99.9));
+      const BoxHit outer = RayBox(eye, direction, centre - Vector(100.1), centre + Vector(100.1));
       if (inner.hit != outer.hit || inner.axis != outer.axis) continue;
       const Vector pixel = image.Pixel(x, y);
       if (!inner.hit) {
         EXPECT_TRUE(Near(pixel, hostview::kBackground)) << x << "," << y;
         ++empty;
-      } else if (inner.axis == 2) {
-        // The front face looks at the camera, which lights the scene when it has no lights.
-        EXPECT_TRUE(Near(pixel, colour)) << x << "," << y;
-        ++front;
-      } else {
-        // A side face takes the light at a glancing angle: darker, in the same hue.
-        EXPECT_GT(pixel.x, 0.0) << x << "," << y;
-        EXPECT_LT(pixel.x, colour.x) << x << "," << y;
-        EXPECT_NEAR(pixel.y / pixel.x, colour.y / colour.x, 1e-4);
-        ++side;
+        continue;
       }
+      // Without lights the camera lights the scene: a face takes the cosine between its normal and
+      // the ray back to the camera.
+      EXPECT_TRUE(Near(pixel, colour * std::abs(direction[inner.axis]))) << x << "," << y;
+      ++(inner.axis == 2 ? front : side);
     }
   }
-  EXPECT_GT(front, 50);
-  EXPECT_GT(side, 5);
-  EXPECT_GT(empty, 1000);
+  EXPECT_GT(front, 200);
+  EXPECT_GT(side, 10);
+  EXPECT_GT(empty, 2000);
 }
 
 TEST_F(RenderFixture, LightsShadeByTheAngleTheyMeetTheSurface) {
@@ -96,7 +92,7 @@ TEST_F(RenderFixture, LightsShadeByTheAngleTheyMeetTheSurface) {
 }
 
 TEST_F(RenderFixture, OmniLightLightsFromWhereItStandsAndShadowsWhenAsked) {
-  AddFacingPlane(0, 800);
+  AddFacingPlane(0, 2000);
   // A smaller plane between the light and the big one: its shadow on the big plane is twice its size.
   AddFacingPlane(-100, 100);
   BaseObject* light = BaseObject::Alloc(Olight);
@@ -195,7 +191,7 @@ TEST_F(RenderFixture, FaultyGeometryRendersWhatIsSoundAndNothingElse) {
   polygons[2] = CPolygon(0, 4, 2);   // uses a point that lies nowhere
   hostrender::RenderImage image;
   ASSERT_EQ(Render(&image), RENDERRESULT::OK);
-  EXPECT_TRUE(Near(image.Pixel(32, 24), Vector(1.0)));
+  EXPECT_TRUE(Near(image.Pixel(32, 24), Vector(1.0), 1e-3));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The host application as a user runs it on scene files the module wrote.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "c4d.h"
 #include "host/hostctl.h"
+#include "host_app_run.h"
 #include "module_fixture.h"
 #include "test_paths.h"
 
@@ -20,16 +20,7 @@ struct DocumentFree {
 };
 using DocumentPtr = std::unique_ptr<BaseDocument, DocumentFree>;
 
-// Runs the host application with the arguments; answers its exit status and output.
-int RunHostApp(const std::string& arguments, std::string* output) {
-  const std::string command = std::string(SPARVO_HOST_APP) + " " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[512];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-    output->append(buffer, n);
-  return ::pclose(pipe);
-}
+using testapp::RunHostApp;
 
 class HostAppTest : public testmodule::ModuleTest {
  protected:

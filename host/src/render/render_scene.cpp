@@ -65,10 +65,9 @@ std::unique_ptr<RenderScene> RenderScene::Build(BaseDocument* doc, const RayCame
   for (BaseObject* op = doc ? doc->GetFirstObject() : nullptr; op; op = op->GetNext())
     scene->CollectObject(op, doc);
   if (scene->lights_.empty()) {
-    // Without lights the scene is lit from the camera.
+    // Without lights the scene is lit from the camera: every surface the camera sees takes light.
     RenderLight headlight;
-    headlight.type = LIGHT_TYPE_DISTANT;
-    headlight.direction = camera.m.v3.GetNormalized();
+    headlight.position = camera.m.off;
     scene->lights_.push_back(headlight);
   }
   scene->tracer_ = RayTracer::Build(scene->pieces_, error);
@@ -81,9 +80,13 @@ RenderScene::~RenderScene() = default;
 void RenderScene::CollectObject(BaseObject* op, BaseDocument* doc) {
   // An object whose render mode is off is not rendered, nor is anything below it.
   if (op->GetRenderMode() == MODE_OFF) return;
+  // A generator that is switched off makes nothing.
+  BaseObject* cache = !op->GetDeformMode()   ? nullptr
+                      : op->GetDeformCache() ? op->GetDeformCache()
+                                             : op->GetCache();
   if (op->GetType() == Olight) {
     CollectLight(*op);
-  } else if (BaseObject* cache = op->GetDeformCache() ? op->GetDeformCache() : op->GetCache()) {
+  } else if (cache) {
     CollectGeometry(cache, op, op->GetMg(), InheritedTexture(op));
   } else if (op->GetType() == Opolygon) {
     AddPiece(*static_cast<PolygonObject*>(op), op, op->GetMg(), InheritedTexture(op));
