@@ -53,11 +53,15 @@ void DrawScanPreview(ScannerSetup& setup, BaseDraw& view, BaseObject& object, Bo
   for (Int32 c = 0; c < setup.columns; ++c) {
     const Bool edgeColumn = c == 0 || c == setup.columns - 1;
     const Bool innerColumn = c % g == 0;
-    if (!everyRay && !edgeColumn && !innerColumn) continue;
     for (Int32 r = 0; r < setup.rows; ++r) {
       const Bool edge = edgeColumn || r == 0 || r == setup.rows - 1;
       const Bool inner = innerColumn && r % g == 0;
-      if (!everyRay && !edge && !inner) continue;
+      if (!everyRay && !edge && !inner) {
+        // On to the next row that is drawn: the next multiple of the spacing, else the last row.
+        const Int64 next = innerColumn ? (Int64{r} / g + 1) * g : setup.rows - 1;
+        r = static_cast<Int32>(std::min<Int64>(next, setup.rows - 1)) - 1;
+        continue;
+      }
       const Float u = static_cast<Float>(c) / setup.columns;
       const Float w = static_cast<Float>(r) / setup.rows;
       Vector o, d;
