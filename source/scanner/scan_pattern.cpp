@@ -30,7 +30,8 @@ Bool HasRayPattern(Int32 mode) {
 
 Vector ScanDirection(const ScannerSetup& /*setup*/, Float h, Float v) {
   const Float cosV = std::cos(v);
-  return Vector(std::sin(h) * cosV, std::sin(v), std::cos(h) * cosV).GetNormalized();
+  // Of unit length by construction (sin² v + cos² v (sin² h + cos² h) = 1), never zero.
+  return Vector(std::sin(h) * cosV, std::sin(v), std::cos(h) * cosV);
 }
 
 void MakeScanRay(ScannerSetup& setup, Float h, Float v, Float u, Float w, Vector& origin, Vector& direction) {

@@ -1,6 +1,7 @@
 #include "scanner/scan_ray_store.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 
@@ -14,8 +15,18 @@ constexpr Int32 kFirstHitCapacity = 4;
 // The hits of a scan become one layer, whose point count is an Int32.
 constexpr Int64 kMostHitsPerScan = std::numeric_limits<Int32>::max();
 
+// Whether the matrix turns unit vectors into unit vectors (orthonormal axes, up to rounding).
+Bool KeepsLengths(const Matrix& m) {
+  constexpr Float kTolerance = 1e-12;
+  const auto near = [](Float a, Float b) { return std::abs(a - b) <= kTolerance; };
+  return near(Dot(m.v1, m.v1), 1.0) && near(Dot(m.v2, m.v2), 1.0) && near(Dot(m.v3, m.v3), 1.0) &&
+         near(Dot(m.v1, m.v2), 0.0) && near(Dot(m.v2, m.v3), 0.0) && near(Dot(m.v1, m.v3), 0.0);
+}
+
 void Fill(ScanRay* rays, ScannerSetup& setup) {
   const Matrix& placement = setup.placement;
+  // A scaling placement would scale the directions, and with them every distance the scan measures.
+  const Bool renormalise = !KeepsLengths(placement);
   const Float fc = 1.0 / setup.columns;
   const Float fr = 1.0 / setup.rows;
   const Float hSpan = setup.hMax - setup.hMin;
@@ -26,7 +37,8 @@ void Fill(ScanRay* rays, ScannerSetup& setup) {
     const Float w = r * fr;
     Vector origin, direction;
     MakeScanRay(setup, setup.hMin + hSpan * u, setup.vMin + vSpan * w, u, w, origin, direction);
-    ::new (next++) ScanRay{placement * origin, placement.TransformDirection(direction).GetNormalized()};
+    const Vector turned = placement.TransformDirection(direction);
+    ::new (next++) ScanRay{placement * origin, renormalise ? turned.GetNormalized() : turned};
   };
   if (setup.columnsFirst) {
     for (Int32 c = 0; c < setup.columns; ++c)
@@ -40,7 +52,7 @@ void Fill(ScanRay* rays, ScannerSetup& setup) {
 }
 
 // Room for one more hit in the ray's list; false when it is full or cannot grow.
-Bool MakeRoom(ScanRay& ray, Int32 maxHits) {
+Bool MakeRoom(ScanRayStore& store, ScanRay& ray, Int32 maxHits) {
   if (ray.hitCount >= maxHits) return false;
   if (ray.hitCount < ray.hitCapacity) return true;
   const Int32 capacity = ray.hitCapacity == 0
@@ -48,6 +60,7 @@ Bool MakeRoom(ScanRay& ray, Int32 maxHits) {
                              : static_cast<Int32>(std::min<Int64>(Int64{ray.hitCapacity} * 2, maxHits));
   ScanHit* const grown = ReallocMem(ray.hits, capacity);
   if (!grown) return false;
+  if (!ray.hits) store.hitLists.fetch_add(1, std::memory_order_relaxed);
   ray.hits = grown;
   ray.hitCapacity = capacity;
   return true;
@@ -90,8 +103,9 @@ ScanRay* NextScanRay(ScanRayStore& store, Int64* index) {
 
 void FreeScanRays(ScanRayStore& store) {
   const maxon::ScopedLock hold(store.lock);
-  for (Int64 i = 0; i < store.rayCount; ++i)
-    DeleteMem(store.rays[i].hits);
+  if (store.hitLists.exchange(0) > 0)
+    for (Int64 i = 0; i < store.rayCount; ++i)
+      if (store.rays[i].hits) DeleteMem(store.rays[i].hits);
   DeleteMem(store.rays);
   store.rayCount = 0;
   store.nextRay = 0;
@@ -103,7 +117,7 @@ void FreeScanRays(ScanRayStore& store) {
 }
 
 Bool StoreScanHit(ScanRayStore& store, ScanRay& ray, Int32 maxHits, const ScanHit& hit, const Vector& point) {
-  if (!MakeRoom(ray, maxHits)) return false;
+  if (!MakeRoom(store, ray, maxHits)) return false;
   const maxon::ScopedLock hold(store.lock);
   if (store.hitTotal >= kMostHitsPerScan) return false;
   const Int32 index = ray.hitCount++;

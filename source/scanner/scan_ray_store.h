@@ -2,6 +2,8 @@
 // render, handed out one at a time to the render threads, emptied after the hand-over.
 #pragma once
 
+#include <atomic>
+
 #include "c4d.h"
 #include "geometry/bounding_box.h"
 #include "maxon/spinlock.h"
@@ -23,6 +25,7 @@ struct ScanRayStore {
   BoundingBox box;            // of every stored hit point
   Float minHitDistance = 1e308;
   Float maxHitDistance = -1e308;
+  std::atomic<Int64> hitLists{0};  // rays that own a hit list (none: nothing to free ray by ray)
 };
 
 // Replaces the store's rays by the grid the settings give, placed by the matrix (directions of unit
