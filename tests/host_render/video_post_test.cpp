@@ -27,6 +27,7 @@ struct Recording {
   bool paintLeftHalf = false;  // samples left of the middle become opaque blue
   bool breakAtFirstPixel = false;
   bool skipAtFirstSample = false;
+  Int32 refusedEngine = -1;  // the render engine the video post does not work with
   BaseThread* thread = nullptr;
 };
 Recording* g_recording = nullptr;
@@ -74,6 +75,7 @@ class RecordingVideoPost : public VideoPostData {
       vd->trans = Vector(0.0);
     }
   }
+  Bool RenderEngineCheck(BaseVideoPost*, Int32 id) override { return id != g_recording->refusedEngine; }
   void ExecutePixel(BaseVideoPost*, PixelPost* px, Int32, Int32, Int32) override {
     Recording& r = *g_recording;
     ++r.pixels;
@@ -145,6 +147,17 @@ TEST_F(VideoPostTest, WithoutAskingForSamplesTheVideoPostGetsNone) {
   ASSERT_EQ(Render(&image), RENDERRESULT::OK);
   EXPECT_EQ(recording_.samples.load(), 0);
   EXPECT_EQ(recording_.pixels.load(), 0);
+}
+
+TEST_F(VideoPostTest, AVideoPostSitsOutARenderEngineItDoesNotWorkWith) {
+  recording_.refusedEngine = 1016630;
+  doc_->GetActiveRenderData()->GetDataInstance()->SetInt32(RDATA_RENDERENGINE, 1016630);
+  hostrender::RenderImage image;
+  ASSERT_EQ(Render(&image), RENDERRESULT::OK);
+  EXPECT_TRUE(recording_.calls.empty());
+  doc_->GetActiveRenderData()->GetDataInstance()->SetInt32(RDATA_RENDERENGINE, 0);
+  ASSERT_EQ(Render(&image), RENDERRESULT::OK);
+  EXPECT_FALSE(recording_.calls.empty());
 }
 
 TEST_F(VideoPostTest, AFailedOpeningEndsTheRenderButClosesWhatWasOpened) {

@@ -108,6 +108,9 @@ TEST_F(VolumeDataTest, TracingPassesTheLastHitAndDescribesEachSurface) {
     SurfaceData surface;
     vd.GetSurfaceData(&surface, 0, false, false, false, &ray, first);
     EXPECT_TRUE(Near(surface.col, Vector(0.5, 0.25, 1.0)));
+    // Every polygon spans the texture once, from its first corner (-50, -50) over the second
+    // (-50, 50) to the third (50, 50).
+    EXPECT_TRUE(Near(vd.GetPointUVW(nullptr, first.hitid, first.p), Vector(0.5, 0.6, 0), 1e-4));
     EXPECT_NEAR(std::abs(surface.bumpn.z), 1.0, 1e-9);
     // Going on from the hit with it as the last hit finds the plane behind.
     ray.p = first.p;

@@ -46,11 +46,14 @@ Bool AllocateImage(const RenderSetup& setup, RenderImage* image) {
   return true;
 }
 
+// The video posts of the active render settings that work with its render engine.
 std::vector<ActiveVideoPost> VideoPostsOf(const BaseDocument& doc) {
   std::vector<ActiveVideoPost> videoPosts;
   const RenderData* rd = doc.GetActiveRenderData();
+  const Int32 engine = rd ? rd->GetDataInstance()->GetInt32(RDATA_RENDERENGINE) : 0;
   for (BaseVideoPost* node = rd ? rd->GetFirstVideoPost() : nullptr; node; node = node->GetNext()) {
-    if (auto* data = dynamic_cast<VideoPostData*>(node->GetNodeData())) videoPosts.push_back({node, data});
+    auto* data = dynamic_cast<VideoPostData*>(node->GetNodeData());
+    if (data && data->RenderEngineCheck(node, engine)) videoPosts.push_back({node, data});
   }
   return videoPosts;
 }

@@ -50,6 +50,8 @@ class RenderScene {
   Bool Trace(const Ray& ray, Float maxdist, const RayHitID& lastHit, SurfaceIntersection* si) const;
   // The unlit surface colour at a hit: the material colour times the vertex colour (linear).
   Vector SurfaceColour(const SurfaceIntersection& si) const;
+  // The texture coordinate of a point on the hit polygon: every polygon spans the texture once.
+  Vector PolygonUvw(const RayHitID& hit, const Vector& p) const;
   // The light falling on a surface point with normal n seen along viewDirection.
   void Illuminate(const Vector& p, const Vector& n, const Vector& viewDirection, const RayHitID& onSurface,
                   Bool shadows, Vector* diffuse, Vector* specular) const;

@@ -13,33 +13,51 @@ namespace {
 // Offset of a shadow ray's origin from its surface, relative to the size of the coordinates.
 constexpr Float kShadowOffset = 1e-4;
 
+// A point on a polygon as weights of three of its corners: their point indices and their places
+// (0 to 3 for a, b, c, d) in the polygon.
 struct Barycentric {
   size_t i0, i1, i2;
   Float w0, w1, w2;
+  int slot0, slot1, slot2;
 };
 
-// Weights of p in triangle (a, b, c); the smallest weight says how far outside p lies.
-Barycentric Weigh(const std::vector<Vector>& points, Int32 a, Int32 b, Int32 c, const Vector& p) {
-  const auto ia = static_cast<size_t>(a), ib = static_cast<size_t>(b), ic = static_cast<size_t>(c);
+Int32 Corner(const CPolygon& polygon, int slot) {
+  return slot == 0 ? polygon.a : slot == 1 ? polygon.b : slot == 2 ? polygon.c : polygon.d;
+}
+
+// Weights of p in the triangle of the polygon's corners s0, s1 and s2; the smallest weight says how
+// far outside p lies.
+Barycentric Weigh(const std::vector<Vector>& points, const CPolygon& polygon, int s0, int s1, int s2,
+                  const Vector& p) {
+  const auto ia = static_cast<size_t>(Corner(polygon, s0));
+  const auto ib = static_cast<size_t>(Corner(polygon, s1));
+  const auto ic = static_cast<size_t>(Corner(polygon, s2));
   const Vector e1 = points[ib] - points[ia];
   const Vector e2 = points[ic] - points[ia];
   const Vector r = p - points[ia];
   const Float d11 = Dot(e1, e1), d12 = Dot(e1, e2), d22 = Dot(e2, e2);
   const Float r1 = Dot(r, e1), r2 = Dot(r, e2);
   const Float det = d11 * d22 - d12 * d12;
-  if (det == 0.0) return {ia, ib, ic, 1.0, 0.0, 0.0};
+  if (det == 0.0) return {ia, ib, ic, 1.0, 0.0, 0.0, s0, s1, s2};
   const Float u = (d22 * r1 - d12 * r2) / det;
   const Float v = (d11 * r2 - d12 * r1) / det;
-  return {ia, ib, ic, 1.0 - u - v, u, v};
+  return {ia, ib, ic, 1.0 - u - v, u, v, s0, s1, s2};
 }
 
 // Weights of a point on a polygon: within the triangle (a, b, c), or (a, c, d) for the rest of a quad.
 Barycentric WeighOnPolygon(const RenderPiece& piece, const CPolygon& polygon, const Vector& p) {
-  const Barycentric first = Weigh(piece.worldPoints, polygon.a, polygon.b, polygon.c, p);
+  const Barycentric first = Weigh(piece.worldPoints, polygon, 0, 1, 2, p);
   if (polygon.IsTriangle()) return first;
-  const Barycentric second = Weigh(piece.worldPoints, polygon.a, polygon.c, polygon.d, p);
+  const Barycentric second = Weigh(piece.worldPoints, polygon, 0, 2, 3, p);
   const auto least = [](const Barycentric& w) { return std::min({w.w0, w.w1, w.w2}); };
   return least(first) >= least(second) ? first : second;
+}
+
+// Without a texture projection of its own every polygon spans the texture once: corners a, b, c and
+// d at (0, 0), (1, 0), (1, 1) and (0, 1).
+Vector CornerUvw(int slot) {
+  constexpr Vector kCorners[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  return kCorners[slot];
 }
 
 Float MaxMagnitude(const Vector& p) {
@@ -97,6 +115,13 @@ void RenderScene::Illuminate(const Vector& p, const Vector& n, const Vector& vie
   }
   if (diffuse) *diffuse = sum;
   if (specular) *specular = Vector();
+}
+
+Vector RenderScene::PolygonUvw(const RayHitID& hit, const Vector& p) const {
+  const RenderPiece* piece = Piece(hit);
+  if (!piece) return {};
+  const Barycentric w = WeighOnPolygon(*piece, piece->polygons[static_cast<size_t>(hit.GetPolygon())], p);
+  return CornerUvw(w.slot0) * w.w0 + CornerUvw(w.slot1) * w.w1 + CornerUvw(w.slot2) * w.w2;
 }
 
 }  // namespace hostrender

@@ -67,8 +67,8 @@ void VolumeData::GetSurfaceData(SurfaceData* cd, Int32 calc_illum, Bool calc_sha
   }
 }
 
-Vector VolumeData::GetPointUVW(const TexData* /*tdp*/, const RayHitID& /*hit*/, const Vector64& /*p*/) const {
-  return {};
+Vector VolumeData::GetPointUVW(const TexData* /*tdp*/, const RayHitID& hit, const Vector64& point) const {
+  return context_ && context_->scene ? context_->scene->PolygonUvw(hit, point) : Vector();
 }
 
 Bool VolumeData::IlluminanceSurfacePoint(IlluminanceSurfacePointData* f, Vector* diffuse,
