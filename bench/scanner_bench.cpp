@@ -73,6 +73,24 @@ BaseContainer SphereSettings(Float resolution) {
 
 // ---- the ray grid ----
 
+constexpr Int32 kColumns = 1440, kRows = 720;
+
+// The rays of the full sphere at four steps per degree, filled into a fresh array by a bare loop.
+ScanRay* FillBare(const Matrix& placement) {
+  ScanRay* rays = NewMem<ScanRay>(Int64{kColumns} * kRows);
+  ScanRay* next = rays;
+  for (Int32 c = 0; c < kColumns; ++c) {
+    const Float h = 2.0 * 3.141592653589793 * c / kColumns;
+    for (Int32 r = 0; r < kRows; ++r) {
+      const Float v = -1.5707963267948966 + 3.141592653589793 * r / kRows;
+      const Vector d(std::sin(h) * std::cos(v), std::sin(v), std::cos(h) * std::cos(v));
+      *next++ = ScanRay{placement * Vector(), placement.TransformDirection(d.GetNormalized())};
+    }
+  }
+  benchmark::DoNotOptimize(rays);
+  return rays;
+}
+
 void RayGridAgainstBareFill(benchmark::State& state) {
   const BaseContainer data = SphereSettings(4.0);  // 1440 x 720 = 1 036 800 rays
   const Matrix placement = MatrixMove(Vector(1, 2, 3));
@@ -83,18 +101,7 @@ void RayGridAgainstBareFill(benchmark::State& state) {
     FreeScanRays(store);
   };
   const auto bare = [&] {
-    constexpr Int32 columns = 1440, rows = 720;
-    ScanRay* rays = NewMem<ScanRay>(Int64{columns} * rows);
-    ScanRay* next = rays;
-    for (Int32 c = 0; c < columns; ++c) {
-      const Float h = 2.0 * 3.141592653589793 * c / columns;
-      for (Int32 r = 0; r < rows; ++r) {
-        const Float v = -1.5707963267948966 + 3.141592653589793 * r / rows;
-        const Vector d(std::sin(h) * std::cos(v), std::sin(v), std::cos(h) * std::cos(v));
-        *next++ = ScanRay{placement * Vector(), placement.TransformDirection(d.GetNormalized())};
-      }
-    }
-    benchmark::DoNotOptimize(rays);
+    ScanRay* rays = FillBare(placement);
     DeleteMem(rays);
   };
   Interleave(state, build, bare);
@@ -193,48 +200,48 @@ class BareScan {
     rtcReleaseDevice(device_);
   }
 
-  // Traces the rays (up to four surfaces each within range) and writes their hits.
-  Int64 Trace(const ScanRayStore& store, std::vector<Vector>& points) const {
-    std::vector<Int32> counts(static_cast<size_t>(store.rayCount));
-    points.resize(static_cast<size_t>(store.rayCount) * 4);
-    tbb::parallel_for(
-        tbb::blocked_range<Int64>(0, store.rayCount, 1024), [&](const tbb::blocked_range<Int64>& r) {
-          RTCIntersectContext context;
-          rtcInitIntersectContext(&context);
-          for (Int64 i = r.begin(); i < r.end(); ++i) {
-            const ScanRay& ray = store.rays[i];
-            Float travelled = 0.0;
-            Int32 hits = 0;
-            unsigned lastGeometry = RTC_INVALID_GEOMETRY_ID, lastPrimitive = RTC_INVALID_GEOMETRY_ID;
-            Vector origin = ray.origin;
-            while (hits < 4) {
-              RTCRayHit query{};
-              query.ray.org_x = static_cast<float>(origin.x);
-              query.ray.org_y = static_cast<float>(origin.y);
-              query.ray.org_z = static_cast<float>(origin.z);
-              query.ray.dir_x = static_cast<float>(ray.direction.x);
-              query.ray.dir_y = static_cast<float>(ray.direction.y);
-              query.ray.dir_z = static_cast<float>(ray.direction.z);
-              query.ray.tnear = lastGeometry == RTC_INVALID_GEOMETRY_ID ? 0.0f : 1e-4f;
-              query.ray.tfar = static_cast<float>(1000.0 - travelled);
-              query.ray.mask = 0xFFFFFFFF;
-              query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-              query.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-              rtcIntersect1(scene_, &context, &query);
-              if (query.hit.geomID == RTC_INVALID_GEOMETRY_ID) break;
-              if (query.hit.geomID == lastGeometry && query.hit.primID == lastPrimitive) break;
-              lastGeometry = query.hit.geomID;
-              lastPrimitive = query.hit.primID;
-              travelled += query.ray.tfar;
-              origin = ray.origin + ray.direction * travelled;
-              points[static_cast<size_t>(i) * 4 + static_cast<size_t>(hits++)] = origin;
-            }
-            counts[static_cast<size_t>(i)] = hits;
-          }
-        });
+  // Traces the rays (up to four surfaces each within range) and writes their hits into fresh memory.
+  Int64 Trace(const ScanRay* rays, Int64 rayCount) const {
+    std::vector<Int32> counts(static_cast<size_t>(rayCount));
+    std::vector<Vector> points(static_cast<size_t>(rayCount) * 4);
+    tbb::parallel_for(tbb::blocked_range<Int64>(0, rayCount, 1024), [&](const tbb::blocked_range<Int64>& r) {
+      RTCIntersectContext context;
+      rtcInitIntersectContext(&context);
+      for (Int64 i = r.begin(); i < r.end(); ++i) {
+        const ScanRay& ray = rays[i];
+        Float travelled = 0.0;
+        Int32 hits = 0;
+        unsigned lastGeometry = RTC_INVALID_GEOMETRY_ID, lastPrimitive = RTC_INVALID_GEOMETRY_ID;
+        Vector origin = ray.origin;
+        while (hits < 4) {
+          RTCRayHit query{};
+          query.ray.org_x = static_cast<float>(origin.x);
+          query.ray.org_y = static_cast<float>(origin.y);
+          query.ray.org_z = static_cast<float>(origin.z);
+          query.ray.dir_x = static_cast<float>(ray.direction.x);
+          query.ray.dir_y = static_cast<float>(ray.direction.y);
+          query.ray.dir_z = static_cast<float>(ray.direction.z);
+          query.ray.tnear = lastGeometry == RTC_INVALID_GEOMETRY_ID ? 0.0f : 1e-4f;
+          query.ray.tfar = static_cast<float>(1000.0 - travelled);
+          query.ray.mask = 0xFFFFFFFF;
+          query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+          query.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+          rtcIntersect1(scene_, &context, &query);
+          if (query.hit.geomID == RTC_INVALID_GEOMETRY_ID) break;
+          if (query.hit.geomID == lastGeometry && query.hit.primID == lastPrimitive) break;
+          lastGeometry = query.hit.geomID;
+          lastPrimitive = query.hit.primID;
+          travelled += query.ray.tfar;
+          origin = ray.origin + ray.direction * travelled;
+          points[static_cast<size_t>(i) * 4 + static_cast<size_t>(hits++)] = origin;
+        }
+        counts[static_cast<size_t>(i)] = hits;
+      }
+    });
     Int64 total = 0;
     for (const Int32 c : counts)
       total += c;
+    benchmark::DoNotOptimize(points.data());
     return total;
   }
 
@@ -246,17 +253,17 @@ class BareScan {
 void ScanAgainstBareEmbree(benchmark::State& state) {
   ScanScene scene;
   const BaseContainer settings = SphereSettings(4.0);
-  ScanRayStore rays;
-  BuildScanRayGrid(rays, &settings, Matrix());
-  std::vector<Vector> points;
   Int64 bareHits = 0;
   const auto scan = [&] { scene.Scan(settings); };
+  // The same work bare: the rays, the scene of triangles, the traces, the points.
   const auto bare = [&] {
-    const BareScan bareScene(scene.geometry);  // the render builds its scene every time too
-    bareHits = bareScene.Trace(rays, points);
+    ScanRay* rays = FillBare(Matrix());
+    const BareScan bareScene(scene.geometry);
+    bareHits = bareScene.Trace(rays, Int64{kColumns} * kRows);
+    DeleteMem(rays);
   };
   Interleave(state, scan, bare);
-  state.counters["rays"] = static_cast<double>(rays.rayCount);
+  state.counters["rays"] = static_cast<double>(Int64{kColumns} * kRows);
   state.counters["bare_hits"] = static_cast<double>(bareHits);
 }
 
