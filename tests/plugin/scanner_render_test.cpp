@@ -266,6 +266,31 @@ TEST_F(ScannerRenderTest, ColourAndFaceModesAsTabled) {
   }
 }
 
+// Colour mode 2 takes the texture coordinate where the ray object has a material, else the colour.
+TEST_F(ScannerRenderTest, TextureCoordinatesWhereTheObjectHasAMaterial) {
+  ScanThroughTwoCubesAndAPlane(1000.0, 1);
+  Settings().SetInt32(1034, 2);
+  ASSERT_EQ(PressAndRender(), RENDERRESULT::OK);
+  for (Int32 i = 0; i < Layers(scanner_).back()->count; ++i)
+    ASSERT_EQ(Layers(scanner_).back()->colours[i], Vector32(1.0f)) << i;
+
+  BaseMaterial* material = BaseMaterial::Alloc(Mmaterial);
+  material->GetDataInstance()->SetVector(MATERIAL_COLOR_COLOR, Vector(0.2, 0.4, 0.6));
+  document_->InsertMaterial(material);
+  for (BaseObject* op = document_->GetFirstObject(); op; op = op->GetNext())
+    if (op->GetType() == Opolygon) static_cast<TextureTag*>(op->MakeTag(Ttexture))->SetMaterial(material);
+  ASSERT_EQ(PressAndRender(), RENDERRESULT::OK);
+  const CacheLayer& layer = *Layers(scanner_).back();
+  std::vector<std::pair<Float32, Float32>> coordinates;
+  for (Int32 i = 0; i < layer.count; ++i) {
+    const Vector32 uvw = layer.colours[i];
+    ASSERT_TRUE(uvw.x >= 0.0f && uvw.x <= 1.0f && uvw.y >= 0.0f && uvw.y <= 1.0f) << i;
+    coordinates.emplace_back(uvw.x, uvw.y);
+  }
+  std::ranges::sort(coordinates);
+  EXPECT_GT(std::ranges::unique(coordinates).begin() - coordinates.begin(), 100);
+}
+
 TEST_F(ScannerRenderTest, GreyByDistanceSpansTheNearestToTheFarthestHit) {
   ScanThroughTwoCubesAndAPlane(1000.0, 8);
   Settings().SetInt32(1034, 5);
