@@ -1,65 +1,33 @@
-// Importing point files through the object's load operation against bare read loops over the same
-// files: a LAZ and a LAS file of five million points and a text file, read on one thread, and the LAZ
-// file decoded chunk by chunk on all threads.
+// Importing point files through the object's load operation against bare loops that read the same
+// files into arrays of the same element sizes, from the same allocator: a LAZ and a LAS file of five
+// million points and a text file on one thread, and the LAZ file on all threads (the bare loop then
+// decodes runs of chunks on every thread as the import does). Both sides of a pair start from the same
+// memory state: the arrays freed by the last run are reused (the host keeps them), or, for a
+// process's first open, every run gets fresh pages from the system.
 #include <benchmark/benchmark.h>
-#include <laszip/laszip_api.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include <atomic>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bare_las.h"
 #include "c4d.h"
 #include "host/hostctl.h"
 #include "import/load_point_files.h"
-#include "las_bench_header.h"
+#include "maxon/parallelfor.h"
 #include "module/registration.h"
 #include "object/sparvo_object.h"
 #include "ratio.h"
-#include "viewport/vertex_attributes.h"
 
 namespace {
 
 constexpr int kPoints = 5000000;
 constexpr int kTextPoints = 2000000;
-
-// A survey-like cloud: rows of a terrain with noise, four classes, 16-bit colours.
-void WriteLas(const std::filesystem::path& path, bool compressed) {
-  laszip_POINTER writer = nullptr;
-  laszip_create(&writer);
-  laszip_header_struct* header = nullptr;
-  laszip_get_header_pointer(writer, &header);
-  SetBenchLasHeader(*header, 3, 34, kPoints, 600000, 4800000);
-  laszip_preserve_generating_software(writer, 1);
-  laszip_open_writer(writer, path.c_str(), compressed ? 1 : 0);
-  laszip_point_struct* point = nullptr;
-  laszip_get_point_pointer(writer, &point);
-  std::uint32_t noise = 12345;
-  for (int i = 0; i < kPoints; ++i) {
-    noise = noise * 1664525u + 1013904223u;
-    const int row = i / 2000;
-    const int column = i % 2000;
-    point->X = column * 25 + static_cast<int>(noise % 13);
-    point->Y = row * 25 + static_cast<int>((noise >> 8) % 13);
-    point->Z = static_cast<int>(1000.0 * std::sin(column * 0.01) + 500.0 * std::cos(row * 0.02)) +
-               static_cast<int>((noise >> 16) % 40);
-    point->intensity = static_cast<laszip_U16>((noise >> 4) % 4096);
-    point->classification = static_cast<laszip_U8>(1 + (noise >> 20) % 4);
-    point->return_number = 1;
-    point->number_of_returns = 1;
-    point->gps_time = i * 0.0001;
-    point->rgb[0] = static_cast<laszip_U16>(20000 + (column * 7) % 20000);
-    point->rgb[1] = static_cast<laszip_U16>(25000 + (row * 5) % 20000);
-    point->rgb[2] = static_cast<laszip_U16>(15000 + ((noise >> 12) % 5000));
-    laszip_write_point(writer);
-  }
-  laszip_close_writer(writer);
-  laszip_destroy(writer);
-}
 
 void WriteText(const std::filesystem::path& path) {
   std::ofstream out(path);
@@ -81,8 +49,8 @@ struct Files {
 
   Files() {
     std::filesystem::create_directories(folder);
-    if (!std::filesystem::exists(laz)) WriteLas(laz, true);
-    if (!std::filesystem::exists(las)) WriteLas(las, false);
+    if (!std::filesystem::exists(laz)) barelas::WriteSurveyFile(laz.c_str(), true, kPoints);
+    if (!std::filesystem::exists(las)) barelas::WriteSurveyFile(las.c_str(), false, kPoints);
     if (!std::filesystem::exists(xyz)) WriteText(xyz);
   }
 };
@@ -98,97 +66,150 @@ void RegisterPlugin() {
   (void)registered;
 }
 
-// One load of the file into a fresh object of a fresh document, made and freed around it. In the
-// benchmark's loop (timed) only the load counts.
-void LoadIntoAFreshObject(const std::filesystem::path& path, tbb::task_arena& arena, benchmark::State& state,
-                          bool timed) {
-  BaseDocument* document = BaseDocument::Alloc();
-  InsertBaseDocument(document);
-  SetActiveDocument(document);
-  BaseObject* object = BaseObject::Alloc(1039909);
-  document->InsertObject(object, nullptr, nullptr);
-  object->Message(MSG_MENUPREPARE, document);
-  if (timed) state.ResumeTiming();
-  arena.execute([&] { LoadPointFiles(object, false, Filename(String(path.string()))); });
-  if (timed) state.PauseTiming();
-  GeData count;
-  object->GetParameter(DescID(1303), count, DESCFLAGS_GET::NONE);
-  if (count.GetString() != String("1")) state.SkipWithError("the file did not load");
-  hostctl::CloseAllDocuments();
-  hostctl::ClearConsole();
+enum class Memory { kReused, kFresh };
+
+// Times work on the threads; before every run (untimed) the host lets go of the memory it keeps when
+// the run is to get fresh pages. One untimed run first leaves the memory of a run behind for reuse.
+template <typename Work>
+void TimeRuns(benchmark::State& state, int threads, Memory memory, const Work& work) {
+  tbb::task_arena arena(threads);
+  if (memory == Memory::kReused) arena.execute(work);
+  for (auto _ : state) {
+    if (memory == Memory::kFresh) {
+      state.PauseTiming();
+      hostctl::ReleaseKeptMemory();
+      state.ResumeTiming();
+    }
+    arena.execute(work);
+  }
 }
 
-// Timed loads after one untimed load: the first load of a process also pays the system for the fresh
-// pages of its arrays, which later loads reuse.
+// One load of the file into a fresh object of a fresh document; the document is made and closed
+// around the load, outside the timing.
 void LoadThroughTheObject(benchmark::State& state, const std::filesystem::path& path, int threads,
-                          int filePoints = kPoints) {
+                          Memory memory, int filePoints = kPoints) {
   RegisterPlugin();
+  BaseObject* object = nullptr;
+  const auto open = [&] {
+    BaseDocument* document = BaseDocument::Alloc();
+    InsertBaseDocument(document);
+    SetActiveDocument(document);
+    object = BaseObject::Alloc(1039909);
+    document->InsertObject(object, nullptr, nullptr);
+    object->Message(MSG_MENUPREPARE, document);
+  };
+  const auto close = [&] {
+    GeData count;
+    object->GetParameter(DescID(1303), count, DESCFLAGS_GET::NONE);
+    if (count.GetString() != String("1")) state.SkipWithError("the file did not load");
+    hostctl::CloseAllDocuments();
+    hostctl::ClearConsole();
+  };
+  const auto load = [&] { LoadPointFiles(object, false, Filename(String(path.string()))); };
+  if (memory == Memory::kReused) {
+    open();
+    tbb::task_arena(threads).execute(load);
+    close();
+  }
   tbb::task_arena arena(threads);
-  LoadIntoAFreshObject(path, arena, state, false);
   for (auto _ : state) {
     state.PauseTiming();
-    LoadIntoAFreshObject(path, arena, state, true);
+    if (memory == Memory::kFresh) hostctl::ReleaseKeptMemory();
+    open();
+    state.ResumeTiming();
+    arena.execute(load);
+    state.PauseTiming();
+    close();
     state.ResumeTiming();
   }
   state.counters["points/s"] =
       benchmark::Counter(static_cast<double>(filePoints), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The bare loop: open the file with LASzip and read every point, using its coordinates.
-void BareLaszipLoop(benchmark::State& state, const std::filesystem::path& path) {
-  for (auto _ : state) {
-    laszip_POINTER reader = nullptr;
-    laszip_create(&reader);
-    laszip_BOOL compressed = 0;
-    laszip_open_reader(reader, path.c_str(), &compressed);
-    laszip_header_struct* header = nullptr;
-    laszip_get_header_pointer(reader, &header);
-    laszip_point_struct* point = nullptr;
-    laszip_get_point_pointer(reader, &point);
-    double sum = 0.0;
-    for (laszip_U32 i = 0; i < header->number_of_point_records; ++i) {
-      laszip_read_point(reader);
-      sum += point->X * header->x_scale_factor + point->Y * header->y_scale_factor + point->rgb[0];
+void* HostAllocate(size_t bytes) {
+  return NewMem<char>(static_cast<Int>(bytes));
+}
+void HostFree(void* block) {
+  DeleteMem(block);
+}
+
+// The bare decode of the LASzip library's stream reader into arrays of the host allocator: on one
+// thread the file in order, on more threads runs of 100,000 points (whole chunks) on every thread, each
+// with a reader of its own, as the import decodes a chunked file.
+void BareDecode(benchmark::State& state, const std::filesystem::path& path, int threads, Memory memory) {
+  const auto decode = [&] {
+    barelas::Reader whole(path.c_str(), true);
+    barelas::Arrays arrays;
+    if (!whole.IsOpen() || !arrays.Allocate(whole.PointCount(), HostAllocate, HostFree)) {
+      state.SkipWithError("the file could not be read");
+      return;
     }
-    benchmark::DoNotOptimize(sum);
-    laszip_close_reader(reader);
-    laszip_destroy(reader);
-  }
+    const UInt64 count = whole.PointCount();
+    if (threads == 1) {
+      if (!whole.DecodeInto(0, count, arrays)) state.SkipWithError("the file could not be decoded");
+      return;
+    }
+    constexpr UInt64 kRun = 100000;
+    std::atomic<bool> failed{false};
+    maxon::ParallelFor::Dynamic(0, static_cast<Int>((count + kRun - 1) / kRun), [&](Int run) {
+      const UInt64 first = static_cast<UInt64>(run) * kRun;
+      barelas::Reader reader(path.c_str(), true);
+      if (!reader.IsOpen() || !reader.Seek(first) ||
+          !reader.DecodeInto(first, std::min(count, first + kRun), arrays))
+        failed = true;
+    });
+    if (failed) state.SkipWithError("the file could not be decoded");
+  };
+  TimeRuns(state, threads, memory, decode);
 }
 
-void LazImportOneThread(benchmark::State& state) {
-  LoadThroughTheObject(state, TheFiles().laz, 1);
+void LazOpenOneThread(benchmark::State& state) {
+  LoadThroughTheObject(state, TheFiles().laz, 1, Memory::kReused);
 }
-void LazBareLoop(benchmark::State& state) {
-  BareLaszipLoop(state, TheFiles().laz);
+void LazBareDecodeOneThread(benchmark::State& state) {
+  BareDecode(state, TheFiles().laz, 1, Memory::kReused);
 }
-void LasImportOneThread(benchmark::State& state) {
-  LoadThroughTheObject(state, TheFiles().las, 1);
+void LazOpenAllThreads(benchmark::State& state) {
+  LoadThroughTheObject(state, TheFiles().laz, tbb::task_arena::automatic, Memory::kReused);
 }
-void LasBareLoop(benchmark::State& state) {
-  BareLaszipLoop(state, TheFiles().las);
+void LazBareDecodeAllThreads(benchmark::State& state) {
+  BareDecode(state, TheFiles().laz, tbb::task_arena::automatic, Memory::kReused);
 }
-void LazImportAllThreads(benchmark::State& state) {
-  LoadThroughTheObject(state, TheFiles().laz, tbb::task_arena::automatic);
+// A process's first open: the arrays come as fresh pages from the system on both sides.
+void LazFirstOpenAllThreads(benchmark::State& state) {
+  LoadThroughTheObject(state, TheFiles().laz, tbb::task_arena::automatic, Memory::kFresh);
+}
+void LazBareFirstDecodeAllThreads(benchmark::State& state) {
+  BareDecode(state, TheFiles().laz, tbb::task_arena::automatic, Memory::kFresh);
+}
+void LasOpenOneThread(benchmark::State& state) {
+  LoadThroughTheObject(state, TheFiles().las, 1, Memory::kReused);
+}
+void LasBareDecodeOneThread(benchmark::State& state) {
+  BareDecode(state, TheFiles().las, 1, Memory::kReused);
 }
 
-void TextImportOneThread(benchmark::State& state) {
-  LoadThroughTheObject(state, TheFiles().xyz, 1, kTextPoints);
+void TextOpenOneThread(benchmark::State& state) {
+  LoadThroughTheObject(state, TheFiles().xyz, 1, Memory::kReused, kTextPoints);
 }
 
 // The bare text loop: read the file in large blocks, split it into lines and convert three decimals
-// and three integers per line.
-void TextBareLoop(benchmark::State& state) {
+// and three integers per line into the arrays.
+void TextBareParseOneThread(benchmark::State& state) {
   std::vector<char> block(1 << 20);
-  for (auto _ : state) {
+  const auto parse = [&] {
+    barelas::Arrays arrays;
+    if (!arrays.Allocate(kTextPoints, HostAllocate, HostFree)) return;
     std::FILE* file = std::fopen(TheFiles().xyz.c_str(), "rb");
+    if (!file) return;
     std::string carry;
-    double sum = 0.0;
     size_t got = 0;
+    UInt64 at = 0;
     while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
       carry.append(block.data(), got);
       size_t start = 0;
-      for (size_t feed = carry.find('\n'); feed != std::string::npos; feed = carry.find('\n', start)) {
+      for (size_t feed = carry.find('\n'); feed != std::string::npos && at < arrays.count;
+           feed = carry.find('\n', start)) {
         const char* p = carry.data() + start;
         const char* end = carry.data() + feed;
         double v[3] = {};
@@ -203,26 +224,33 @@ void TextBareLoop(benchmark::State& state) {
             ++p;
           p = std::from_chars(p, end, x).ptr;
         }
-        sum += v[0] + v[1] + v[2] + c[0];
+        arrays.positions[at] = {v[0], v[2], v[1]};
+        arrays.colours[at] = {static_cast<float>(c[0]) / 255.0f, static_cast<float>(c[1]) / 255.0f,
+                              static_cast<float>(c[2]) / 255.0f};
+        arrays.words[at++] = 0;
         start = feed + 1;
       }
       carry.erase(0, start);
     }
     std::fclose(file);
-    benchmark::DoNotOptimize(sum);
-  }
+  };
+  TimeRuns(state, 1, Memory::kReused, parse);
 }
 
 }  // namespace
 
-BENCHMARK(LazBareLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(LazImportOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(LazImportAllThreads)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(LasBareLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(LasImportOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(TextBareLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(TextImportOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCH_RATIO(LazImportOneThread, LazBareLoop);
-BENCH_RATIO(LazImportAllThreads, LazBareLoop);
-BENCH_RATIO(LasImportOneThread, LasBareLoop);
-BENCH_RATIO(TextImportOneThread, TextBareLoop);
+BENCHMARK(LazOpenOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(LazBareDecodeOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(LazOpenAllThreads)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(LazBareDecodeAllThreads)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(LazFirstOpenAllThreads)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(LazBareFirstDecodeAllThreads)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(LasOpenOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(LasBareDecodeOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(TextOpenOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(TextBareParseOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCH_RATIO(LazOpenOneThread, LazBareDecodeOneThread);
+BENCH_RATIO(LazOpenAllThreads, LazBareDecodeAllThreads);
+BENCH_RATIO(LazFirstOpenAllThreads, LazBareFirstDecodeAllThreads);
+BENCH_RATIO(LasOpenOneThread, LasBareDecodeOneThread);
+BENCH_RATIO(TextOpenOneThread, TextBareParseOneThread);

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <laszip/laszip_api.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include "c4d.h"
 #include "export/export_point_cloud.h"
 #include "export/las_file_writer.h"
+#include "file_io_measure.h"
 #include "host/hostctl.h"
 #include "las_bench_header.h"
 #include "module/registration.h"
@@ -107,11 +109,19 @@ void LazExportOfObject(benchmark::State& state) {
     return;
   }
   const std::string target = TargetPath("sparvo-bench-object.laz");
+  Int64 peak = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     hostctl::ClearConsole();
     hostctl::QueueFileDialogAnswer(target);
+    hostctl::ReleaseKeptMemory();
+    const Int64 base = fileiomeasure::ResetPeak();
+    state.ResumeTiming();
     ExportPointCloud(op, op->GetDocument());
+    peak = std::max(peak, fileiomeasure::PeakSince(base));
   }
+  // What the export needs beside the cloud it writes: a second copy of the points would show here.
+  state.counters["peak_bytes_per_point"] = static_cast<double>(peak) / static_cast<double>(kPoints);
   std::remove(target.c_str());
 }
 
@@ -157,8 +167,8 @@ void BareLaszipWriteLoop(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(LazExportOfObject)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(LazExport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BareLaszipWriteLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(LazExportOfObject)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(LazExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BareLaszipWriteLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCH_RATIO(LazExportOfObject, BareLaszipWriteLoop);
 BENCH_RATIO(LazExport, BareLaszipWriteLoop);

@@ -1,10 +1,13 @@
-// A position request writes straight into the asker's array in one pass over the layers: with geo
-// placement and a clip frame it should cost little more than transforming the points into an array.
+// A position request writes straight into the asker's array in one pass over the layers, in pieces on
+// every thread: with geo placement and a clip frame it should cost little more than transforming the
+// points into an array in the same pieces on the same threads.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "c4d.h"
+#include "maxon/parallelfor.h"
 #include "object/object_parameters.h"
 #include "points/point_request.h"
 #include "ratio.h"
@@ -65,21 +68,36 @@ void PositionRequest(benchmark::State& state) {
   BaseObject::Free(op);
 }
 
-// The same points placed and transformed, without the request's walk.
+// The same points placed and transformed, without the request's walk: pieces of 65,536 points on
+// every thread, each growing a box of its own.
 void TransformBaseline(benchmark::State& state) {
   Cloud cloud;
   const Matrix frame = MatrixMove(Vector(1, 2, 3));
   std::vector<Vector> out(kPoints);
+  constexpr Int32 kPiece = 1 << 16;
+  constexpr Int32 kPiecesPerLayer = (kPointsPerLayer + kPiece - 1) / kPiece;
+  std::vector<BoundingBox> boxes(static_cast<size_t>(kLayers * kPiecesPerLayer));
   for (auto _ : state) {
-    Int32 written = 0;
-    BoundingBox box;
-    for (CacheLayer& layer : cloud.record.sets[0].layers) {
+    for (Int32 l = 0; l < kLayers; ++l) {
+      CacheLayer& layer = cloud.record.sets[0].layers[l];
       ComputeLayerExtents(layer.settings, 200.0);
-      for (Int32 i = 0; i < layer.count; ++i) {
-        out[written] = frame * PlaceGeoPosition(layer.settings, layer.positions[i]);
-        box.Grow(out[written++]);
-      }
+      maxon::ParallelFor::Dynamic(
+          0, kPiecesPerLayer,
+          [&](Int piece) {
+            BoundingBox& box = boxes[static_cast<size_t>(l * kPiecesPerLayer + piece)];
+            box.Reset();
+            const Int32 first = static_cast<Int32>(piece) * kPiece;
+            for (Int32 i = first; i < std::min(first + kPiece, layer.count); ++i) {
+              const Int32 at = l * kPointsPerLayer + i;
+              out[at] = frame * PlaceGeoPosition(layer.settings, layer.positions[i]);
+              box.Grow(out[at]);
+            }
+          },
+          maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
     }
+    BoundingBox box;
+    for (const BoundingBox& piece : boxes)
+      box.Grow(piece);
     benchmark::DoNotOptimize(out.data());
     benchmark::DoNotOptimize(box);
   }
@@ -87,6 +105,6 @@ void TransformBaseline(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(PositionRequest)->Unit(benchmark::kMillisecond);
-BENCHMARK(TransformBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(PositionRequest)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(TransformBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 BENCH_RATIO(PositionRequest, TransformBaseline);

@@ -1,7 +1,9 @@
 // Saving and loading a scene whose point store holds 10 million points, against writing and reading
 // the same point bytes with plain buffered file I/O in the same run. Each run also reports the peak
 // memory it needed above the store itself (peak_above_store_MB), from the process's resident high-
-// water mark, so that a second copy of the points shows.
+// water mark, so that a second copy of the points shows: before every load the host gives the arrays
+// it keeps from the last one back to the system, so that the load cannot hide in memory already
+// resident.
 //
 // Every case runs once untimed first and every timed write makes a new file with nothing left to
 // write back (file_io_measure.h): on a shared virtual machine the first touch of memory and the disk's
@@ -152,8 +154,7 @@ void LoadStoreScene(benchmark::State& state) {
     loaded.reset();
     return holds;
   };
-  const Int64 peak = fileiomeasure::MeasureReads(
-      state, [] {}, load, check);
+  const Int64 peak = fileiomeasure::MeasureReads(state, hostctl::ReleaseKeptMemory, load, check);
   ReportPeak(state, peak - StoredScene::PointBytes());
   std::filesystem::remove(ScenePath());
 }
@@ -180,19 +181,16 @@ void ReadPlainBuffered(benchmark::State& state) {
     FreeCacheLayerArrays(layer);
     return holds;
   };
-  const Int64 peak = fileiomeasure::MeasureReads(
-      state, [] {}, read, check);
+  const Int64 peak = fileiomeasure::MeasureReads(state, hostctl::ReleaseKeptMemory, read, check);
   ReportPeak(state, peak - StoredScene::PointBytes());
   std::filesystem::remove(PlainPath());
 }
 
 }  // namespace
 
-// Five repetitions each: the ratios compare medians, so that another build on the machine does not
-// decide them.
-BENCHMARK(SaveStoreScene)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->UseRealTime();
-BENCHMARK(WritePlainBuffered)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->UseRealTime();
-BENCHMARK(LoadStoreScene)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->UseRealTime();
-BENCHMARK(ReadPlainBuffered)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->UseRealTime();
+BENCHMARK(SaveStoreScene)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(WritePlainBuffered)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(LoadStoreScene)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(ReadPlainBuffered)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCH_RATIO(SaveStoreScene, WritePlainBuffered);
 BENCH_RATIO(LoadStoreScene, ReadPlainBuffered);

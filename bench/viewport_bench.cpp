@@ -1,6 +1,8 @@
-// The viewport's hot paths on 10 million points: the parallel bucket build against copying the
-// same vertex bytes on one thread, and a full draw of the object (point program, 32 sub-buffers,
-// uniforms) against a bare GL_POINTS draw of the same vertices from one buffer.
+// The viewport's hot paths on 5 million points: the parallel bucket build against copying the same
+// vertex bytes into arrays of the buckets' sizes on the same threads; a user's first draw of the cloud
+// (bucket build, upload and draw, on fresh pages) against a bare upload and GL_POINTS draw of the same
+// vertices; and a redraw of the object (point program, 32 sub-buffers, uniforms) against a bare
+// GL_POINTS draw of the same vertices from one buffer.
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -8,12 +10,14 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "c4d.h"
 #include "host/hostctl.h"
 #include "host/hostview.h"
+#include "maxon/parallelfor.h"
 #include "module/registration.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
@@ -29,11 +33,11 @@
 
 namespace {
 
-constexpr Int32 kPoints = 10'000'000;
+constexpr Int32 kPoints = 5'000'000;
 constexpr Int32 kViewWidth = 640;
 constexpr Int32 kViewHeight = 480;
 
-// A document with one point-cloud object of 10 million points in a cube, and its view.
+// A document with one point-cloud object of 5 million points in a cube, and its view.
 class Scene {
  public:
   Scene() {
@@ -86,8 +90,19 @@ class Scene {
   BaseDraw* view_ = nullptr;
 };
 
-void BucketBuild10M(benchmark::State& state) {
-  Scene scene;
+// The scene every benchmark draws, made once.
+Scene& TheScene() {
+  static std::unique_ptr<Scene> scene;
+  if (!scene) {
+    scene = std::make_unique<Scene>();
+    benchratio::AtEnd([] { scene.reset(); });
+  }
+  return *scene;
+}
+
+// Builds the buckets again and again into the same store, as every rebuild of the object does.
+void BucketBuild5M(benchmark::State& state) {
+  Scene& scene = TheScene();
   for (auto _ : state) {
     BoundingBox box;
     const Bool built = BuildLayerVertexBuffers(scene.Record(), *scene.Node(), scene.Object().GetRenderState(),
@@ -97,41 +112,66 @@ void BucketBuild10M(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-// Copying the 28-byte vertices the build writes on one thread, into 32 arrays of the buckets' sizes
-// that are new from the host allocator each time, as the build's arrays are.
-void CopyVertexBytes10M(benchmark::State& state) {
-  const std::vector<BucketVertex> source(kPoints, BucketVertex{1, 2, 3, 0.2f, 0.6f, 0.9f, 0});
-  const Int32 perBucket = kPoints / kVertexBucketCount;
-  for (auto _ : state) {
-    std::array<BucketVertex*, kVertexBucketCount> arrays{};
-    for (Int32 k = 0; k < kVertexBucketCount; ++k) {
-      arrays[k] = NewMem<BucketVertex>(perBucket);
-      std::memcpy(arrays[k], source.data() + static_cast<size_t>(k) * perBucket,
-                  perBucket * sizeof(BucketVertex));
+// The vertices of the scene's points as the build writes them, in the order of the layer.
+const std::vector<BucketVertex>& SceneVertices() {
+  static const std::vector<BucketVertex> vertices = [] {
+    std::vector<BucketVertex> v;
+    v.reserve(kPoints);
+    for (const CacheLayer& layer : TheScene().Record().sets[0].layers) {
+      for (Int32 i = 0; i < layer.count; ++i) {
+        const Vector& p = layer.positions[i];
+        v.push_back({static_cast<Float32>(p.x), static_cast<Float32>(p.y), static_cast<Float32>(p.z), 0.2f,
+                     0.6f, 0.9f, 0.0f});
+      }
     }
-    benchmark::ClobberMemory();
-    for (BucketVertex*& array : arrays)
+    return v;
+  }();
+  return vertices;
+}
+
+// Copying the same vertex bytes on the same threads into 32 arrays of the buckets' sizes, each
+// renewed from the host allocator before it is filled, as the build renews the buckets' arrays.
+void CopyVertexBytes5M(benchmark::State& state) {
+  const std::vector<BucketVertex>& source = SceneVertices();
+  const Int32 perBucket = kPoints / kVertexBucketCount;
+  std::array<BucketVertex*, kVertexBucketCount> arrays{};
+  for (auto _ : state) {
+    for (BucketVertex*& array : arrays) {
       DeleteMem(array);
-  }
-  state.SetItemsProcessed(state.iterations() * kPoints);
-}
-
-// The same copy into one array that stays: what copying costs without new memory.
-void CopyVertexBytesInPlace10M(benchmark::State& state) {
-  const std::vector<BucketVertex> source(kPoints, BucketVertex{1, 2, 3, 0.2f, 0.6f, 0.9f, 0});
-  std::vector<BucketVertex> target(kPoints);
-  for (auto _ : state) {
-    std::memcpy(target.data(), source.data(), source.size() * sizeof(BucketVertex));
-    benchmark::DoNotOptimize(target.data());
+      array = NewMem<BucketVertex>(perBucket);
+    }
+    maxon::ParallelFor::Static(
+        0, kVertexBucketCount,
+        [&](Int k) {
+          std::memcpy(arrays[k], source.data() + k * perBucket, perBucket * sizeof(BucketVertex));
+        },
+        maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
     benchmark::ClobberMemory();
   }
+  for (BucketVertex*& array : arrays)
+    DeleteMem(array);
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-void DrawCloud10M(benchmark::State& state) {
-  Scene scene;
-  hostview::DrawView(scene.View(), scene.Document());  // builds and uploads once
+// A redraw from the buffers uploaded before.
+void DrawCloud5M(benchmark::State& state) {
+  Scene& scene = TheScene();
+  hostview::DrawView(scene.View(), scene.Document());
   for (auto _ : state) {
+    benchmark::DoNotOptimize(hostview::DrawView(scene.View(), scene.Document()));
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+// A user's first draw of the cloud: the buckets are built, uploaded and drawn, on pages fresh from the
+// system (the host lets go of the memory it keeps before every run).
+void FirstDrawCloud5M(benchmark::State& state) {
+  Scene& scene = TheScene();
+  for (auto _ : state) {
+    state.PauseTiming();
+    hostctl::ReleaseKeptMemory();
+    scene.Object().GetRenderState().dirty = true;
+    state.ResumeTiming();
     benchmark::DoNotOptimize(hostview::DrawView(scene.View(), scene.Document()));
   }
   state.SetItemsProcessed(state.iterations() * kPoints);
@@ -157,93 +197,127 @@ GLuint Compile(GLenum kind, const char* text) {
   return shader;
 }
 
-// The same vertices in one buffer, drawn as GL_POINTS with a program that only places and colours
-// them, into an image of the view's size, cleared the same way.
-void BareDraw10M(benchmark::State& state) {
-  Scene scene;
-  hostview::DrawView(scene.View(), scene.Document());  // makes the context current
-  std::vector<BucketVertex> vertices(kPoints);
-  Int64 at = 0;
-  CloudRecord& record = scene.Record();
-  for (const CacheLayer& layer : record.sets[0].layers) {
-    for (Int32 i = 0; i < layer.count; ++i) {
-      const Vector& p = layer.positions[i];
-      vertices[static_cast<size_t>(at++)] = {static_cast<Float32>(p.x),
-                                             static_cast<Float32>(p.y),
-                                             static_cast<Float32>(p.z),
-                                             0.2f,
-                                             0.6f,
-                                             0.9f,
-                                             0.0f};
+// A bare GL_POINTS draw: a program that only places and colours the vertices, into an image of the
+// view's size, cleared the same way, with the view's own projection and camera, so that the points
+// cover the same pixels as in the object's draw.
+class BareDraw {
+ public:
+  BareDraw() {
+    Scene& scene = TheScene();
+    hostview::DrawView(scene.View(), scene.Document());  // makes the context current
+    glCreateRenderbuffers(1, &colour_);
+    glNamedRenderbufferStorage(colour_, GL_SRGB8_ALPHA8, kViewWidth, kViewHeight);
+    glCreateRenderbuffers(1, &depth_);
+    glNamedRenderbufferStorage(depth_, GL_DEPTH24_STENCIL8, kViewWidth, kViewHeight);
+    glCreateFramebuffers(1, &framebuffer_);
+    glNamedFramebufferRenderbuffer(framebuffer_, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    glNamedFramebufferRenderbuffer(framebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    glCreateVertexArrays(1, &vertexArray_);
+    glEnableVertexArrayAttrib(vertexArray_, 0);
+    glVertexArrayAttribFormat(vertexArray_, 0, 3, GL_FLOAT, GL_FALSE, 0);
+    glVertexArrayAttribBinding(vertexArray_, 0, 0);
+    glEnableVertexArrayAttrib(vertexArray_, 3);
+    glVertexArrayAttribFormat(vertexArray_, 3, 4, GL_FLOAT, GL_FALSE, 12);
+    glVertexArrayAttribBinding(vertexArray_, 3, 0);
+    program_ = glCreateProgram();
+    glAttachShader(program_, Compile(GL_VERTEX_SHADER, kBareVertexProgram));
+    glAttachShader(program_, Compile(GL_FRAGMENT_SHADER, kBareFragmentProgram));
+    glLinkProgram(program_);
+    const Matrix4d projection = scene.View()->GetProjection();
+    const Matrix camera = ~scene.View()->GetMg();
+    const Float affine[4][4] = {{camera.v1.x, camera.v2.x, camera.v3.x, camera.off.x},
+                                {camera.v1.y, camera.v2.y, camera.v3.y, camera.off.y},
+                                {camera.v1.z, camera.v2.z, camera.v3.z, camera.off.z},
+                                {0.0, 0.0, 0.0, 1.0}};
+    for (int row = 0; row < 4; ++row) {
+      for (int column = 0; column < 4; ++column) {
+        Float sum = 0.0;
+        for (int k = 0; k < 4; ++k)
+          sum += projection(row, k) * affine[k][column];
+        transform_[column * 4 + row] = static_cast<float>(sum);
+      }
     }
   }
-  GLuint framebuffer = 0, colour = 0, depth = 0, buffer = 0, vertexArray = 0;
-  glCreateRenderbuffers(1, &colour);
-  glNamedRenderbufferStorage(colour, GL_SRGB8_ALPHA8, kViewWidth, kViewHeight);
-  glCreateRenderbuffers(1, &depth);
-  glNamedRenderbufferStorage(depth, GL_DEPTH24_STENCIL8, kViewWidth, kViewHeight);
-  glCreateFramebuffers(1, &framebuffer);
-  glNamedFramebufferRenderbuffer(framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-  glNamedFramebufferRenderbuffer(framebuffer, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-  glCreateBuffers(1, &buffer);
-  glNamedBufferData(buffer, static_cast<GLsizeiptr>(vertices.size() * sizeof(BucketVertex)), vertices.data(),
-                    GL_STATIC_DRAW);
-  glCreateVertexArrays(1, &vertexArray);
-  glVertexArrayVertexBuffer(vertexArray, 0, buffer, 0, sizeof(BucketVertex));
-  glEnableVertexArrayAttrib(vertexArray, 0);
-  glVertexArrayAttribFormat(vertexArray, 0, 3, GL_FLOAT, GL_FALSE, 0);
-  glVertexArrayAttribBinding(vertexArray, 0, 0);
-  glEnableVertexArrayAttrib(vertexArray, 3);
-  glVertexArrayAttribFormat(vertexArray, 3, 4, GL_FLOAT, GL_FALSE, 12);
-  glVertexArrayAttribBinding(vertexArray, 3, 0);
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, Compile(GL_VERTEX_SHADER, kBareVertexProgram));
-  glAttachShader(program, Compile(GL_FRAGMENT_SHADER, kBareFragmentProgram));
-  glLinkProgram(program);
-  // The view's own projection and camera, so that the points cover the same pixels as in the full draw.
-  const Matrix4d projection = scene.View()->GetProjection();
-  const Matrix camera = ~scene.View()->GetMg();
-  const Float affine[4][4] = {{camera.v1.x, camera.v2.x, camera.v3.x, camera.off.x},
-                              {camera.v1.y, camera.v2.y, camera.v3.y, camera.off.y},
-                              {camera.v1.z, camera.v2.z, camera.v3.z, camera.off.z},
-                              {0.0, 0.0, 0.0, 1.0}};
-  float transform[16];
-  for (int row = 0; row < 4; ++row) {
-    for (int column = 0; column < 4; ++column) {
-      Float sum = 0.0;
-      for (int k = 0; k < 4; ++k)
-        sum += projection(row, k) * affine[k][column];
-      transform[column * 4 + row] = static_cast<float>(sum);
-    }
+  ~BareDraw() {
+    glDeleteProgram(program_);
+    glDeleteVertexArrays(1, &vertexArray_);
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteRenderbuffers(1, &colour_);
+    glDeleteRenderbuffers(1, &depth_);
   }
-  for (auto _ : state) {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  BareDraw(const BareDraw&) = delete;
+  BareDraw& operator=(const BareDraw&) = delete;
+
+  // A new buffer holding the vertices.
+  static GLuint Upload(const std::vector<BucketVertex>& vertices) {
+    GLuint buffer = 0;
+    glCreateBuffers(1, &buffer);
+    glNamedBufferData(buffer, static_cast<GLsizeiptr>(vertices.size() * sizeof(BucketVertex)),
+                      vertices.data(), GL_STATIC_DRAW);
+    return buffer;
+  }
+
+  void Draw(GLuint buffer, GLsizei count) {
+    glVertexArrayVertexBuffer(vertexArray_, 0, buffer, 0, sizeof(BucketVertex));
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glViewport(0, 0, kViewWidth, kViewHeight);
     glEnable(GL_FRAMEBUFFER_SRGB);
     glEnable(GL_DEPTH_TEST);
     glClearColor(0.05f, 0.05f, 0.05f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glUseProgram(program);
-    glProgramUniformMatrix4fv(program, glGetUniformLocation(program, "transform"), 1, GL_FALSE, transform);
-    glBindVertexArray(vertexArray);
-    glDrawArrays(GL_POINTS, 0, kPoints);
+    glUseProgram(program_);
+    glProgramUniformMatrix4fv(program_, glGetUniformLocation(program_, "transform"), 1, GL_FALSE, transform_);
+    glBindVertexArray(vertexArray_);
+    glDrawArrays(GL_POINTS, 0, count);
     glFinish();
   }
-  state.SetItemsProcessed(state.iterations() * kPoints);
-  glDeleteProgram(program);
-  glDeleteVertexArrays(1, &vertexArray);
+
+ private:
+  GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0, vertexArray_ = 0, program_ = 0;
+  float transform_[16] = {};
+};
+
+BareDraw& TheBareDraw() {
+  static std::unique_ptr<BareDraw> draw;
+  if (!draw) {
+    draw = std::make_unique<BareDraw>();
+    benchratio::AtEnd([] { draw.reset(); });
+  }
+  return *draw;
+}
+
+void BareDraw5M(benchmark::State& state) {
+  BareDraw& bare = TheBareDraw();
+  const GLuint buffer = BareDraw::Upload(SceneVertices());
+  for (auto _ : state)
+    bare.Draw(buffer, kPoints);
   glDeleteBuffers(1, &buffer);
-  glDeleteFramebuffers(1, &framebuffer);
-  glDeleteRenderbuffers(1, &colour);
-  glDeleteRenderbuffers(1, &depth);
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+// The same vertex bytes uploaded into a new buffer and drawn, on fresh pages as the first draw.
+void BareUploadAndDraw5M(benchmark::State& state) {
+  BareDraw& bare = TheBareDraw();
+  const std::vector<BucketVertex>& vertices = SceneVertices();
+  for (auto _ : state) {
+    state.PauseTiming();
+    hostctl::ReleaseKeptMemory();
+    state.ResumeTiming();
+    const GLuint buffer = BareDraw::Upload(vertices);
+    bare.Draw(buffer, kPoints);
+    glDeleteBuffers(1, &buffer);
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
 }  // namespace
 
-BENCHMARK(BucketBuild10M)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(CopyVertexBytes10M)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(CopyVertexBytesInPlace10M)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(DrawCloud10M)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BareDraw10M)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCH_RATIO(BucketBuild10M, CopyVertexBytes10M);
-BENCH_RATIO(DrawCloud10M, BareDraw10M);
+BENCHMARK(BucketBuild5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(CopyVertexBytes5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(FirstDrawCloud5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BareUploadAndDraw5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(DrawCloud5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BareDraw5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCH_RATIO(BucketBuild5M, CopyVertexBytes5M);
+BENCH_RATIO(FirstDrawCloud5M, BareUploadAndDraw5M);
+BENCH_RATIO(DrawCloud5M, BareDraw5M);

@@ -1,20 +1,15 @@
 #include "export/export_point_cloud.h"
 
-#include <algorithm>
-#include <vector>
+#include <limits>
 
-#include "effects/point_effects.h"
 #include "export/ascii_point_writer.h"
 #include "export/creation_date.h"
+#include "export/export_point_blocks.h"
 #include "export/las_file_writer.h"
 #include "geometry/bounding_box.h"
-#include "geometry/finite.h"
 #include "import/layer_colours.h"
-#include "maxon/parallelfor.h"
-#include "object/object_messages.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
-#include "points/vector_helpers.h"
 
 namespace {
 
@@ -31,25 +26,6 @@ String DialogSuffix(Int32 format) {
   }
 }
 
-// The three buffers of one export, freed with it.
-struct ExportBuffers {
-  VectorBuffer positions;
-  ColorBuffer colours;
-  FloatBuffer sizes;
-
-  ExportBuffers() = default;
-  ExportBuffers(const ExportBuffers&) = delete;
-  ExportBuffers& operator=(const ExportBuffers&) = delete;
-  ~ExportBuffers() {
-    FreeVectorBuffer(positions);
-    FreeColorBuffer(colours);
-    FreeFloatBuffer(sizes);
-  }
-
-  Int Count() const { return std::min(positions.count, colours.count); }
-  const Float32* SizeFactors() const { return sizes.elements; }
-};
-
 // A text copy of the path in the system's 8-bit code page, freed with it.
 class PathText {
  public:
@@ -63,83 +39,40 @@ class PathText {
   Char* text_;
 };
 
-// Fetches every step-th shown point of the object: colours first, then positions (which renews the
-// object's box). False when either request hands out no points.
-Bool RequestPoints(BaseObject& op, Int32 step, ExportBuffers& buffers) {
-  buffers.colours.step = step;
-  buffers.positions.step = step;
-  return op.Message(MSG_POINTCLOUD_GETCOLORS, &buffers.colours) && buffers.colours.count > 0 &&
-         op.Message(MSG_POINTCLOUD_GETPOSITIONS, &buffers.positions) && buffers.positions.count > 0;
-}
+// LAS and LAZ files are written from blocks of this many points, made twice: once to plan the file
+// (its box, the points written and their bounds), once to write them.
+constexpr Int32 kLasBlockPoints = Int32(1) << 19;
 
-// The camera the document's active view looks through.
-BaseObject* ActiveViewCamera(BaseDocument& doc) {
-  BaseDraw* const view = doc.GetActiveBaseDraw();
-  if (!view) return nullptr;
-  BaseObject* const camera = view->GetSceneCamera(&doc);
-  return camera ? camera : view->GetEditorCamera();
-}
-
-// The display's effects are independent from point to point: large clouds take them in blocks on
-// every thread.
-constexpr Int kPointsPerBlock = Int(1) << 16;
-
-template <typename BlockWork>
-void ForEachBlock(Int count, const BlockWork& work) {
-  const Int blocks = (count + kPointsPerBlock - 1) / kPointsPerBlock;
-  maxon::ParallelFor::Dynamic(
-      0, blocks,
-      [&work, count](Int block) {
-        const Int first = block * kPointsPerBlock;
-        work(block, first, std::min(kPointsPerBlock, count - first));
-      },
-      maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
-}
-
-// Takes the positions to world space and applies the display's effects to them: displayed colours,
-// size factors (0 for hidden points) and quantizing. Without memory for the size factors every point
-// counts as shown, unquantized. Gives the box the file records: every position as written, in world
-// space and after quantizing, so that it holds every written point whatever the object's matrix; the
-// corner points of a cloud with hidden points mark it.
-BoundingBox ApplyDisplayEffects(BaseObject& op, BaseDocument& doc, ExportBuffers& buffers) {
-  const Int count = buffers.Count();
-  const Matrix toWorld = GetObjectMatrix(op);
-  const BoundingBox objectBox = op.GetNodeData<SparvoObject>()->GetBox();
-  const BaseObject* const camera = ActiveViewCamera(doc);
-  const Bool withSizes = AllocFloatBuffer(buffers.sizes, buffers.colours.count);
-  Vector* const positions = buffers.positions.elements;
-  Vector32* const colours = buffers.colours.elements;
-  Float32* const sizes = buffers.sizes.elements;
-
-  std::vector<BoundingBox> blockBoxes(static_cast<size_t>((count + kPointsPerBlock - 1) / kPointsPerBlock));
-  ForEachBlock(count, [&](Int block, Int first, Int points) {
-    for (Int i = first; i < first + points; ++i)
-      positions[i] = toWorld * positions[i];
-    ComputePointColors(&op, points, positions + first, colours + first, &objectBox, nullptr, 1);
-    if (withSizes) {
-      ComputePointSizes(&op, points, positions + first, colours + first, sizes + first, camera, &objectBox,
-                        nullptr, 1, true);
-      QuantizePoints(&op, points, positions + first, nullptr, 1);
-    }
-    BoundingBox& box = blockBoxes[static_cast<size_t>(block)];
-    for (Int i = first; i < first + points; ++i)
-      if (IsFinite(positions[i])) box.Grow(positions[i]);
-  });
-
+Bool WriteLas(const char* path, Int32 format, ExportPointBlocks& blocks) {
   BoundingBox box;
-  for (const BoundingBox& blockBox : blockBoxes)
-    box.Grow(blockBox);
+  LasFileContents contents;
+  for (Int b = 0; b < blocks.BlockCount(); ++b) {
+    const Int count = blocks.Make(b, box);
+    TallyLasBlock({blocks.Positions(), blocks.Colours(), blocks.Sizes(), count}, contents);
+  }
+  if (contents.offered == 0) return false;
   if (!box.valid) box.min = box.max = Vector();
-  return box;
-}
-
-Bool WriteLas(const char* path, Int32 format, ExportBuffers& buffers, const BoundingBox& box) {
-  TransformColours(buffers.colours.elements, buffers.Count(), COLORSPACETRANSFORMATION::LINEAR_TO_SRGB);
   Int32 year = 0, month = 0, day = 0;
   GetDateNow(year, month, day);
-  return SaveLasFile(path, format, buffers.positions.elements, buffers.colours.elements,
-                     buffers.SizeFactors(), buffers.Count(), box.min, box.max, year,
-                     DayOfYear(year, month, day));
+  const LasBlockSource source = [&blocks](Int index, LasPointBlock& block) {
+    BoundingBox ignored;
+    const Int count = blocks.Make(index, ignored);
+    TransformColours(blocks.Colours(), count, COLORSPACETRANSFORMATION::LINEAR_TO_SRGB);
+    block = {blocks.Positions(), blocks.Colours(), blocks.Sizes(), count};
+    return true;
+  };
+  return SaveLasBlocks(path, format, contents, blocks.BlockCount(), source, box.min, box.max, year,
+                       DayOfYear(year, month, day));
+}
+
+// The text file is written from one block of every point.
+Bool WriteAscii(const char* path, Int32 step, ExportPointBlocks& blocks) {
+  BoundingBox box;
+  const Int count = blocks.Make(0, box);
+  if (count == 0) return false;
+  if (!box.valid) box.min = box.max = Vector();
+  return WriteAsciiPoints(path, blocks.Positions(), blocks.Colours(), blocks.Sizes(), count, step, box.min,
+                          box.max);
 }
 
 }  // namespace
@@ -153,17 +86,16 @@ void ExportPointCloud(BaseObject* op, BaseDocument* doc) {
   Bool written = false;
   if (path.Get()) {
     const Int32 step = ColorTransformers::GetDecimationStep(op);
-    ExportBuffers buffers;
-    if (!RequestPoints(*op, step, buffers)) return;
-    const BoundingBox box = ApplyDisplayEffects(*op, *doc, buffers);
+    const Bool ascii = static_cast<ExportFormat>(format) == ExportFormat::kAscii;
+    ExportPointBlocks blocks(*op, *doc, step, ascii ? std::numeric_limits<Int32>::max() : kLasBlockPoints);
+    if (!blocks.Prepare()) return;
     switch (static_cast<ExportFormat>(format)) {
       case ExportFormat::kLas:
       case ExportFormat::kLaz:
-        written = WriteLas(path.Get(), format, buffers, box);
+        written = WriteLas(path.Get(), format, blocks);
         break;
       case ExportFormat::kAscii:
-        written = WriteAsciiPoints(path.Get(), buffers.positions.elements, buffers.colours.elements,
-                                   buffers.SizeFactors(), buffers.Count(), step, box.min, box.max);
+        written = WriteAscii(path.Get(), step, blocks);
         break;
     }
   }

@@ -47,20 +47,13 @@ struct LasPlan {
   LasQuantization quantization;
 };
 
-std::optional<LasPlan> PlanFile(const Vector* positions, const Float32* sizes, Int count,
-                                const Vector& boxMin, const Vector& boxMax) {
-  BoundingBox bounds;
+std::optional<LasPlan> PlanFile(const LasFileContents& contents, const Vector& boxMin, const Vector& boxMax) {
+  BoundingBox bounds = contents.writtenBounds;
   bounds.Grow(ToFileAxes(boxMin));
   bounds.Grow(ToFileAxes(boxMax));
-  Int written = 0;
-  for (Int j = 0; j < count; ++j) {
-    if (!IsWritten(positions, sizes, j)) continue;
-    bounds.Grow(ToFileAxes(positions[j]));
-    ++written;
-  }
   LasPlan plan;
-  plan.cornerPoints = written < count;
-  const Int total = written + (plan.cornerPoints ? 2 : 0);
+  plan.cornerPoints = contents.written < contents.offered;
+  const Int total = contents.written + (plan.cornerPoints ? 2 : 0);
   if (total > 0xFFFFFFFF || !IsFinite(bounds.min) || !IsFinite(bounds.max)) return std::nullopt;
   plan.pointCount = static_cast<laszip_U32>(total);
   plan.fileMin = bounds.min;
@@ -152,25 +145,51 @@ class LaszipWriter {
 };
 
 // Stops early once the file failed (a full disk): nothing written after that is kept.
-Bool WritePoints(LaszipWriter& writer, const LasPlan& plan, const Vector* positions, const Vector32* colours,
-                 const Float32* sizes, Int count, const ReplacingFile& file) {
-  for (Int j = 0; j < count; ++j) {
+Bool WriteBlock(LaszipWriter& writer, const LasPlan& plan, const LasPointBlock& block,
+                const ReplacingFile& file) {
+  for (Int j = 0; j < block.count; ++j) {
     if ((j & 0xFFFF) == 0 && file.Failed()) return false;
-    if (!IsWritten(positions, sizes, j)) continue;
-    const laszip_U16 rgb[3] = {ColourChannel(colours[j].x), ColourChannel(colours[j].y),
-                               ColourChannel(colours[j].z)};
-    if (!writer.Write(ToFileAxes(positions[j]), plan.quantization, rgb, false)) return false;
+    if (!IsWritten(block.positions, block.sizes, j)) continue;
+    const laszip_U16 rgb[3] = {ColourChannel(block.colours[j].x), ColourChannel(block.colours[j].y),
+                               ColourChannel(block.colours[j].z)};
+    if (!writer.Write(ToFileAxes(block.positions[j]), plan.quantization, rgb, false)) return false;
+  }
+  return true;
+}
+
+Bool WritePoints(LaszipWriter& writer, const LasPlan& plan, Int blockCount, const LasBlockSource& source,
+                 const ReplacingFile& file) {
+  for (Int b = 0; b < blockCount; ++b) {
+    LasPointBlock block;
+    if (!source(b, block) || (block.count > 0 && (!block.positions || !block.colours)) ||
+        !WriteBlock(writer, plan, block, file))
+      return false;
   }
   return true;
 }
 
 }  // namespace
 
-Bool SaveLasFile(const char* path, Int32 compressor, const Vector* positions, const Vector32* colours,
-                 const Float32* sizes, Int count, const Vector& boxMin, const Vector& boxMax, Int32 year,
-                 Int32 dayOfYear) {
-  if (!path || count < 0 || (count > 0 && (!positions || !colours))) return false;
-  const std::optional<LasPlan> plan = PlanFile(positions, sizes, count, boxMin, boxMax);
+void LasFileContents::Merge(const LasFileContents& other) {
+  offered += other.offered;
+  written += other.written;
+  writtenBounds.Grow(other.writtenBounds);
+}
+
+void TallyLasBlock(const LasPointBlock& block, LasFileContents& contents) {
+  contents.offered += block.count;
+  for (Int j = 0; j < block.count; ++j) {
+    if (!IsWritten(block.positions, block.sizes, j)) continue;
+    contents.writtenBounds.Grow(ToFileAxes(block.positions[j]));
+    ++contents.written;
+  }
+}
+
+Bool SaveLasBlocks(const char* path, Int32 compressor, const LasFileContents& contents, Int blockCount,
+                   const LasBlockSource& source, const Vector& boxMin, const Vector& boxMax, Int32 year,
+                   Int32 dayOfYear) {
+  if (!path || blockCount < 0) return false;
+  const std::optional<LasPlan> plan = PlanFile(contents, boxMin, boxMax);
   if (!plan) return false;
 
   ReplacingFile file(path);
@@ -180,9 +199,25 @@ Bool SaveLasFile(const char* path, Int32 compressor, const Vector* positions, co
   if (!writer.Open(file.Stream(), *plan, compress, year, dayOfYear)) return false;
   constexpr laszip_U16 kBlack[3] = {0, 0, 0};
   const Bool pointsWritten =
-      WritePoints(writer, *plan, positions, colours, sizes, count, file) &&
+      WritePoints(writer, *plan, blockCount, source, file) &&
       (!plan->cornerPoints || (writer.Write(ToFileAxes(boxMin), plan->quantization, kBlack, true) &&
                                writer.Write(ToFileAxes(boxMax), plan->quantization, kBlack, true)));
   // The file's stream never fails the library, so that it always closes and frees its coder.
   return writer.Close() && pointsWritten && file.Commit();
+}
+
+Bool SaveLasFile(const char* path, Int32 compressor, const Vector* positions, const Vector32* colours,
+                 const Float32* sizes, Int count, const Vector& boxMin, const Vector& boxMax, Int32 year,
+                 Int32 dayOfYear) {
+  if (!path || count < 0 || (count > 0 && (!positions || !colours))) return false;
+  const LasPointBlock whole{positions, colours, sizes, count};
+  LasFileContents contents;
+  TallyLasBlock(whole, contents);
+  return SaveLasBlocks(
+      path, compressor, contents, 1,
+      [&whole](Int, LasPointBlock& block) {
+        block = whole;
+        return true;
+      },
+      boxMin, boxMax, year, dayOfYear);
 }

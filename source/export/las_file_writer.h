@@ -1,7 +1,10 @@
 // Writing points to a LAS 1.2 or LAZ file (point format 2: coordinates and RGB) through LASzip.
 #pragma once
 
+#include <functional>
+
 #include "c4d.h"
+#include "geometry/bounding_box.h"
 
 enum class LasCompressor : Int32 { kNone = 0, kLaz = 2 };
 
@@ -17,3 +20,33 @@ inline constexpr Float32 kLasHiddenSize = 1e-10f;
 Bool SaveLasFile(const char* path, Int32 compressor, const Vector* positions, const Vector32* colours,
                  const Float32* sizes, Int count, const Vector& boxMin, const Vector& boxMax, Int32 year,
                  Int32 dayOfYear);
+
+// One block of points to write: positions in host space, sRGB colours, size factors (or nullptr).
+struct LasPointBlock {
+  const Vector* positions = nullptr;
+  const Vector32* colours = nullptr;
+  const Float32* sizes = nullptr;
+  Int count = 0;
+};
+
+// What a file made of blocks holds, gathered before it is written: the points offered, the points
+// written, and the bounds of the written positions in file axes.
+struct LasFileContents {
+  Int offered = 0;
+  Int written = 0;
+  BoundingBox writtenBounds;
+
+  void Merge(const LasFileContents& other);
+};
+
+// Adds a block's points to the contents.
+void TallyLasBlock(const LasPointBlock& block, LasFileContents& contents);
+
+// Hands out block `index` (in order, from 0); false when it cannot.
+using LasBlockSource = std::function<Bool(Int index, LasPointBlock& block)>;
+
+// As SaveLasFile, with the points in blocks whose contents were tallied before: the writer asks for
+// every block once, in order, and keeps none of them.
+Bool SaveLasBlocks(const char* path, Int32 compressor, const LasFileContents& contents, Int blockCount,
+                   const LasBlockSource& source, const Vector& boxMin, const Vector& boxMax, Int32 year,
+                   Int32 dayOfYear);

@@ -15,21 +15,16 @@ namespace {
 // Fills a buffer with the visible range of the record; false (and the buffer empty) when there is
 // nothing to hand out or no memory.
 template <typename Element>
-Bool AnswerRequest(PointBuffer<Element>& buffer, CloudRecord* record, BaseObject& op, BoundingBox& box,
-                   PointRequestMode mode) {
+Bool AnswerRequest(PointBuffer<Element>& buffer, const std::optional<PointRequestScope>& scope,
+                   BaseObject& op, BoundingBox& box, PointRequestMode mode) {
   const Int32 step = buffer.step;
   FreePointBuffer(buffer);
   buffer.step = step;
-  if (!record) return false;
-  const Float64 size =
-      op.GetDataInstance()->GetFloat(objparam::kCloudSize) * GetDocumentUnitScale(op.GetDocument());
-  Int32 start = 0;
-  Int32 end = 0;
-  const Int32 count = GetIndexRange(*op.GetDataInstance(), CountCloudPoints(*record), &start, &end);
-  if (count <= 0) return false;
-  buffer.elements = NewMem<Element>(count);
+  if (!scope) return false;
+  buffer.elements = NewMem<Element>(scope->end - scope->start);
   if (!buffer.elements) return false;
-  const Int32 filled = FillPointRequest(*record, op, buffer.elements, start, end, box, size, mode, step);
+  const Int32 filled = FillPointRequest(*scope->record, op, buffer.elements, scope->start, scope->end, box,
+                                        scope->size, mode, step);
   if (filled == 0) {
     DeleteMem(buffer.elements);
     return false;
@@ -40,17 +35,28 @@ Bool AnswerRequest(PointBuffer<Element>& buffer, CloudRecord* record, BaseObject
 
 }  // namespace
 
+std::optional<PointRequestScope> SparvoObject::GetRequestScope(BaseObject& op) {
+  CloudRecord* const record = GetCloudRecord(*this, &op);
+  if (!record) return std::nullopt;
+  PointRequestScope scope;
+  scope.record = record;
+  scope.size = op.GetDataInstance()->GetFloat(objparam::kCloudSize) * GetDocumentUnitScale(op.GetDocument());
+  if (GetIndexRange(*op.GetDataInstance(), CountCloudPoints(*record), &scope.start, &scope.end) <= 0)
+    return std::nullopt;
+  return scope;
+}
+
 Bool SparvoObject::OnPointRequest(BaseObject& op, Int32 type, void* data) {
   if (!data) return false;
-  CloudRecord* const record = GetCloudRecord(*this, &op);
+  const std::optional<PointRequestScope> scope = GetRequestScope(op);
   switch (type) {
     case MSG_POINTCLOUD_GETCOLORVECTORS:
-      return AnswerRequest(*static_cast<VectorBuffer*>(data), record, op, box_,
+      return AnswerRequest(*static_cast<VectorBuffer*>(data), scope, op, box_,
                            PointRequestMode::kColourVectors);
     case MSG_POINTCLOUD_GETCOLORS:
-      return AnswerRequest(*static_cast<ColorBuffer*>(data), record, op, box_, PointRequestMode::kColours);
+      return AnswerRequest(*static_cast<ColorBuffer*>(data), scope, op, box_, PointRequestMode::kColours);
     default:
-      return AnswerRequest(*static_cast<VectorBuffer*>(data), record, op, box_, PointRequestMode::kPositions);
+      return AnswerRequest(*static_cast<VectorBuffer*>(data), scope, op, box_, PointRequestMode::kPositions);
   }
 }
 

@@ -12,8 +12,18 @@
 #include "viewport/manage_gl_strings.h"
 #include "viewport/vertex_bucket_store.h"
 
+struct CloudRecord;
 struct LayerBuildRecord;
 struct ParentLayerReply;
+
+// What a point request of an object hands out: every step-th point of its record over the visible
+// global index range [start, end), placed for the cloud's size.
+struct PointRequestScope {
+  CloudRecord* record = nullptr;
+  Int32 start = 0;
+  Int32 end = 0;
+  Float64 size = 0.0;
+};
 
 inline constexpr Int32 kSparvoObjectId = 1039909;
 inline constexpr Int32 kNoDataKey = -1;
@@ -44,6 +54,8 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   ~SparvoObject() override;
 
   Int32 GetDataKey() const { return dataKey_; }
+  // The scope of the object's point requests; nothing without a record or visible points.
+  std::optional<PointRequestScope> GetRequestScope(BaseObject& op);
   // Bounds of the built vertices; a position request renews them.
   BoundingBox& GetBox() { return box_; }
   VertexBucketFlags& GetVertexBucketFlags() { return renderState_; }
@@ -82,9 +94,9 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   Vector hitObjectSpace_{};         // that point in the object's frame
   Int32 dataKey_ = kNoDataKey;
   VertexBucketStore renderState_;  // the vertex buckets; a new object's are dirty
-  BoundingBox box_;          // bounds of the built vertices
-  Bool keepCache_ = false;   // the last parameter change touched display parameters only
-  Bool mergedMark_ = false;  // read from a scene file being merged, key not settled yet
+  BoundingBox box_;                // bounds of the built vertices
+  Bool keepCache_ = false;         // the last parameter change touched display parameters only
+  Bool mergedMark_ = false;        // read from a scene file being merged, key not settled yet
 };
 
 // The object's global matrix.

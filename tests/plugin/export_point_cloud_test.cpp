@@ -204,6 +204,36 @@ TEST_F(ExportTest, DecimationStepFourTakesEveryFourthPointAndAsciiEveryFourthOfT
   EXPECT_EQ(lines[2].substr(0, 12), "3.2 -0.96 0.");
 }
 
+// The file is planned and written from blocks of the cloud's points: a cloud of several blocks, with
+// hidden points in every block and the lowest and highest corners in different blocks, keeps every
+// shown point in order and its box.
+TEST_F(ExportTest, ACloudOfManyBlocksKeepsItsShownPointsInOrderAndItsCorners) {
+  constexpr Int32 kPoints = 1'200'000;
+  AddLine(kPoints);
+  Data().SetFloat(objparam::kClipRadiusFactor, 1e9);  // the band hides heights 0 and 8
+  Export(scratch_ / "cloud.laz", 2);
+  const std::optional<lastest::ReadBack> back = lastest::Read(scratch_ / "cloud.laz");
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->points.size(), size_t{kPoints} / 5 * 3 + 2);
+  size_t at = 0;
+  for (Int32 i = 0; i < kPoints; ++i) {
+    if (i % 5 == 0 || i % 5 == 4) continue;
+    const lastest::ReadPoint& p = back->points[at++];
+    ASSERT_FALSE(p.synthetic) << i;
+    ASSERT_NEAR(back->FileX(p), i * 10.0, 0.005) << i;
+    ASSERT_NEAR(back->FileZ(p), (i % 5) * 2.0, 0.005) << i;
+  }
+  const lastest::ReadPoint& low = back->points[at];
+  const lastest::ReadPoint& high = back->points[at + 1];
+  EXPECT_TRUE(low.synthetic && high.synthetic);
+  EXPECT_NEAR(back->FileX(low), 0.0, 0.005);
+  EXPECT_NEAR(back->FileY(low), -(kPoints - 1) * 3.0, 0.005);
+  EXPECT_NEAR(back->FileX(high), (kPoints - 1) * 10.0, 0.005);
+  EXPECT_NEAR(back->FileZ(high), 8.0, 0.005);
+  EXPECT_NEAR(back->header.max_x, (kPoints - 1) * 10.0, 0.005);
+  EXPECT_NEAR(back->header.min_y, -(kPoints - 1) * 3.0, 0.005);
+}
+
 TEST_F(ExportTest, HiddenPointsGiveCornerPointsAndBoxLines) {
   AddLine(10);
   // At the default settings the lowest and the highest points lie on the band's ends and are hidden.

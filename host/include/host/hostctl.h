@@ -33,6 +33,9 @@ void FailAllocations(Int64 skip, Int64 count = 1);
 void ClearAllocationFailures();
 // Live host blocks (for leak checks in tests).
 Int64 LiveAllocationCount();
+// Gives the freed large blocks the allocator keeps for reuse back to the system, so that the next
+// allocations get fresh pages, as in a process that starts (benchmarks of a first run).
+void ReleaseKeptMemory();
 
 // ---- registry ----
 // Registrations of this id are refused from now on.

@@ -153,14 +153,17 @@ void* TakeKeptMapping(size_t length) {
   return kept.first;
 }
 
-// Keeps a freed mapping for reuse, letting go of the oldest ones beyond the limits.
-void KeepMapping(void* block, size_t length) {
+// Keeps a freed mapping for reuse (unless maxMappings is 0), letting go of the oldest ones beyond
+// the limits.
+void KeepMapping(void* block, size_t length, size_t maxMappings = kKeptMappings) {
   std::vector<std::pair<void*, size_t>> released;
   {
     const std::scoped_lock lock(g_mappedMutex);
-    g_kept.emplace_back(block, length);
-    g_keptBytes += length;
-    while (!g_kept.empty() && (g_kept.size() > kKeptMappings || g_keptBytes > kKeptBytes)) {
+    if (block) {
+      g_kept.emplace_back(block, length);
+      g_keptBytes += length;
+    }
+    while (!g_kept.empty() && (g_kept.size() > maxMappings || g_keptBytes > kKeptBytes)) {
       released.push_back(g_kept.front());
       g_keptBytes -= g_kept.front().second;
       g_kept.erase(g_kept.begin());
@@ -243,6 +246,11 @@ void ClearAllocationFailures() {
 
 Int64 LiveAllocationCount() {
   return g_liveBlocks.load();
+}
+
+void ReleaseKeptMemory() {
+  KeepMapping(nullptr, 0, 0);
+  malloc_trim(0);
 }
 
 }  // namespace hostctl

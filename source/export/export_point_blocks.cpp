@@ -1,0 +1,123 @@
+#include "export/export_point_blocks.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "effects/point_effects.h"
+#include "geometry/finite.h"
+#include "maxon/parallelfor.h"
+#include "object/sparvo_object.h"
+#include "points/point_request.h"
+
+namespace {
+
+// The display's effects are independent from point to point: a block takes them in pieces on every
+// thread.
+constexpr Int kPointsPerPiece = Int(1) << 16;
+
+template <typename PieceWork>
+void ForEachPiece(Int count, const PieceWork& work) {
+  const Int pieces = (count + kPointsPerPiece - 1) / kPointsPerPiece;
+  maxon::ParallelFor::Dynamic(
+      0, pieces,
+      [&work, count](Int piece) {
+        const Int first = piece * kPointsPerPiece;
+        work(piece, first, std::min(kPointsPerPiece, count - first));
+      },
+      maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
+}
+
+// The camera the document's active view looks through.
+BaseObject* ActiveViewCamera(BaseDocument& doc) {
+  BaseDraw* const view = doc.GetActiveBaseDraw();
+  if (!view) return nullptr;
+  BaseObject* const camera = view->GetSceneCamera(&doc);
+  return camera ? camera : view->GetEditorCamera();
+}
+
+}  // namespace
+
+ExportPointBlocks::ExportPointBlocks(BaseObject& op, BaseDocument& doc, Int32 step, Int32 pointsPerBlock)
+    : op_(op), doc_(doc), step_(std::max(step, 1)), pointsPerBlock_(std::max(pointsPerBlock, 1)) {}
+
+ExportPointBlocks::~ExportPointBlocks() {
+  FreeVectorBuffer(positions_);
+  FreeColorBuffer(colours_);
+  FreeFloatBuffer(sizes_);
+}
+
+Int32 ExportPointBlocks::BlockStart(Int index) const {
+  return static_cast<Int32>(std::min<Int64>(end_, start_ + Int64{index} * pointsPerBlock_ * step_));
+}
+
+Int32 ExportPointBlocks::BlockEnd(Int index) const {
+  return BlockStart(index + 1);
+}
+
+Bool ExportPointBlocks::Prepare() {
+  SparvoObject* const object = op_.GetNodeData<SparvoObject>();
+  const std::optional<PointRequestScope> scope = object ? object->GetRequestScope(op_) : std::nullopt;
+  if (!scope) return false;
+  record_ = scope->record;
+  start_ = scope->start;
+  end_ = scope->end;
+  size_ = scope->size;
+  const Int64 indices = Int64{end_} - start_;
+  const Int64 indicesPerBlock = Int64{pointsPerBlock_} * step_;
+  blockCount_ = static_cast<Int>((indices + indicesPerBlock - 1) / indicesPerBlock);
+  const Int32 points = static_cast<Int32>(std::min<Int64>(pointsPerBlock_, indices));
+  if (!AllocVectorBuffer(positions_, points) || !AllocColorBuffer(colours_, points)) return false;
+  withSizes_ = AllocFloatBuffer(sizes_, points);
+
+  BoundingBox& box = object->GetBox();
+  box.Reset();
+  Int handedOut = 0;
+  for (Int b = 0; b < blockCount_; ++b) {
+    BoundingBox blockBox;
+    handedOut += FillPointRequest(*record_, op_, positions_.elements, BlockStart(b), BlockEnd(b), blockBox,
+                                  size_, PointRequestMode::kPositions, step_);
+    box.Grow(blockBox);
+  }
+  objectBox_ = box;
+  return handedOut > 0;
+}
+
+Int ExportPointBlocks::Make(Int index, BoundingBox& box) {
+  if (index < 0 || index >= blockCount_) return 0;
+  BoundingBox ignored;
+  const Int colours = FillPointRequest(*record_, op_, colours_.elements, BlockStart(index), BlockEnd(index),
+                                       ignored, size_, PointRequestMode::kColours, step_);
+  const Int positions =
+      FillPointRequest(*record_, op_, positions_.elements, BlockStart(index), BlockEnd(index), ignored, size_,
+                       PointRequestMode::kPositions, step_);
+  const Int count = std::min(colours, positions);
+  ApplyDisplayEffects(count, box);
+  return count;
+}
+
+// Takes the positions to world space and applies the display's effects to them. The box grows by
+// every position as written, in world space and after quantizing, so that it holds every written point
+// whatever the object's matrix.
+void ExportPointBlocks::ApplyDisplayEffects(Int count, BoundingBox& box) {
+  const Matrix toWorld = GetObjectMatrix(op_);
+  const BaseObject* const camera = ActiveViewCamera(doc_);
+  Vector* const positions = positions_.elements;
+  Vector32* const colours = colours_.elements;
+  Float32* const sizes = sizes_.elements;
+  std::vector<BoundingBox> pieceBoxes(static_cast<size_t>((count + kPointsPerPiece - 1) / kPointsPerPiece));
+  ForEachPiece(count, [&](Int piece, Int first, Int points) {
+    for (Int i = first; i < first + points; ++i)
+      positions[i] = toWorld * positions[i];
+    ComputePointColors(&op_, points, positions + first, colours + first, &objectBox_, nullptr, 1);
+    if (withSizes_) {
+      ComputePointSizes(&op_, points, positions + first, colours + first, sizes + first, camera, &objectBox_,
+                        nullptr, 1, true);
+      QuantizePoints(&op_, points, positions + first, nullptr, 1);
+    }
+    BoundingBox& pieceBox = pieceBoxes[static_cast<size_t>(piece)];
+    for (Int i = first; i < first + points; ++i)
+      if (IsFinite(positions[i])) pieceBox.Grow(positions[i]);
+  });
+  for (const BoundingBox& pieceBox : pieceBoxes)
+    box.Grow(pieceBox);
+}

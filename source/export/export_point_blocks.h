@@ -1,0 +1,54 @@
+// The points an export writes, made block by block: every step-th point of the object over a range
+// of its global point indices, as its point requests hand them out, taken to world space and given the
+// display's effects (colours, size factors with 0 for hidden points, quantizing). Every pass over the
+// points makes the blocks anew, so that an export holds one block beside the cloud, not a copy of it.
+#pragma once
+
+#include "c4d.h"
+#include "geometry/bounding_box.h"
+#include "points/vector_helpers.h"
+
+struct CloudRecord;
+
+class ExportPointBlocks {
+ public:
+  // Blocks of pointsPerBlock handed-out points (the last one may hold fewer).
+  ExportPointBlocks(BaseObject& op, BaseDocument& doc, Int32 step, Int32 pointsPerBlock);
+  ~ExportPointBlocks();
+  ExportPointBlocks(const ExportPointBlocks&) = delete;
+  ExportPointBlocks& operator=(const ExportPointBlocks&) = delete;
+
+  // Renews the object's box from every position handed out, as a position request does (the colour
+  // effects take it); false when the object hands out no points or the buffers cannot be had.
+  Bool Prepare();
+  Int BlockCount() const { return blockCount_; }
+
+  // Makes block index in the buffers, in place of the last one; answers the number of its points.
+  // Every position of the block that is a number grows box.
+  Int Make(Int index, BoundingBox& box);
+  Vector* Positions() const { return positions_.elements; }
+  Vector32* Colours() const { return colours_.elements; }  // linear until the caller converts them
+  // nullptr without memory for them: every point then counts as shown, unquantized.
+  const Float32* Sizes() const { return withSizes_ ? sizes_.elements : nullptr; }
+
+ private:
+  // The global point indices of block index.
+  Int32 BlockStart(Int index) const;
+  Int32 BlockEnd(Int index) const;
+  void ApplyDisplayEffects(Int count, BoundingBox& box);
+
+  BaseObject& op_;
+  BaseDocument& doc_;
+  Int32 step_;
+  Int32 pointsPerBlock_;
+  CloudRecord* record_ = nullptr;
+  Int32 start_ = 0;
+  Int32 end_ = 0;
+  Float64 size_ = 0.0;
+  Int blockCount_ = 0;
+  BoundingBox objectBox_;
+  VectorBuffer positions_;
+  ColorBuffer colours_;
+  FloatBuffer sizes_;
+  Bool withSizes_ = false;
+};
