@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -451,6 +454,46 @@ TEST_F(ScannerRenderTest, RecordingKeepsEveryRenderedPixelInRangeWithItsColour) 
   ASSERT_EQ(Render(), RENDERRESULT::OK);
   EXPECT_EQ(CountRecordedHits(g_recordedHits), 1);
   ResetRecordedHits(g_recordedHits);
+}
+
+// A scan's hand-over beside a render of a copy of the document on another thread (the ThreadSanitizer build
+// runs this suite).
+class ScanHandOverTest : public ScannerRenderTest {};
+
+// The picture viewer renders a copy made on the main thread while the scan button's render of the document
+// itself hands the hits over on the main thread: the document takes its layer, the copy's render completes
+// with the picture it gives alone, and the two share nothing unsynchronised.
+TEST_F(ScanHandOverTest, TheHandOverIntoTheDocumentLeavesARenderOfItsCopyAlone) {
+  ScanThroughTwoCubesAndAPlane(1000.0, 8);
+  camera_ = Matrix(Vector(0, 60, 20), Vector(1, 0, 0), Vector(0, 0.6, 0.8), Vector(0, -0.8, 0.6));
+  ASSERT_TRUE(hostrender::AddRegisteredVideoPosts(document_->GetActiveRenderData()));
+  struct FreeDocument {
+    void operator()(BaseDocument* doc) const { BaseDocument::Free(doc); }
+  };
+  const std::unique_ptr<BaseDocument, FreeDocument> copy(
+      static_cast<BaseDocument*>(document_->GetClone(COPYFLAGS::NONE, nullptr)));
+  ASSERT_NE(copy, nullptr);
+  hostrender::RenderSetup setup;
+  setup.width = setup.height = 16;
+  setup.camera = camera_;
+  setup.flags = kEditorRenderFlags;  // the copy is the picture viewer's own: rendered as it is
+  const auto renderCopy = [&](hostrender::RenderImage& image) {
+    std::string error;
+    return hostrender::RenderDocument(copy.get(), setup, &image, &error);
+  };
+  hostrender::RenderImage concurrent;
+  RENDERRESULT concurrentResult = RENDERRESULT::OUTOFMEMORY;
+  std::thread viewer([&] { concurrentResult = renderCopy(concurrent); });
+  const RENDERRESULT scanResult = PressAndRender();
+  viewer.join();
+
+  ASSERT_EQ(scanResult, RENDERRESULT::OK);
+  ExpectSamePoints(ScannedPoints(), ExpectedScan());
+  ASSERT_EQ(concurrentResult, RENDERRESULT::OK);
+  hostrender::RenderImage alone;
+  ASSERT_EQ(renderCopy(alone), RENDERRESULT::OK);
+  EXPECT_EQ(concurrent.pixels, alone.pixels);
+  EXPECT_NE(concurrent.pixels, std::vector<Vector32>(alone.pixels.size(), Vector32(hostview::kBackground)));
 }
 
 }  // namespace
