@@ -11,9 +11,9 @@ bash "$root/scripts/setup.sh"
 
 # Test suites (GoogleTest suite names) whose code runs on the job system's threads: the job system's
 # parallel loop itself, the point-file import, the vertex buckets, the point requests, the CPU effects,
-# the export, and every suite whose name starts with Splat. A new suite of threaded code joins by its
-# name here.
-threaded_suites='ParallelFor|LasImport|LasChunkedDecode|LoadPointFiles|TextFile|VertexBuckets|PointRequest|ObjectPointRequest|Effects|Export|LasWriter|Splat[A-Za-z0-9]*'
+# the export, a scan's hand-over beside a render of a copy of its document, and every suite whose
+# name starts with Splat. A new suite of threaded code joins by its name here.
+threaded_suites='ParallelFor|ScanHandOver|LasImport|LasChunkedDecode|LoadPointFiles|TextFile|VertexBuckets|PointRequest|ObjectPointRequest|Effects|Export|LasWriter|Splat[A-Za-z0-9]*'
 
 variant=${1:-release}
 targets=()

@@ -8,6 +8,7 @@
 #include "prefs_actions.h"
 #include "render_actions.h"
 #include "sample_cloud.h"
+#include "scan_actions.h"
 #include "value_text.h"
 #include "view_actions.h"
 
@@ -84,6 +85,7 @@ const std::vector<ActionHelp>& ActionHelpTable() {
     joined.insert(joined.end(), DocumentActionHelp().begin(), DocumentActionHelp().end());
     joined.insert(joined.end(), ViewActionHelp().begin(), ViewActionHelp().end());
     joined.insert(joined.end(), RenderActionHelp().begin(), RenderActionHelp().end());
+    joined.insert(joined.end(), ScanActionHelp().begin(), ScanActionHelp().end());
     return joined;
   }();
   return all;
@@ -94,7 +96,7 @@ bool Session::Run(const std::vector<std::string>& actions) {
     if (!RunAction(actions, &i)) return false;
     // The host's event loop runs between two things the user does.
     hostctl::PumpCoreMessages();
-    ReportCalledCommands();
+    if (!RunCalledCommands()) return false;
   }
   return true;
 }
@@ -111,6 +113,8 @@ bool Session::RunAction(const std::vector<std::string>& words, size_t* index) {
   if (handled) return drawn;
   const bool rendered = RunRenderAction(words, index, viewSetup_, &handled);
   if (handled) return rendered;
+  const bool scanned = RunScanAction(words, index, CurrentObject(), &handled);
+  if (handled) return scanned;
   if (action == "set" || action == "get" || action == "save" || action == "load" || action == "answer" ||
       action == "press") {
     if (!hasArgument) return Fail(action + " needs an argument (see --help)");
@@ -141,11 +145,15 @@ bool Session::ListPlugins() {
   return true;
 }
 
-// Host commands the plug-in ran (the editor render has no renderer to start yet).
-void Session::ReportCalledCommands() {
+// Host commands the plug-in called: each is shown, then run as the host's event loop runs it.
+bool Session::RunCalledCommands() {
   const std::vector<Int32>& called = hostctl::CalledCommands();
-  for (; reportedCommands_ < called.size(); ++reportedCommands_)
-    std::cout << "command " << called[reportedCommands_] << std::endl;
+  while (reportedCommands_ < called.size()) {
+    const Int32 id = called[reportedCommands_++];
+    std::cout << "command " << id << std::endl;
+    if (!RunHostCommand(id, viewSetup_)) return false;
+  }
+  return true;
 }
 
 BaseObject* Session::CurrentObject() {

@@ -34,7 +34,7 @@ class Session {
   bool Answer(const std::string& path);
   bool Press(const std::string& idText);
   BaseObject* CurrentObject();
-  void ReportCalledCommands();
+  bool RunCalledCommands();
 
   const ViewSetup& viewSetup_;
   size_t reportedCommands_ = 0;

@@ -163,6 +163,15 @@ class BaseArray {
   // Removes all elements but keeps the memory.
   void Flush() { Resize(0); }
 
+  // Hands the storage to the caller, who frees it with DeleteMem; the array becomes empty.
+  T* Disconnect() {
+    T* const storage = data_;
+    data_ = nullptr;
+    count_ = 0;
+    capacity_ = 0;
+    return storage;
+  }
+
   // Removes all elements and releases the memory.
   void Reset() {
     Flush();

@@ -22,6 +22,12 @@ BaseContainer* OpenScanChannel(BaseDocument& document, Int32 button) {
   return channel;
 }
 
+// The object's parameters, placed at its global matrix, for the scanner's render.
+void CopyScannerSettings(BaseObject& op, BaseContainer& channel) {
+  op.GetDataInstance()->CopyTo(&channel, COPYFLAGS::NO_BRANCHES, nullptr);
+  channel.SetMatrix(objparam::kScannerPlacement, GetObjectMatrix(op));
+}
+
 void RaiseScanFlag(BaseObject& op) {
   op.SetParameter(DescID(objparam::kScanFlag), GeData(Int32{1}), DESCFLAGS_SET::NONE);
 }
@@ -44,15 +50,17 @@ void SparvoObject::OnDescriptionCommand(BaseObject& op, Int32 button) {
       ExportObjectPoints(*this, op);
       break;
     case objparam::kScan:
-      if (channel) {
-        op.GetDataInstance()->CopyTo(channel, COPYFLAGS::NO_BRANCHES, nullptr);
-        channel->SetMatrix(objparam::kScannerPlacement, GetObjectMatrix(op));
-      }
+      if (channel) CopyScannerSettings(op, *channel);
       RaiseScanFlag(op);
       RecordChangeUndo(op);
       SetPendingHostCommand(kRenderCommandId);
       break;
     case objparam::kRecord:
+      // The recording render reads its mode and range from the channel like a scan.
+      if (channel) {
+        CopyScannerSettings(op, *channel);
+        channel->SetInt32(objparam::kScannerMode, static_cast<Int32>(ScannerMode::kRecordHits));
+      }
       RaiseScanFlag(op);
       SetPendingHostCommand(kRenderCommandId);
       break;

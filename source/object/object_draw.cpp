@@ -6,6 +6,7 @@
 #include "object/document_units.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
+#include "scanner/scan_preview.h"
 #include "viewport/handle_marker.h"
 #include "viewport/point_cloud_draw.h"
 
@@ -44,7 +45,7 @@ DRAWRESULT SparvoObject::Draw(BaseObject* op, DRAWPASS pass, BaseDraw* view, Bas
   if (!DrawsPoints(data.GetInt32(objparam::kOutputMode, 0))) return DRAWRESULT::SKIP;
   const Bool inMove = IsInMove(*help);
   if (pass != DRAWPASS::OBJECT) return ObjectData::Draw(op, pass, view, help);
-  // The scanner's preview joins here with the scanner.
+  DrawScannerOfObject(*op, *view, help->GetMg(), inMove);
   view->SetPointSize(std::ceil(data.GetFloat(objparam::kPointSize, 0.0)));
   const Float low = data.GetFloat(objparam::kRangeLow);
   const Float high = data.GetFloat(objparam::kRangeHigh);

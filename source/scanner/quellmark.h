@@ -1,12 +1,52 @@
 // The virtual laser scanner: a video post that scans the scene, or records the rendered hits, at
-// render time.
+// render time, and hands the hits over as a new layer of every point-cloud object whose scan flag is
+// set.
 #pragma once
 
+#include <atomic>
+
 #include "c4d.h"
+#include "scanner/scan_ray_store.h"
+#include "store/scan_frame.h"
 
 inline constexpr Int32 kQuellmarkId = 1039908;
 
 class Quellmark : public VideoPostData {
  public:
   static NodeData* Alloc();
+
+  VIDEOPOSTINFO GetRenderInfo(BaseVideoPost* node) override;
+  RENDERRESULT Execute(BaseVideoPost* node, VideoPostStruct* vps) override;
+  void ExecutePixel(BaseVideoPost* node, PixelPost* px, Int32 x, Int32 subx, Int32 suby) override;
+  void CalcVolumetric(BaseVideoPost* node, VolumeData* vd) override;
+  Bool RenderEngineCheck(BaseVideoPost* node, Int32 id) override;
+
+  // What the last render left (for tests and the host application's report).
+  Bool IsDisabled() const { return disabled_; }
+  Int32 GetMode() const { return mode_.load(std::memory_order_relaxed); }
+  const String& GetStatusText() const { return statusText_; }
+
+ private:
+  RENDERRESULT OpenRender(const VideoPostStruct& vps);
+  void PrepareScan(const BaseContainer& settings, VolumeData* vd);
+  // The hand-overs at the end of the frame; each answers whether it handed something over.
+  Bool HandOverRecording();
+  Bool HandOverScan();
+  void TraceScanRay(const VolumeData& vd, ScanRay& ray);
+  void FinishScan(const VolumeData& vd);
+
+  Bool disabled_ = false;
+  std::atomic<Int32> mode_{0};  // set to 0 by the render thread that finds the rays used up
+  Bool recording_ = false;      // this render records into the recorded-hit store
+  Int32 colourMode_ = 0;
+  Int32 faceMode_ = 0;
+  Float range_ = 0.0;
+  Matrix placement_;
+  Int32 maxHits_ = 8;
+  String statusText_;
+  String finishedText_;
+  ScanRayStore rays_;
+  ScanFrame scanFrame_;
+  Bool pictureViewerRender_ = false;
+  Bool editorRender_ = false;
 };

@@ -4,14 +4,10 @@
 #include "scanner/scanner_setup.h"
 
 String BuildScanDensityText(const ScannerSetup& setup) {
-  if (static_cast<Int64>(setup.columns) * setup.rows == 0) return String();
-  const Float scaledColumns = setup.columns * setup.resolution;
-  const Float scaledRows = setup.rows * setup.resolution;
-  const auto a = static_cast<Int64>(scaledColumns);
-  const auto b = static_cast<Int64>(scaledRows);
-  const Float millions = scaledRows * scaledColumns / 1000000.0;
-  return String::IntToString(a) + " x " + String::IntToString(b) + " = " +
-         String::FloatToString(millions, -1, 3) + " Mpts" + " @ " +
+  const Int64 rays = CountScanRays(setup);
+  if (rays == 0) return DescribeScanGridProblem(setup);
+  return String::IntToString(setup.columns) + " x " + String::IntToString(setup.rows) + " = " +
+         String::FloatToString(static_cast<Float>(rays) / 1000000.0, -1, 3) + " Mpts" + " @ " +
          String::FloatToString(setup.angularStep, -1, 3) + " [PtD cm/10m]";
 }
 

@@ -5,8 +5,9 @@
 
 struct ScannerSetup;
 
-// "A x B = M Mpts @ S [PtD cm/10m]": the grid counts times the resolution, the points in millions
-// and the angular step, each number with three digits after the point; empty without a grid.
+// "C x R = M Mpts @ S [PtD cm/10m]": the grid's columns and rows, its rays in millions and the
+// angular step, each Float with three digits after the point. Without a grid: why there is none
+// (empty for no scanner).
 String BuildScanDensityText(const ScannerSetup& setup);
 // Sets parameter 1039 of the object to the text.
 void SetScannerInfoText(const ScannerSetup& setup, BaseList2D& object);

@@ -1,16 +1,20 @@
 #include "scanner/scanner_setup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
 #include "object/object_parameters.h"
+#include "scanner/scan_ray.h"
 
 namespace {
 
 constexpr Float kDegreesPerRadian = 57.29577951308232;
+constexpr Float kTwoPi = 6.283185307179586;
 constexpr UInt32 kJitterSeedH = 100;
 constexpr UInt32 kJitterSeedV = 200;
+constexpr Float kLargestCount = std::numeric_limits<Int32>::max();
 
 Int32 MapPreviewStep(Int32 density) {
   switch (density) {
@@ -31,14 +35,6 @@ Int32 MapPreviewStep(Int32 density) {
   }
 }
 
-// A whole number of grid steps as an Int32; values beyond its range (or not finite) give 0.
-Int32 GridCount(Float value) {
-  if (!std::isfinite(value) || value <= std::numeric_limits<Int32>::min() ||
-      value >= std::numeric_limits<Int32>::max())
-    return 0;
-  return static_cast<Int32>(value);
-}
-
 // The ordered range of two angles; false when both ends are equal.
 Bool ReadRange(const BaseContainer& data, Int32 lowId, Int32 highId, Float& low, Float& high) {
   low = data.GetFloat(lowId);
@@ -48,9 +44,45 @@ Bool ReadRange(const BaseContainer& data, Int32 lowId, Int32 highId, Float& low,
   return true;
 }
 
-Int32 StepsOver(Float resolution, Float low, Float high) {
-  return GridCount(std::ceil(resolution * high * kDegreesPerRadian) -
-                   std::floor(resolution * low * kDegreesPerRadian));
+// Grid steps over an angle range, as a Float so that counts beyond Int32 are seen.
+Float StepsOver(Float resolution, Float low, Float high) {
+  return std::ceil(resolution * high * kDegreesPerRadian) - std::floor(resolution * low * kDegreesPerRadian);
+}
+
+Bool UsesPatternSize(Int32 mode) {
+  switch (static_cast<ScannerMode>(mode)) {
+    case ScannerMode::kRayPattern3:
+    case ScannerMode::kRayPattern4:
+    case ScannerMode::kRayPattern5:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Distance between two origins on the line of modes 1063 and 1064: one angular step at the size.
+Float LineSpacing(const ScannerSetup& setup) {
+  return setup.size * (kTwoPi / (setup.resolution * 360.0));
+}
+
+Bool Refuse(ScannerSetup& setup, ScanGridProblem problem) {
+  setup.problem = problem;
+  setup.columns = setup.rows = 0;
+  setup.columnStep = setup.rowStep = 1.0;
+  return false;
+}
+
+// Sets the grid counts, or names why they cannot be.
+Bool SetGridCounts(ScannerSetup& setup, Float columns, Float rows) {
+  if (!(columns >= 1.0)) return Refuse(setup, ScanGridProblem::kEmptyHorizontalRange);
+  if (!(rows >= 1.0)) return Refuse(setup, ScanGridProblem::kEmptyVerticalRange);
+  if (columns > kLargestCount || rows > kLargestCount || columns * rows > static_cast<Float>(MaxScanRays()))
+    return Refuse(setup, ScanGridProblem::kTooManyRays);
+  setup.columns = static_cast<Int32>(columns);
+  setup.rows = static_cast<Int32>(rows);
+  setup.columnStep = 1.0 / setup.columns;
+  setup.rowStep = 1.0 / setup.rows;
+  return true;
 }
 
 }  // namespace
@@ -62,7 +94,8 @@ void InitScannerSetup(ScannerSetup& setup) {
 }
 
 Bool ReadScannerSettings(ScannerSetup& setup, const BaseContainer* data, const Matrix& placement) {
-  if (!data) return false;
+  setup.problem = ScanGridProblem::kNone;
+  if (!data) return Refuse(setup, ScanGridProblem::kNoSettings);
   setup.mode = data->GetInt32(objparam::kScannerMode);
   if (setup.mode == 0) return true;
   setup.jitterRandomH.Init(kJitterSeedH);
@@ -78,25 +111,70 @@ Bool ReadScannerSettings(ScannerSetup& setup, const BaseContainer* data, const M
   setup.size = std::ceil(data->GetFloat(objparam::kScanPatternSize));
 
   if (!ReadRange(*data, objparam::kScanHorizontalStart, objparam::kScanHorizontalEnd, setup.hMin, setup.hMax))
-    return false;
-  setup.columns = StepsOver(setup.resolution, setup.hMin, setup.hMax);
+    return Refuse(setup, ScanGridProblem::kEmptyHorizontalRange);
   if (!ReadRange(*data, objparam::kScanVerticalStart, objparam::kScanVerticalEnd, setup.vMin, setup.vMax))
-    return false;
-  setup.rows = StepsOver(setup.resolution, setup.vMin, setup.vMax);
+    return Refuse(setup, ScanGridProblem::kEmptyVerticalRange);
+  const Bool sizeUsed = UsesPatternSize(setup.mode);
+  for (const Float value :
+       {setup.hMin, setup.hMax, setup.vMin, setup.vMax, setup.jitter, sizeUsed ? setup.size : 0.0})
+    if (!std::isfinite(value)) return Refuse(setup, ScanGridProblem::kNotANumber);
+  if (setup.resolution < 1.0) return Refuse(setup, ScanGridProblem::kResolutionBelowOne);
   setup.angularStep = 62.83185307179586 / (setup.resolution * 360.0);
+  if (sizeUsed && !(setup.size > 0.0)) return Refuse(setup, ScanGridProblem::kNoPatternSize);
 
+  Float columns = StepsOver(setup.resolution, setup.hMin, setup.hMax);
+  Float rows = StepsOver(setup.resolution, setup.vMin, setup.vMax);
   if (setup.mode == static_cast<Int32>(ScannerMode::kRayPattern5)) {
-    const Int32 n = GridCount(std::ceil(std::ceil(setup.size) / setup.angularStep));
-    setup.columns = setup.rows = n;
+    // A square of n by n parallel rays, n the size in angular steps.
+    columns = rows = std::ceil(setup.size / setup.angularStep);
     setup.gridHalfWidth = setup.size * 0.5;
-    setup.gridHalfHeight = setup.size / (static_cast<Float>(n) / static_cast<Float>(n)) * 0.5;
+    setup.gridHalfHeight = setup.size * 0.5;
   } else if (setup.mode == static_cast<Int32>(ScannerMode::kRayPattern3) ||
              setup.mode == static_cast<Int32>(ScannerMode::kRayPattern4)) {
-    const Float spacing = setup.size * 6.283185307179586 / (setup.resolution * 360.0);
-    setup.rows = GridCount(std::floor(setup.size / spacing));
-    setup.lineHalfLength = spacing * 0.5 * setup.rows;
+    rows = std::floor(setup.size / LineSpacing(setup));
   }
-  setup.columnStep = setup.columns > 0 ? 1.0 / setup.columns : 1.0;
-  setup.rowStep = setup.rows > 0 ? 1.0 / setup.rows : 1.0;
-  return setup.columns > 0 && setup.rows > 0;
+  if (!SetGridCounts(setup, columns, rows)) return false;
+  if (setup.mode == static_cast<Int32>(ScannerMode::kRayPattern3) ||
+      setup.mode == static_cast<Int32>(ScannerMode::kRayPattern4))
+    setup.lineHalfLength = LineSpacing(setup) * 0.5 * setup.rows;
+  return true;
+}
+
+Int64 CountScanRays(const ScannerSetup& setup) {
+  return static_cast<Int64>(setup.columns) * setup.rows;
+}
+
+Int64 MaxScanRays() {
+  // A ray, one hit in its list and the point that hit becomes in the layer.
+  constexpr Int64 kBytesPerRay = sizeof(ScanRay) + sizeof(ScanHit) + sizeof(Vector) + sizeof(Vector32);
+  constexpr Int64 kWithoutFigures = Int64{1} << 26;
+  BaseContainer stat;
+  const Bool known = QueryMemoryStat(stat);
+  const Int64 totalBytes = known ? Int64{stat.GetInt32(MEMORYSTAT_TOTAL_KB)} * 1024 : 0;
+  const Int64 byMemory = totalBytes > 0 ? totalBytes / 2 / kBytesPerRay : kWithoutFigures;
+  return std::min<Int64>(byMemory, std::numeric_limits<Int32>::max());
+}
+
+String DescribeScanGridProblem(const ScannerSetup& setup) {
+  switch (setup.problem) {
+    case ScanGridProblem::kNone:
+    case ScanGridProblem::kNoSettings:
+      return String();
+    case ScanGridProblem::kEmptyHorizontalRange:
+      return String("No scan: the horizontal angle range is empty");
+    case ScanGridProblem::kEmptyVerticalRange:
+      return String("No scan: the vertical angle range is empty");
+    case ScanGridProblem::kResolutionBelowOne:
+      return String("No scan: the resolution is below 1 step per degree");
+    case ScanGridProblem::kNotANumber:
+      return String("No scan: an angle, the size or the jitter is not a finite number");
+    case ScanGridProblem::kNoPatternSize:
+      return String("No scan: the size of the ray pattern is 0");
+    case ScanGridProblem::kTooManyRays:
+      return String("No scan: more rays than this machine can hold (at most ") +
+             String::IntToString(MaxScanRays()) + ")";
+    case ScanGridProblem::kNoMemory:
+      return String("No scan: there is no memory for the rays");
+  }
+  return String();
 }

@@ -4,6 +4,19 @@
 
 #include "c4d.h"
 
+// Why settings give no ray grid.
+enum class ScanGridProblem : Int32 {
+  kNone,
+  kNoSettings,
+  kEmptyHorizontalRange,
+  kEmptyVerticalRange,
+  kResolutionBelowOne,
+  kNotANumber,     // an angle, the size or the jitter is not a finite number
+  kNoPatternSize,  // modes 1063-1065 with a size of 0 or less
+  kTooManyRays,    // more rays than the machine can hold (or than a layer can take)
+  kNoMemory,       // the rays could not be allocated
+};
+
 struct ScannerSetup {
   Matrix placement;           // scanner placement in world space
   Int32 mode = 0;             // parameter 1024; 0: no scanner
@@ -22,11 +35,20 @@ struct ScannerSetup {
   Float gridHalfWidth = 0.0, gridHalfHeight = 0.0;
   Random jitterRandomH;
   Random jitterRandomV;
+  ScanGridProblem problem = ScanGridProblem::kNone;  // set when the read fails
 };
 
 // A fresh record: identity placement, resolution 1, steps 1, no grid, both generators seeded 100.
 void InitScannerSetup(ScannerSetup& setup);
 // Fills the record from a parameter container and a placement. True when a grid can be built, or
-// when the mode is 0; false without a container, for an empty angle range or a grid without columns
-// or rows.
+// when the mode is 0; false, with the problem named in the record and no columns or rows, without a
+// container, for an empty or unusable angle range, a resolution below 1, a pattern without size or a
+// grid larger than MaxScanRays.
 Bool ReadScannerSettings(ScannerSetup& setup, const BaseContainer* data, const Matrix& placement);
+// The rays of the setup's grid (0 without a grid).
+Int64 CountScanRays(const ScannerSetup& setup);
+// The most rays a grid may have here: what half of the machine's memory holds, and never more than
+// one layer can take as points.
+Int64 MaxScanRays();
+// What the user reads when the settings give no grid: "" for none, else a sentence naming the cause.
+String DescribeScanGridProblem(const ScannerSetup& setup);

@@ -87,13 +87,21 @@ TEST_F(ObjectMessagesTest, RecordButtonWithoutRenderSettingsStillQueuesTheRender
   EXPECT_EQ(GetPendingHostCommand(), 12163);
 }
 
-TEST_F(ObjectMessagesTest, RecordButtonLeavesOnlyTheButtonInTheChannel) {
+// The record button hands the recording render the object's settings as the scan button does, with
+// the mode that records whatever the object's scanner mode is.
+TEST_F(ObjectMessagesTest, RecordButtonHandsTheRecordingItsSettings) {
   BaseObject* op = NewCloud();
+  op->GetDataInstance()->SetInt32(1024, 1063);
+  op->GetDataInstance()->SetFloat(1029, 55.0);
+  op->SetMg(MatrixMove(Vector(1, 2, 3)));
   ScanChannel(document_);
   hostctl::PressButton(op, 1060);
   ASSERT_NE(ScanChannel(document_), nullptr);
-  EXPECT_EQ(ScanChannel(document_)->GetCount(), 1);
   EXPECT_EQ(ScanChannel(document_)->GetInt32(2000), 1060);
+  EXPECT_EQ(ScanChannel(document_)->GetInt32(1024), 1060);
+  EXPECT_EQ(ScanChannel(document_)->GetFloat(1029), 55.0);
+  EXPECT_EQ(ScanChannel(document_)->GetMatrix(1036).off, Vector(1, 2, 3));
+  EXPECT_EQ(op->GetDataInstance()->GetInt32(1024), 1063);
 }
 
 TEST_F(ObjectMessagesTest, PickButtonsArmTheirClipFramePoint) {
@@ -179,11 +187,11 @@ TEST_F(ObjectMessagesTest, ScannerModeAndResolutionRewriteTheScannerText) {
   Set(op, 1024, Int32{1061});
   EXPECT_EQ(Text(op, 1039), String("360 x 180 = 0.065 Mpts @ 0.175 [PtD cm/10m]"));
   Set(op, 1038, 2.0);
-  EXPECT_EQ(Text(op, 1039), String("1440 x 720 = 1.037 Mpts @ 0.087 [PtD cm/10m]"));
+  EXPECT_EQ(Text(op, 1039), String("720 x 360 = 0.259 Mpts @ 0.087 [PtD cm/10m]"));
   // An empty angle range builds no grid: the text stays.
   Set(op, 1026, 0.0);
   Set(op, 1038, 3.0);
-  EXPECT_EQ(Text(op, 1039), String("1440 x 720 = 1.037 Mpts @ 0.087 [PtD cm/10m]"));
+  EXPECT_EQ(Text(op, 1039), String("720 x 360 = 0.259 Mpts @ 0.087 [PtD cm/10m]"));
 }
 
 // A first layer from 10 to 11 degrees east on the equator is about 111319.49 m wide.

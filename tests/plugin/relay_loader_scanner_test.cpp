@@ -138,7 +138,7 @@ TEST_F(ScannerSetupTest, ResolutionIsAWholeNumber) {
   data_.SetInt32(1024, 1061);
   data_.SetFloat(1038, 0.5);
   EXPECT_FALSE(Read());
-  EXPECT_EQ(BuildScanDensityText(setup_), String());
+  EXPECT_EQ(BuildScanDensityText(setup_), String("No scan: the resolution is below 1 step per degree"));
 }
 
 TEST_F(ScannerSetupTest, PatternModesSizeTheirGrids) {

@@ -1,0 +1,8 @@
+// The point-cloud objects of a document that take the next scan.
+#pragma once
+
+#include "c4d.h"
+
+// Appends every object of the sibling list that starts at first, and of their subtrees (children
+// before their parent), whose type is the given one and whose scan flag (1021, else 1004) is set.
+void CollectFlaggedClouds(BaseObject* first, AtomArray& clouds, Int32 type);

@@ -1,0 +1,87 @@
+// The end of a scanner render's frame: the recorded or scanned hits become a layer of every
+// point-cloud object whose scan flag is set.
+#include <algorithm>
+#include <limits>
+
+#include "object/object_messages.h"
+#include "object/object_parameters.h"
+#include "scanner/quellmark.h"
+#include "scanner/recorded_hits.h"
+#include "store/layer_build_record.h"
+
+namespace {
+
+constexpr Int64 kMostLayerPoints = std::numeric_limits<Int32>::max();
+constexpr Int32 kGreyByDistance = 5;
+
+// Sends the layer to every point-cloud object of the document, then asks for a redraw.
+void Broadcast(BaseDocument& doc, LayerBuildRecord& build) {
+  doc.MultiMessage(MULTIMSG_ROUTE::BROADCAST, MSG_POINTCLOUD_SCANRESULT, &build);
+  EventAdd(EVENT::FORCEREDRAW);
+}
+
+Float32 GreyOf(Float distance, Float nearest, Float farthest) {
+  if (nearest == farthest) return distance < nearest ? 0.0f : 1.0f;
+  return static_cast<Float32>(std::clamp((distance - nearest) / (farthest - nearest), 0.0, 1.0));
+}
+
+}  // namespace
+
+Bool Quellmark::HandOverRecording() {
+  if (!recording_ || CountRecordedHits(g_recordedHits) == 0) return false;
+  recording_ = false;
+  BaseDocument* const doc = GetActiveDocument();
+  if (!doc) return true;  // the hits wait in the store until the next recording
+  TakenRecordedHits taken = TakeRecordedHits(g_recordedHits);
+  LayerBuildRecord build;
+  InitLayerBuildRecord(build);
+  build.positions = taken.positions;
+  build.colours = taken.colours;
+  build.count = static_cast<Int32>(std::min<Int64>(taken.count, kMostLayerPoints));
+  build.box = taken.box;
+  build.scanFrame = scanFrame_;
+  build.key = pictureViewerRender_ ? kScanKindPictureViewer : kScanKindEditor;
+  Broadcast(*doc, build);
+  ResetRecordedHits(g_recordedHits);
+  FreeLayerBuildRecord(build);
+  return true;
+}
+
+Bool Quellmark::HandOverScan() {
+  if (rays_.hitTotal == 0) return false;
+  BaseDocument* const doc = GetActiveDocument();
+  if (!doc) {
+    FreeScanRays(rays_);
+    EventAdd(EVENT::FORCEREDRAW);
+    return true;
+  }
+  LayerBuildRecord build;
+  InitLayerBuildRecord(build);
+  build.key = kScanKindEditor;
+  build.box = rays_.box;
+  build.scanFrame = scanFrame_;
+  const Int64 total = rays_.hitTotal;
+  build.positions = NewMem<Vector>(total);
+  build.colours = NewMem<Vector32>(total);
+  if (build.positions && build.colours) {
+    // All first hits in ray order, then all second hits, and so on.
+    Int64 written = 0;
+    for (Int32 k = 0; k <= rays_.highestHitIndex; ++k) {
+      for (Int64 i = 0; i < rays_.rayCount; ++i) {
+        const ScanRay& ray = rays_.rays[i];
+        if (ray.hitCount <= k) continue;
+        const ScanHit& hit = ray.hits[k];
+        build.positions[written] = ray.origin + ray.direction * hit.distance;
+        build.colours[written++] =
+            colourMode_ == kGreyByDistance
+                ? Vector32(GreyOf(hit.distance, rays_.minHitDistance, rays_.maxHitDistance))
+                : hit.colour;
+      }
+    }
+    build.count = static_cast<Int32>(written);
+  }
+  if (build.count > 0) Broadcast(*doc, build);
+  FreeScanRays(rays_);
+  FreeLayerBuildRecord(build);
+  return true;
+}

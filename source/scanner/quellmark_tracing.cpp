@@ -1,0 +1,107 @@
+// The scan itself: the render threads take the scanner's rays one by one inside their first
+// volumetric samples and trace each through the scene's surfaces.
+#include <algorithm>
+#include <cmath>
+
+#include "scanner/quellmark.h"
+
+namespace {
+
+// Ray kinds whose samples the scanner leaves alone.
+constexpr RAYBIT kSecondaryRays = RAYBIT::REFLECTION | RAYBIT::TRANSPARENCY | RAYBIT::GI | RAYBIT::AO;
+
+enum ColourMode : Int32 { kNormal = 1, kUvw = 2, kIncidence = 3, kShadedByIncidence = 4 };
+enum FaceMode : Int32 { kBothSides = 0, kFacingSides = 1, kBackSides = 2 };
+
+Vector Clamped(const Vector& v) {
+  return {std::clamp(v.x, 0.0, 1.0), std::clamp(v.y, 0.0, 1.0), std::clamp(v.z, 0.0, 1.0)};
+}
+
+Bool Keeps(Int32 faceMode, Bool facing) {
+  switch (faceMode) {
+    case kBothSides:
+      return true;
+    case kFacingSides:
+      return facing;
+    case kBackSides:
+      return !facing;
+    default:
+      return false;
+  }
+}
+
+// The colour a hit keeps, by the scan's colour mode (before clamping).
+Vector HitColour(const VolumeData& vd, Int32 colourMode, const SurfaceIntersection& si, const Vector& surface,
+                 const Vector& normal, const Vector& direction) {
+  const Float incidence = std::abs(Dot(normal, direction));
+  switch (colourMode) {
+    case kNormal:
+      return normal;
+    case kUvw: {
+      const RayObject* const object = vd.GetObj(si.hitid.GetObjectIndex());
+      if (object && object->texcnt > 0 && object->texture)
+        return vd.GetPointUVW(object->texture[0], si.hitid, si.p);
+      return surface;
+    }
+    case kIncidence:
+      return Vector(incidence);
+    case kShadedByIncidence:
+      return surface * incidence;
+    default:
+      return surface;
+  }
+}
+
+}  // namespace
+
+void Quellmark::CalcVolumetric(BaseVideoPost* /*node*/, VolumeData* vd) {
+  if (!vd) return;
+  vd->trans = Vector(1.0);
+  if (GetMode() == 0 || (vd->raybits & kSecondaryRays) != RAYBIT::NONE) return;
+  Int32 reported = -1;
+  Int64 index = 0;
+  while (ScanRay* const ray = NextScanRay(rays_, &index)) {
+    const Float32 share = static_cast<Float32>(index + 1) / static_cast<Float32>(rays_.rayCount);
+    const auto percent = static_cast<Int32>(share * 100.0f);
+    if (percent != reported) {
+      reported = percent;
+      vd->StatusSetBar(percent * 0.01);
+      vd->StatusSetText(statusText_);
+    }
+    TraceScanRay(*vd, *ray);
+  }
+  FinishScan(*vd);
+}
+
+void Quellmark::FinishScan(const VolumeData& vd) {
+  Int32 running = GetMode();
+  // Only the first thread to find the rays used up ends the render.
+  if (running == 0 || !mode_.compare_exchange_strong(running, 0)) return;
+  vd.SkipRenderProcess();
+  vd.StatusSetText(finishedText_);
+}
+
+void Quellmark::TraceScanRay(const VolumeData& vd, ScanRay& scanRay) {
+  Ray ray;
+  ray.p = scanRay.origin;
+  ray.v = scanRay.direction;
+  SurfaceIntersection si;
+  if (!vd.TraceGeometry(&ray, range_, RayHitID(), &si)) return;
+  for (Int32 i = 0; si.hitid && i < maxHits_; ++i) {
+    SurfaceData surface;
+    vd.GetSurfaceData(&surface, 0, false, false, false, &ray, si);
+    const Vector normal = surface.bumpn;
+    const Float distance = (si.p - scanRay.origin).GetLength();
+    if (Keeps(faceMode_, Dot(normal, scanRay.direction) <= 0.0)) {
+      const Vector colour =
+          Clamped(HitColour(vd, colourMode_, si, Clamped(surface.col), normal, scanRay.direction));
+      StoreScanHit(rays_, scanRay, maxHits_, {distance, normal, Vector32(colour)}, si.p);
+    }
+    // On through the surface, with what is left of the range.
+    const Float left = range_ - distance;
+    if (!(left > 0.0)) return;
+    ray.p = si.p;
+    const RayHitID passed = si.hitid;
+    if (!vd.TraceGeometry(&ray, left, passed, &si)) return;
+  }
+}

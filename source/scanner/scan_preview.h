@@ -1,0 +1,20 @@
+// The scanner's preview in the viewport: where the rays of the later scan go, as handles at the
+// object.
+#pragma once
+
+#include "c4d.h"
+
+struct ScannerSetup;
+
+// The distance between two drawn inner rays, in grid steps: the preview step, doubled for the dense
+// planar grid and again while the view moves; at least 1 whatever the step.
+Int32 ScanPreviewSpacing(const ScannerSetup& setup, Bool moving);
+
+// Draws the preview of a read setup: every edge ray of the grid and the inner rays on every
+// ScanPreviewSpacing-th column and row, in the setup's placement.
+void DrawScanPreview(ScannerSetup& setup, BaseDraw& view, BaseObject& object, Bool moving);
+
+// The scanner's part of the object's drawing: unless the object records (mode 1060), reads the setup
+// from the object's parameters at its global matrix, draws the preview when it has one, and refreshes
+// the information text 1039.
+void DrawScannerOfObject(BaseObject& object, BaseDraw& view, const Matrix& globalMatrix, Bool moving);
