@@ -25,8 +25,8 @@ case $variant in
         flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPARVO_TSAN=ON -DSPARVO_BUILD_BENCH=OFF)
         targets=(--target host_tests plugin_tests)
         ctest_args=(-R "(^|/)(${threaded_suites})Test\\.")
-        # A report fails the test that caused it.
-        export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+        # A report fails the test that caused it; reports inside uninstrumented libraries are suppressed.
+        export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp ${TSAN_OPTIONS:-}"
         ;;
     *) echo "usage: scripts/test.sh [release|asan|tsan]" >&2; exit 2 ;;
 esac
