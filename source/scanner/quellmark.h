@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "c4d.h"
 #include "scanner/scan_ray_store.h"
@@ -34,9 +35,13 @@ class Quellmark : public VideoPostData {
   Bool HandOverScan();
   void TraceScanRay(const VolumeData& vd, ScanRay& ray);
   void FinishScan(const VolumeData& vd);
+  // Progress while the scan runs; a thread still tracing its last ray never writes over the text of
+  // the thread that finished the scan.
+  void ReportScanProgress(const VolumeData& vd, Int32 percent);
 
   Bool disabled_ = false;
   std::atomic<Int32> mode_{0};  // set to 0 by the render thread that finds the rays used up
+  std::mutex statusLock_;       // orders the progress texts before the finished text
   Bool recording_ = false;      // this render records into the recorded-hit store
   Int32 colourMode_ = 0;
   Int32 faceMode_ = 0;

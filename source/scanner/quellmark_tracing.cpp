@@ -65,15 +65,22 @@ void Quellmark::CalcVolumetric(BaseVideoPost* /*node*/, VolumeData* vd) {
     const auto percent = static_cast<Int32>(share * 100.0f);
     if (percent != reported) {
       reported = percent;
-      vd->StatusSetBar(percent * 0.01);
-      vd->StatusSetText(statusText_);
+      ReportScanProgress(*vd, percent);
     }
     TraceScanRay(*vd, *ray);
   }
   FinishScan(*vd);
 }
 
+void Quellmark::ReportScanProgress(const VolumeData& vd, Int32 percent) {
+  const std::lock_guard<std::mutex> lock(statusLock_);
+  if (GetMode() == 0) return;
+  vd.StatusSetBar(percent * 0.01);
+  vd.StatusSetText(statusText_);
+}
+
 void Quellmark::FinishScan(const VolumeData& vd) {
+  const std::lock_guard<std::mutex> lock(statusLock_);
   Int32 running = GetMode();
   // Only the first thread to find the rays used up ends the render.
   if (running == 0 || !mode_.compare_exchange_strong(running, 0)) return;
