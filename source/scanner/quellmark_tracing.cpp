@@ -85,6 +85,7 @@ void Quellmark::FinishScan(const VolumeData& vd) {
   // Only the first thread to find the rays used up ends the render.
   if (running == 0 || !mode_.compare_exchange_strong(running, 0)) return;
   vd.SkipRenderProcess();
+  vd.StatusSetBar(1.0);
   vd.StatusSetText(finishedText_);
 }
 
