@@ -86,7 +86,7 @@ struct RayObject {
   Matrix mg;  // object to world
   Int32 pcnt = 0;
   Int32 vcnt = 0;
-  const Vector* padr = nullptr;    // world-space points
+  const Vector* padr = nullptr;    // world-space points (an instance's: its reference's, placed by mg)
   const CPolygon* vadr = nullptr;  // the polygons
   Int32 texcnt = 0;
   TexData* const* texture = nullptr;  // the object's materials, the first one on top

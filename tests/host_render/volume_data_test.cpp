@@ -1,6 +1,7 @@
 // The services a render's VolumeData offers the video posts: the ray objects with their source
 // objects, tracing with a last hit, surface data, illumination, and the mapping between screen and
 // camera space.
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -90,6 +91,59 @@ TEST_F(VolumeDataTest, RayObjectsNameTheObjectTheirGeometryComesFrom) {
     EXPECT_EQ(vd.GetObj(1)->texcnt, 1);
     EXPECT_EQ(vd.GetObj(2), nullptr);
     EXPECT_EQ(vd.Obj_to_Num(nullptr), -1);
+  }));
+}
+
+// A multi-instance object: every instance a ray object of its own linked to the instance object, all
+// placing one sphere of radius 1 by their matrices.
+TEST_F(VolumeDataTest, EachInstanceIsARayObjectPlacingTheReferenceByItsMatrix) {
+  InstanceObject* instances = InstanceObject::Alloc();
+  ASSERT_NE(instances, nullptr);
+  doc_->InsertObject(instances, nullptr, nullptr);
+  BaseObject* sphere = BaseObject::Alloc(Osphere);
+  ASSERT_NE(sphere, nullptr);
+  sphere->InsertUnder(instances);
+  sphere->SetParameter(DescID(PRIM_SPHERE_RAD), GeData(1.0), DESCFLAGS_SET::NONE);
+  ASSERT_TRUE(instances->SetReferenceObject(sphere));
+  instances->GetDataInstance()->SetInt32(INSTANCEOBJECT_RENDERINSTANCE_MODE,
+                                         INSTANCEOBJECT_MULTIINSTANCE_MODE);
+  instances->SetMl(MatrixMove(Vector(0, 5, 0)));
+  maxon::BaseArray<Matrix> matrices;
+  ASSERT_TRUE(matrices.Append(MatrixMove(Vector(0, 0, 0))));
+  // Stretched threefold along z.
+  ASSERT_TRUE(matrices.Append(Matrix(Vector(10, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 3))));
+  // Squashed flat: nothing meets it, yet it keeps its place in the list.
+  ASSERT_TRUE(matrices.Append(Matrix(Vector(20, 0, 0), Vector(), Vector(), Vector())));
+  ASSERT_TRUE(instances->SetInstanceMatrices(matrices));
+  ASSERT_TRUE(Probe([instances](VolumeData& vd, BaseDocument&) {
+    ASSERT_EQ(vd.GetObjCount(), 3);
+    for (Int32 i = 0; i < 3; ++i) {
+      ASSERT_NE(vd.GetObj(i), nullptr);
+      EXPECT_EQ(vd.Obj_to_Num(vd.GetObj(i)), i);
+      EXPECT_EQ(vd.GetObj(i)->link->GetType(), Oinstance);
+      EXPECT_EQ(vd.GetObj(i)->link->GetName(), instances->GetName());
+    }
+    const auto trace = [&vd](const Vector& from, const Vector& direction, SurfaceIntersection* si) {
+      Ray ray;
+      ray.p = from;
+      ray.v = direction;
+      return vd.TraceGeometry(&ray, 1000.0, RayHitID(), si);
+    };
+    SurfaceIntersection si;
+    ASSERT_TRUE(trace(Vector(0, 5, -100), Vector(0, 0, 1), &si));
+    EXPECT_EQ(si.hitid.GetObjectIndex(), 0);
+    EXPECT_NEAR(si.dist, 99.0, 1e-3);
+    ASSERT_TRUE(trace(Vector(10, 5, -100), Vector(0, 0, 1), &si));
+    EXPECT_EQ(si.hitid.GetObjectIndex(), 1);
+    EXPECT_NEAR(si.dist, 97.0, 1e-3);
+    // The stretched sphere's side faces x three times as much as z (the facets of the mesh aside).
+    const Float side = std::sqrt(0.5);
+    ASSERT_TRUE(trace(Vector(100, 5, 3.0 * side), Vector(-1, 0, 0), &si));
+    EXPECT_EQ(si.hitid.GetObjectIndex(), 1);
+    EXPECT_NEAR(si.p.x, 10.0 + side, 0.01);
+    const Vector facing = si.f_normal.x < 0.0 ? -si.f_normal : si.f_normal;
+    EXPECT_TRUE(Near(facing, Vector(3.0, 0.0, 1.0).GetNormalized(), 0.1)) << facing.x << " " << facing.z;
+    EXPECT_FALSE(trace(Vector(20, 5, -100), Vector(0, 0, 1), &si));
   }));
 }
 

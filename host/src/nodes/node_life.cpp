@@ -1,6 +1,7 @@
 // Node life: destroying nodes with their children and plug-in data, attaching plug-in data.
 #include <new>
 
+#include "c4d_instanceobject.h"
 #include "c4d_nodedata.h"
 #include "host_internal.h"
 
@@ -66,6 +67,14 @@ Bool HostNodeAccess::CopyObjectState(const BaseObject* from, BaseObject* to) {
 }
 
 Bool HostNodeAccess::CopyGeometry(const BaseObject* from, BaseObject* to) {
+  // An instance object's instances are its own data, copied with it (a render's copy of the document
+  // shows them without a generator making them again).
+  if (const auto* instances = dynamic_cast<const InstanceObject*>(from)) {
+    auto* target = dynamic_cast<InstanceObject*>(to);
+    return !target ||
+           (target->SetInstanceMatrices(instances->matrices_) &&
+            (instances->colours_.GetCount() == 0 || target->SetInstanceColors(instances->colours_)));
+  }
   const auto* points = dynamic_cast<const PointObject*>(from);
   auto* target = dynamic_cast<PointObject*>(to);
   if (!points || !target) return true;

@@ -64,7 +64,8 @@ Bool RenderScene::CollectGenerated(BaseObject& op, BaseObject* source, const Mat
   return false;
 }
 
-// Every instance is a ray object of its own, linked to the instance object.
+// Every instance is a ray object of its own, linked to the instance object; all of them share the
+// reference sphere's mesh, which each places by its matrix.
 void RenderScene::AddInstancePieces(const InstanceObject& instances, BaseObject* source, const Matrix& mg,
                                     TextureTag* texture) {
   const BaseObject* reference = instances.GetReferenceObject(nullptr);
@@ -75,8 +76,11 @@ void RenderScene::AddInstancePieces(const InstanceObject& instances, BaseObject*
       hostgeometry::MakePrimitive(hostgeometry::Primitive::Sphere, Vector(), 2.0 * radius);
   if (!sphere) return;
   madeGeometry_.emplace_back(sphere);
-  for (Int i = 0; i < instances.GetInstanceCount(); ++i)
-    AddPiece(*sphere, source, mg * instances.GetInstanceMatrix(i), texture);
+  const std::shared_ptr<const PieceMesh> mesh = MeshOf(*sphere, Matrix());
+  for (Int i = 0; i < instances.GetInstanceCount(); ++i) {
+    const Matrix toWorld = mg * instances.GetInstanceMatrix(i);
+    AddMeshPiece(mesh, *sphere, source, toWorld, texture, &toWorld);
+  }
 }
 
 // One marker (an octahedron) per guide at its root, in one ray object; each polygon knows its guide.

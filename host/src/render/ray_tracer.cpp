@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace hostrender {
 
@@ -19,33 +20,52 @@ void Release(RTCDevice device, RTCScene scene) {
   if (device) rtcReleaseDevice(device);
 }
 
-Bool AddPiece(RTCDevice device, RTCScene scene, const RenderPiece& piece, unsigned int id) {
+// The quads of a mesh as a geometry (a triangle repeats its third point).
+RTCGeometry NewMeshGeometry(RTCDevice device, const PieceMesh& mesh) {
   RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_QUAD);
-  if (!geometry) return false;
+  if (!geometry) return nullptr;
   auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(
-      geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), piece.worldPoints.size()));
+      geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), mesh.points.size()));
   auto* indices = static_cast<unsigned int*>(rtcSetNewGeometryBuffer(
-      geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT4, 4 * sizeof(unsigned int), piece.polygons.size()));
+      geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT4, 4 * sizeof(unsigned int), mesh.polygons.size()));
   if (!vertices || !indices) {
     rtcReleaseGeometry(geometry);
-    return false;
+    return nullptr;
   }
-  for (size_t i = 0; i < piece.worldPoints.size(); ++i) {
-    vertices[i * 3] = static_cast<float>(piece.worldPoints[i].x);
-    vertices[i * 3 + 1] = static_cast<float>(piece.worldPoints[i].y);
-    vertices[i * 3 + 2] = static_cast<float>(piece.worldPoints[i].z);
+  for (size_t i = 0; i < mesh.points.size(); ++i) {
+    vertices[i * 3] = static_cast<float>(mesh.points[i].x);
+    vertices[i * 3 + 1] = static_cast<float>(mesh.points[i].y);
+    vertices[i * 3 + 2] = static_cast<float>(mesh.points[i].z);
   }
-  for (size_t i = 0; i < piece.polygons.size(); ++i) {
-    const CPolygon& polygon = piece.polygons[i];
+  for (size_t i = 0; i < mesh.polygons.size(); ++i) {
+    const CPolygon& polygon = mesh.polygons[i];
     indices[i * 4] = static_cast<unsigned int>(polygon.a);
     indices[i * 4 + 1] = static_cast<unsigned int>(polygon.b);
     indices[i * 4 + 2] = static_cast<unsigned int>(polygon.c);
     indices[i * 4 + 3] = static_cast<unsigned int>(polygon.d);
   }
   rtcCommitGeometry(geometry);
-  rtcAttachGeometryByID(scene, geometry, id);
-  rtcReleaseGeometry(geometry);
-  return rtcGetDeviceError(device) == RTC_ERROR_NONE;
+  return geometry;
+}
+
+Bool Placeable(const Matrix& m) {
+  const Float determinant = m.GetDeterminant();
+  return determinant != 0.0 && std::isfinite(determinant) && std::isfinite(m.off.x + m.off.y + m.off.z);
+}
+
+// An instance of a committed scene placed by the matrix.
+RTCGeometry NewInstanceGeometry(RTCDevice device, RTCScene instanced, const Matrix& m) {
+  RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_INSTANCE);
+  if (!geometry) return nullptr;
+  rtcSetGeometryInstancedScene(geometry, instanced);
+  float columns[12];
+  const Vector* axes[] = {&m.v1, &m.v2, &m.v3, &m.off};
+  for (size_t c = 0; c < 4; ++c)
+    for (int k = 0; k < 3; ++k)
+      columns[c * 3 + static_cast<size_t>(k)] = static_cast<float>((*axes[c])[k]);
+  rtcSetGeometryTransform(geometry, 0, RTC_FORMAT_FLOAT3X4_COLUMN_MAJOR, columns);
+  rtcCommitGeometry(geometry);
+  return geometry;
 }
 
 // A ray with its bounds, mask and ids set as every query needs them.
@@ -72,7 +92,47 @@ RTCRayHit MakeRayHit(const Vector& origin, const Vector& direction, Float tnear,
 struct RayTracer::Embree {
   RTCDevice device = nullptr;
   RTCScene scene = nullptr;
-  ~Embree() { Release(device, scene); }
+  // One scene per mesh that instances share, released with the tracer.
+  std::unordered_map<const PieceMesh*, RTCScene> instanced;
+  ~Embree() {
+    for (const auto& [mesh, meshScene] : instanced)
+      rtcReleaseScene(meshScene);
+    Release(device, scene);
+  }
+
+  // The committed scene of a shared mesh, made at its first instance; nullptr without memory.
+  RTCScene InstancedScene(const PieceMesh& mesh) {
+    if (const auto found = instanced.find(&mesh); found != instanced.end()) return found->second;
+    RTCScene meshScene = rtcNewScene(device);
+    RTCGeometry geometry = meshScene ? NewMeshGeometry(device, mesh) : nullptr;
+    if (!geometry) {
+      if (meshScene) rtcReleaseScene(meshScene);
+      return nullptr;
+    }
+    rtcSetSceneFlags(meshScene, RTC_SCENE_FLAG_ROBUST);
+    rtcAttachGeometryByID(meshScene, geometry, 0);
+    rtcReleaseGeometry(geometry);
+    rtcCommitScene(meshScene);
+    instanced.emplace(&mesh, meshScene);
+    return meshScene;
+  }
+
+  // The piece's geometry under the piece's index: its own mesh, or an instance of a shared one.
+  Bool AddPiece(const RenderPiece& piece, unsigned int id) {
+    RTCGeometry geometry = nullptr;
+    if (piece.placed) {
+      // An instance squashed flat or placed nowhere is met by no ray; it keeps its index all the same.
+      if (!Placeable(piece.toWorld)) return true;
+      RTCScene meshScene = InstancedScene(*piece.mesh);
+      geometry = meshScene ? NewInstanceGeometry(device, meshScene, piece.toWorld) : nullptr;
+    } else {
+      geometry = NewMeshGeometry(device, *piece.mesh);
+    }
+    if (!geometry) return false;
+    rtcAttachGeometryByID(scene, geometry, id);
+    rtcReleaseGeometry(geometry);
+    return rtcGetDeviceError(device) == RTC_ERROR_NONE;
+  }
 };
 
 std::unique_ptr<RayTracer> RayTracer::Build(const std::vector<std::unique_ptr<RenderPiece>>& pieces,
@@ -88,7 +148,7 @@ std::unique_ptr<RayTracer> RayTracer::Build(const std::vector<std::unique_ptr<Re
   }
   rtcSetSceneFlags(embree.scene, RTC_SCENE_FLAG_ROBUST);
   for (size_t i = 0; i < pieces.size(); ++i) {
-    if (!AddPiece(embree.device, embree.scene, *pieces[i], static_cast<unsigned int>(i))) {
+    if (!embree.AddPiece(*pieces[i], static_cast<unsigned int>(i))) {
       if (error) *error = "no memory for the render's geometry";
       return nullptr;
     }
@@ -116,7 +176,10 @@ Bool RayTracer::Nearest(const Ray& ray, Float maxdist, const RayHitID& skip, Ray
     RTCRayHit rayhit = MakeRayHit(ray.p, ray.v, tnear, tfar);
     rtcIntersect1(embree_->scene, &context, &rayhit);
     if (rayhit.hit.geomID == RTC_INVALID_GEOMETRY_ID) return false;
-    const RayHitID found(static_cast<Int32>(rayhit.hit.geomID), static_cast<Int32>(rayhit.hit.primID));
+    // A hit on an instance names the piece by the instance, the polygon within the shared mesh.
+    const unsigned int piece =
+        rayhit.hit.instID[0] != RTC_INVALID_GEOMETRY_ID ? rayhit.hit.instID[0] : rayhit.hit.geomID;
+    const RayHitID found(static_cast<Int32>(piece), static_cast<Int32>(rayhit.hit.primID));
     const Float t = rayhit.ray.tfar;
     if (found != skip) {
       *hit = found;

@@ -1,5 +1,6 @@
 // Ray casting over the polygons of a render's pieces with Embree: one quad geometry per piece (a
-// triangle repeats its third point), its geometry id the piece's index.
+// triangle repeats its third point), or for an instance one Embree instance of its shared mesh; the
+// geometry id is the piece's index.
 #pragma once
 
 #include <memory>

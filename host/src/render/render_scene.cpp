@@ -111,26 +111,49 @@ void RenderScene::CollectGeometry(BaseObject* op, BaseObject* source, const Matr
   }
 }
 
-void RenderScene::AddPiece(const PolygonObject& geometry, BaseObject* source, const Matrix& mg,
-                           TextureTag* texture) {
-  if (geometry.GetPolygonCount() == 0) return;
-  auto piece = std::make_unique<RenderPiece>();
+Vector RenderPiece::NormalToWorld(const Vector& n) const {
+  if (!placed) return n;
+  // Normals go by the transposed inverse, so that they stay upright on scaled or sheared meshes.
+  return Vector(Dot(toMesh.v1, n), Dot(toMesh.v2, n), Dot(toMesh.v3, n)).GetNormalized();
+}
+
+std::shared_ptr<const PieceMesh> MeshOf(const PolygonObject& geometry, const Matrix& mg) {
+  auto mesh = std::make_shared<PieceMesh>();
   const Int32 pointCount = geometry.GetPointCount();
-  piece->worldPoints.reserve(static_cast<size_t>(pointCount));
+  mesh->points.reserve(static_cast<size_t>(pointCount));
   for (Int32 i = 0; i < pointCount; ++i)
-    piece->worldPoints.push_back(mg * geometry.GetPointR()[i]);
+    mesh->points.push_back(mg * geometry.GetPointR()[i]);
   for (Int32 i = 0; i < geometry.GetPolygonCount(); ++i) {
     const CPolygon& polygon = geometry.GetPolygonR()[i];
     Bool usable = PolygonInRange(polygon, pointCount);
     for (const Int32 index : {polygon.a, polygon.b, polygon.c, polygon.d})
-      usable = usable && IsFinite(piece->worldPoints[static_cast<size_t>(index)]);
+      usable = usable && IsFinite(mesh->points[static_cast<size_t>(index)]);
     // A polygon that names points the object lacks or that lie nowhere is kept (its index stays
     // the polygon's) but collapsed, so that no ray meets it.
-    piece->polygons.push_back(usable ? polygon : CPolygon());
-    piece->faceNormals.push_back(usable ? FaceNormal(piece->worldPoints, polygon) : Vector());
+    mesh->polygons.push_back(usable ? polygon : CPolygon());
+    mesh->faceNormals.push_back(usable ? FaceNormal(mesh->points, polygon) : Vector());
   }
-  if (pointCount == 0) piece->worldPoints.emplace_back();  // the collapsed polygons' point
-  piece->vertexColours = VertexColours(geometry);
+  if (pointCount == 0) mesh->points.emplace_back();  // the collapsed polygons' point
+  return mesh;
+}
+
+void RenderScene::AddPiece(const PolygonObject& geometry, BaseObject* source, const Matrix& mg,
+                           TextureTag* texture) {
+  if (geometry.GetPolygonCount() == 0) return;
+  RenderPiece& piece = AddMeshPiece(MeshOf(geometry, mg), geometry, source, mg, texture, nullptr);
+  piece.vertexColours = VertexColours(geometry);
+}
+
+RenderPiece& RenderScene::AddMeshPiece(std::shared_ptr<const PieceMesh> mesh, const PolygonObject& geometry,
+                                       BaseObject* source, const Matrix& mg, TextureTag* texture,
+                                       const Matrix* toWorld) {
+  auto piece = std::make_unique<RenderPiece>();
+  piece->mesh = std::move(mesh);
+  if (toWorld) {
+    piece->placed = true;
+    piece->toWorld = *toWorld;
+    piece->toMesh = ~*toWorld;
+  }
   if (texture && texture->GetMaterial()) piece->textures.push_back({texture->GetMaterial(), texture});
   for (TexData& data : piece->textures)
     piece->texturePointers.push_back(&data);
@@ -139,13 +162,15 @@ void RenderScene::AddPiece(const PolygonObject& geometry, BaseObject* source, co
   ray.link = source;
   ray.geometry = &geometry;
   ray.mg = mg;
-  ray.pcnt = pointCount;
+  ray.pcnt = geometry.GetPointCount();
   ray.vcnt = geometry.GetPolygonCount();
-  ray.padr = piece->worldPoints.data();
-  ray.vadr = piece->polygons.data();
+  ray.padr = piece->mesh->points.data();
+  ray.vadr = piece->mesh->polygons.data();
   ray.texcnt = static_cast<Int32>(piece->texturePointers.size());
   ray.texture = piece->texturePointers.empty() ? nullptr : piece->texturePointers.data();
+  pieceIndices_.emplace(&ray, static_cast<Int32>(pieces_.size()));
   pieces_.push_back(std::move(piece));
+  return *pieces_.back();
 }
 
 void RenderScene::CollectLight(const BaseObject& op) {
@@ -168,9 +193,8 @@ RayObject* RenderScene::Object(Int32 index) const {
 }
 
 Int32 RenderScene::IndexOf(const RayObject* object) const {
-  for (size_t i = 0; i < pieces_.size(); ++i)
-    if (&pieces_[i]->ray == object) return static_cast<Int32>(i);
-  return -1;
+  const auto found = pieceIndices_.find(object);
+  return found == pieceIndices_.end() ? -1 : found->second;
 }
 
 const RenderPiece* RenderScene::Piece(const RayHitID& hit) const {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "c4d.h"
@@ -20,19 +21,36 @@ struct RenderLight {
   Bool shadows = false;
 };
 
+// The points, polygons and face normals of polygon geometry. A piece of its own holds them in world
+// space; the instances of one reference object share one mesh in the reference's space.
+struct PieceMesh {
+  std::vector<Vector> points;
+  std::vector<CPolygon> polygons;   // every index within the points; faulty polygons collapsed
+  std::vector<Vector> faceNormals;  // unit length, zero for a degenerate polygon
+};
+
 // One ray object with the storage behind its pointers.
 struct RenderPiece {
   RayObject ray;
-  std::vector<Vector> worldPoints;
-  std::vector<CPolygon> polygons;     // every index within the points; faulty polygons collapsed
-  std::vector<Vector> faceNormals;    // unit length, zero for a degenerate polygon
+  std::shared_ptr<const PieceMesh> mesh;
+  // An instance places the shared mesh in the world by toWorld; toMesh is its inverse. Other pieces
+  // hold their mesh in world space and leave placed false.
+  Bool placed = false;
+  Matrix toWorld, toMesh;
   std::vector<Vector> vertexColours;  // linear, one per point; empty without a usable tag
   std::vector<TexData> textures;
   std::vector<TexData*> texturePointers;
   // Hair: the guide each polygon belongs to, and the shader whose hair record colours the guides.
   std::vector<Int32> polygonGuides;
   BaseShader* hairShader = nullptr;
+
+  // A face normal of the mesh's space taken into the world, and a world point into the mesh's space.
+  Vector NormalToWorld(const Vector& n) const;
+  Vector ToMesh(const Vector& p) const { return placed ? toMesh * p : p; }
 };
+
+// The mesh of polygon geometry taken by mg into the space the mesh is to lie in.
+std::shared_ptr<const PieceMesh> MeshOf(const PolygonObject& geometry, const Matrix& mg);
 
 class RenderScene {
  public:
@@ -67,6 +85,9 @@ class RenderScene {
   void CollectObject(BaseObject* op, BaseDocument* doc);
   void CollectGeometry(BaseObject* op, BaseObject* source, const Matrix& parentMg, TextureTag* inherited);
   void AddPiece(const PolygonObject& geometry, BaseObject* source, const Matrix& mg, TextureTag* texture);
+  // A ray object for the mesh; placed by toWorld when given, else the mesh lies in world space.
+  RenderPiece& AddMeshPiece(std::shared_ptr<const PieceMesh> mesh, const PolygonObject& geometry,
+                            BaseObject* source, const Matrix& mg, TextureTag* texture, const Matrix* toWorld);
   void CollectLight(const BaseObject& op);
   // Generated geometry: the instances of a multi-instance object as spheres, hair guides as small
   // markers at their roots. Both keep the geometry they make.
@@ -80,6 +101,7 @@ class RenderScene {
   std::vector<std::unique_ptr<PolygonObject, GeometryDeleter>> madeGeometry_;
 
   std::vector<std::unique_ptr<RenderPiece>> pieces_;
+  std::unordered_map<const RayObject*, Int32> pieceIndices_;
   std::vector<RenderLight> lights_;
   std::unique_ptr<RayTracer> tracer_;
 };

@@ -44,11 +44,14 @@ Barycentric Weigh(const std::vector<Vector>& points, const CPolygon& polygon, in
   return {ia, ib, ic, 1.0 - u - v, u, v, s0, s1, s2};
 }
 
-// Weights of a point on a polygon: within the triangle (a, b, c), or (a, c, d) for the rest of a quad.
-Barycentric WeighOnPolygon(const RenderPiece& piece, const CPolygon& polygon, const Vector& p) {
-  const Barycentric first = Weigh(piece.worldPoints, polygon, 0, 1, 2, p);
+// Weights of a world point on a polygon: within the triangle (a, b, c), or (a, c, d) for the rest of a
+// quad. Weights do not change under the placement of an instance, so they are taken in the mesh's space.
+Barycentric WeighOnPolygon(const RenderPiece& piece, const CPolygon& polygon, const Vector& worldPoint) {
+  const std::vector<Vector>& points = piece.mesh->points;
+  const Vector p = piece.ToMesh(worldPoint);
+  const Barycentric first = Weigh(points, polygon, 0, 1, 2, p);
   if (polygon.IsTriangle()) return first;
-  const Barycentric second = Weigh(piece.worldPoints, polygon, 0, 2, 3, p);
+  const Barycentric second = Weigh(points, polygon, 0, 2, 3, p);
   const auto least = [](const Barycentric& w) { return std::min({w.w0, w.w1, w.w2}); };
   return least(first) >= least(second) ? first : second;
 }
@@ -78,7 +81,7 @@ Bool RenderScene::Trace(const Ray& ray, Float maxdist, const RayHitID& lastHit,
   si->hitid = hit;
   si->dist = distance;
   si->p = ray.p + ray.v.GetNormalized() * distance;
-  si->f_normal = piece->faceNormals[static_cast<size_t>(hit.GetPolygon())];
+  si->f_normal = piece->NormalToWorld(piece->mesh->faceNormals[static_cast<size_t>(hit.GetPolygon())]);
   si->n = si->f_normal;
   si->backface = Dot(si->f_normal, ray.v) > 0.0;
   return true;
@@ -90,7 +93,7 @@ Vector RenderScene::SurfaceColour(const SurfaceIntersection& si) const {
   const Vector material =
       piece->textures.empty() ? Vector(1.0) : piece->textures.front().mp->GetAverageColor();
   if (piece->vertexColours.empty()) return material;
-  const CPolygon& polygon = piece->polygons[static_cast<size_t>(si.hitid.GetPolygon())];
+  const CPolygon& polygon = piece->mesh->polygons[static_cast<size_t>(si.hitid.GetPolygon())];
   const Barycentric w = WeighOnPolygon(*piece, polygon, si.p);
   const Vector vertex = piece->vertexColours[w.i0] * w.w0 + piece->vertexColours[w.i1] * w.w1 +
                         piece->vertexColours[w.i2] * w.w2;
@@ -120,7 +123,8 @@ void RenderScene::Illuminate(const Vector& p, const Vector& n, const Vector& vie
 Vector RenderScene::PolygonUvw(const RayHitID& hit, const Vector& p) const {
   const RenderPiece* piece = Piece(hit);
   if (!piece) return {};
-  const Barycentric w = WeighOnPolygon(*piece, piece->polygons[static_cast<size_t>(hit.GetPolygon())], p);
+  const Barycentric w =
+      WeighOnPolygon(*piece, piece->mesh->polygons[static_cast<size_t>(hit.GetPolygon())], p);
   return CornerUvw(w.slot0) * w.w0 + CornerUvw(w.slot1) * w.w1 + CornerUvw(w.slot2) * w.w2;
 }
 
