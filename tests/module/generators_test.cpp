@@ -321,6 +321,8 @@ TEST_P(GeneratorModesTest, InstancesStandOnTheShownPointsAndTheOutputSettles) {
   OpenRealCloud();
   Set(kDecimation, GeData(Int32(1)));
   SetMode(7);
+  const BaseObject* firstInstances = nullptr;
+  const BaseMaterial* firstMaterial = nullptr;
   for (int pass = 0; pass < 3; ++pass) {
     EXPECT_EQ(cloud_->GetCache()->GetType(), Onull);
     ASSERT_EQ(CountChildren(cloud_), 1) << pass;
@@ -339,6 +341,14 @@ TEST_P(GeneratorModesTest, InstancesStandOnTheShownPointsAndTheOutputSettles) {
         texture->GetMaterial()->GetDataInstance()->GetLink(MATERIAL_LUMINANCE_SHADER));
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(shader->GetType(), 1039907);
+    if (pass == 0) {
+      firstInstances = instances;
+      firstMaterial = texture->GetMaterial();
+    } else if (pass == 1) {
+      // The second build refilled the very objects the first one made.
+      EXPECT_EQ(instances, firstInstances);
+      EXPECT_EQ(texture->GetMaterial(), firstMaterial);
+    }
     const std::vector<ShownPoint> shown = Shown();
     ASSERT_EQ(instances->GetInstanceCount(), static_cast<Int>(shown.size()));
     ASSERT_EQ(instances->GetInstanceColorCount(), static_cast<Int>(shown.size()));
