@@ -149,7 +149,8 @@ TEST_P(GeneratedRenderTest, HairRendersInTheCloudsColours) {
 TEST_P(GeneratedRenderTest, InstancesRenderInTheCloudsColours) {
   OpenRealCloud();
   SetMode(7);
-  // Close to the first point: the spheres are a tenth of a unit across a park of some 50 units.
+  // Close to the first point: the spheres have a radius of a tenth of a unit, in a scan some thousands of
+  // units wide.
   const Vector first = World(0);
   const hostrender::RenderImage image = RenderFrom(first + Vector(0.0, 0.6, -2.0), first, 200, 150);
   const auto [lit, matching] = CountCloudColouredPixels(image);

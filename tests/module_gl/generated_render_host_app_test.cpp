@@ -106,8 +106,8 @@ TEST_P(HostAppGeneratedRenderTest, RenderShowsTheCloudsColoursWhereTheViewDrawsI
 }
 
 // Hair: one marker per guide, coloured by the hair shader from the cloud's colours. Instances: one
-// sphere of a tenth of a unit per point in a park some thousand units wide, so a pixel's ray meets
-// only about one in a hundred of them.
+// sphere of radius a tenth of a unit per point in a park some thousand units wide, so the pixels' rays
+// meet only about one in a hundred of them.
 INSTANTIATE_TEST_SUITE_P(Modes, HostAppGeneratedRenderTest,
                          ::testing::Values(Case{"Hair", "shader 1052741 set 1007=3", 800 * 600 / 10},
                                            Case{"Instances", "set 1007=7", 500}),
