@@ -25,12 +25,7 @@ class ExportBeforeDrawTest : public testmodule::ModuleTest,
   void SetUp() override {
     ModuleTest::SetUp();
     ASSERT_NE(LoadModule("sparvo", testmodule::ApiVersionOf("sparvo")), nullptr);
-    String error;
-    ASSERT_TRUE(LoadFile(Filename(String(testpaths::ExternalFile(GetParam()).string())), &error))
-        << error.GetStdString();
-    document_ = GetActiveDocument();
-    ASSERT_NE(document_, nullptr);
-    cloud_ = document_->GetFirstObject();
+    cloud_ = OpenExternalFile(GetParam(), &document_);
     ASSERT_NE(cloud_, nullptr);
   }
 

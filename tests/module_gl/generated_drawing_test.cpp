@@ -8,7 +8,6 @@
 #include "host/hostctl.h"
 #include "host/hostview.h"
 #include "module_fixture.h"
-#include "test_paths.h"
 
 namespace {
 
@@ -18,13 +17,8 @@ class GeneratedDrawingTest : public testmodule::ModuleTest,
   void SetUp() override {
     ModuleTest::SetUp();
     ASSERT_NE(LoadModule(GetParam(), testmodule::ApiVersionOf(GetParam())), nullptr);
-    String error;
     // A coloured aerial scan of 1065 points.
-    ASSERT_TRUE(
-        LoadFile(Filename(String(testpaths::ExternalFile("pdal/las/1.2-with-color.las").string())), &error))
-        << error.GetStdString();
-    document_ = GetActiveDocument();
-    cloud_ = document_->GetFirstObject();
+    cloud_ = OpenExternalFile("pdal/las/1.2-with-color.las", &document_);
     ASSERT_NE(cloud_, nullptr);
     view_ = document_->GetActiveBaseDraw();
     hostview::SetViewSize(view_, 160, 120);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "c4d.h"
+#include "framed_view.h"
 #include "host/hostctl.h"
 #include "host/hostrender.h"
 #include "host/hostview.h"
@@ -25,22 +26,12 @@ class RealCloudViewTest : public testmodule::ModuleTest, public ::testing::WithP
   void SetUp() override {
     ModuleTest::SetUp();
     ASSERT_NE(LoadModule(GetParam(), testmodule::ApiVersionOf(GetParam())), nullptr);
-    String error;
     // Aerial scan of a park by a river with trees, paths and a footbridge, coloured (110000 points).
-    ASSERT_TRUE(
-        LoadFile(Filename(String(testpaths::ExternalFile("pdal/laz/autzen_trim.laz").string())), &error))
-        << error.GetStdString();
-    document_ = GetActiveDocument();
-    ASSERT_NE(document_, nullptr);
-    cloud_ = document_->GetFirstObject();
+    cloud_ = OpenExternalFile("pdal/laz/autzen_trim.laz", &document_);
     ASSERT_NE(cloud_, nullptr);
     ASSERT_EQ(cloud_->GetType(), kPointCloudObject);
-    view_ = document_->GetActiveBaseDraw();
-    hostview::SetViewSize(view_, 200, 150);
     cloud_->GetDataInstance()->SetFloat(1006, 2.0);
-    ASSERT_TRUE(hostview::DrawView(view_, document_));  // the object learns its size
-    hostview::FrameDocument(view_, document_);
-    ASSERT_TRUE(hostview::DrawView(view_, document_));
+    view_ = testview::FramedActiveView(document_, 200, 150);
   }
 
   BaseDocument* document_ = nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "c4d.h"
+#include "framed_view.h"
 #include "host/hostctl.h"
 #include "host/hostsnap.h"
 #include "host/hostview.h"
@@ -22,21 +23,12 @@ class SnapTest : public testmodule::ModuleTest, public ::testing::WithParamInter
   void SetUp() override {
     ModuleTest::SetUp();
     ASSERT_NE(LoadModule(GetParam(), testmodule::ApiVersionOf(GetParam())), nullptr);
-    String error;
     // Aerial scan of a park (110000 points).
-    ASSERT_TRUE(
-        LoadFile(Filename(String(testpaths::ExternalFile("pdal/laz/autzen_trim.laz").string())), &error))
-        << error.GetStdString();
-    document_ = GetActiveDocument();
-    cloud_ = document_->GetFirstObject();
+    cloud_ = OpenExternalFile("pdal/laz/autzen_trim.laz", &document_);
     ASSERT_NE(cloud_, nullptr);
     ASSERT_EQ(cloud_->GetType(), kPointCloudObject);
     cloud_->GetDataInstance()->SetFloat(1006, 3.0);
-    view_ = document_->GetActiveBaseDraw();
-    hostview::SetViewSize(view_, kWidth, kHeight);
-    ASSERT_TRUE(hostview::DrawView(view_, document_));  // the object learns its size
-    hostview::FrameDocument(view_, document_);
-    ASSERT_TRUE(hostview::DrawView(view_, document_));
+    view_ = testview::FramedActiveView(document_, kWidth, kHeight);
   }
 
   hostsnap::SnapOutcome SnapAt(hostsnap::SnapSession& session, Float x, Float y) {

@@ -68,6 +68,19 @@ BaseObject* ModuleTest::NewDocumentWithPointCloud(BaseDocument** document) {
   return op;
 }
 
+BaseObject* ModuleTest::OpenExternalFile(const std::string& relativePath, BaseDocument** document) {
+  String error;
+  if (!LoadFile(Filename(String(testpaths::ExternalFile(relativePath).string())), &error)) {
+    ADD_FAILURE() << relativePath << " does not open: " << error.GetStdString();
+    return nullptr;
+  }
+  BaseDocument* const doc = GetActiveDocument();
+  if (document) *document = doc;
+  BaseObject* const first = doc ? doc->GetFirstObject() : nullptr;
+  if (!first) ADD_FAILURE() << relativePath << " opened into no object";
+  return first;
+}
+
 Int32 ApiVersionOf(const std::string& moduleName) {
   return moduleName == "sparvo2" ? hostctl::kApiRelease20 : hostctl::kApiRelease21;
 }

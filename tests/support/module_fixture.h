@@ -31,6 +31,10 @@ class ModuleTest : public ::testing::Test {
   // Opens a new active document holding a point-cloud object made as from the menu (with a fresh,
   // empty cloud record); nullptr, with a test failure added, when the module has no such object.
   BaseObject* NewDocumentWithPointCloud(BaseDocument** document = nullptr);
+  // Opens a point file of another project (a path below the external test data) as the host's
+  // File > Open does and answers the first object of the new active document; nullptr, with a test
+  // failure added, when the file does not open.
+  BaseObject* OpenExternalFile(const std::string& relativePath, BaseDocument** document = nullptr);
 
   std::unique_ptr<hostctl::Module> module_;
 };
