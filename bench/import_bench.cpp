@@ -43,8 +43,8 @@ void WriteText(const std::filesystem::path& path) {
 
 struct Files {
   std::filesystem::path folder = std::filesystem::temp_directory_path() / "sparvo-import-bench";
-  std::filesystem::path laz = folder / "cloud.laz";
-  std::filesystem::path las = folder / "cloud.las";
+  std::filesystem::path laz = folder / "survey.laz";
+  std::filesystem::path las = folder / "survey.las";
   std::filesystem::path xyz = folder / "cloud.xyz";
 
   Files() {

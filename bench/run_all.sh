@@ -63,15 +63,15 @@ if [[ $only != programs ]]; then
     host="$bin/sparvo-host"
     bare="$bin/bench_bare_las"
     for points in 1000000 5000000 20000000; do
-        [[ -s $files/cloud-$points.laz ]] || "$bare" make "$files/cloud-$points.laz" "$points"
+        [[ -s $files/survey-$points.laz ]] || "$bare" make "$files/survey-$points.laz" "$points"
     done
     out=$work/out.laz
     for points in 1000000 5000000 20000000; do
-        laz=$files/cloud-$points.laz
+        laz=$files/survey-$points.laz
         process_pair "open ${points} LAZ vs bare decode" "$host open $laz" "$bare decode $laz"
         per_point "open ${points} LAZ" "$points"
     done
-    laz=$files/cloud-5000000.laz
+    laz=$files/survey-5000000.laz
     process_pair "open+export 5000000 LAZ to LAZ vs bare read-and-write" "$host open $laz export $out" \
         "$bare copy $laz $out"
     process_pair "open+export 5000000 LAZ to LAZ vs open alone" "$host open $laz export $out" "$host open $laz"
