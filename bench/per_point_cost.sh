@@ -5,7 +5,9 @@
 # start, library and module loading), and for each size `open FILE.laz` and the bare LASzip program
 # decoding the same file on one thread (`bench_bare_las decode`: what the library itself costs per
 # point of that file). Per round and size:
-#   CPU ns/point   = (user + system seconds of the open - those of the empty host) * 1e9 / points
+#   CPU ns/point   = (user + system seconds of the open - those of the empty host) * 1e9 / points,
+#                    and its user and system parts apart (the system part is mostly the kernel
+#                    clearing fresh pages, whose cost on a virtual machine varies with the host)
 #   wall ns/point  = (wall seconds of the open - those of the empty host) * 1e9 / points
 #   bytes/point    = (peak resident bytes of the open - those of the empty host) / points
 #   bare CPU ns/point = user + system seconds of the bare decode * 1e9 / points
@@ -29,11 +31,11 @@ for points in "${sizes[@]}"; do
     [[ -s $files/survey-$points.laz ]] || "$bare" make "$files/survey-$points.laz" "$points" >/dev/null
 done
 
-# run NAME COMMAND...: one run, "wall cpu peak_kB" appended to $work/NAME
+# run NAME COMMAND...: one run, "wall cpu peak_kB user system" appended to $work/NAME
 run() {
     local name=$1; shift
     /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    awk '{printf "%s %.3f %s\n", $1, $2 + $3, $4}' "$work/time" >>"$work/$name"
+    awk '{printf "%s %.3f %s %s %s\n", $1, $2 + $3, $4, $2, $3}' "$work/time" >>"$work/$name"
 }
 
 # median min max of the numbers on standard input
@@ -50,10 +52,11 @@ for ((r = 0; r < rounds; r++)); do
     done
 done
 
-# per_point POINTS: "cpu_ns wall_ns bytes" per round, the empty host's figures of the round taken off
+# per_point POINTS: "cpu_ns wall_ns bytes user_ns system_ns" per round, the empty host's figures of
+# the round taken off
 per_point() {
-    paste -d' ' "$work/$1" "$work/empty" |
-        awk -v n="$1" '{printf "%.3f %.3f %.3f\n", ($2 - $5) * 1e9 / n, ($1 - $4) * 1e9 / n, ($3 - $6) * 1024 / n}'
+    paste -d' ' "$work/$1" "$work/empty" | awk -v n="$1" '{printf "%.3f %.3f %.3f %.3f %.3f\n",
+        ($2 - $7) * 1e9 / n, ($1 - $6) * 1e9 / n, ($3 - $8) * 1024 / n, ($4 - $9) * 1e9 / n, ($5 - $10) * 1e9 / n}'
 }
 largest=${sizes[-1]}
 per_point "$largest" >"$work/per-$largest"
@@ -61,15 +64,18 @@ for points in "${sizes[@]}"; do
     [[ $points == "$largest" ]] || per_point "$points" >"$work/per-$points"
     per="$work/per-$points"
     echo "| open $points LAZ: CPU ns/point | $(awk '{print $1}' "$per" | spread) | $rounds rounds, empty host taken off |"
+    echo "| open $points LAZ: user ns/point | $(awk '{print $4}' "$per" | spread) | $rounds rounds, empty host taken off |"
+    echo "| open $points LAZ: system ns/point | $(awk '{print $5}' "$per" | spread) | $rounds rounds, empty host taken off |"
     echo "| open $points LAZ: wall ns/point | $(awk '{print $2}' "$per" | spread) | $rounds rounds, empty host taken off |"
     echo "| open $points LAZ: peak bytes/point | $(awk '{print $3}' "$per" | spread) | $rounds rounds, empty host taken off |"
     echo "| bare decode $points: CPU ns/point | $(awk -v n="$points" '{print $2 * 1e9 / n}' "$work/bare-$points" | spread) | $rounds rounds, one thread |"
     paste -d' ' "$per" "$work/bare-$points" >"$work/pair"
-    echo "| open $points / bare decode: CPU per point | $(awk -v n="$points" '{print $1 / ($5 * 1e9 / n)}' "$work/pair" | spread) | per round |"
+    echo "| open $points / bare decode: CPU per point | $(awk -v n="$points" '{print $1 / ($7 * 1e9 / n)}' "$work/pair" | spread) | per round |"
     [[ $points == "$largest" ]] && continue
     paste -d' ' "$per" "$work/per-$largest" >"$work/pair"
-    echo "| open $points / $largest: CPU per point | $(awk '{print $1 / $4}' "$work/pair" | spread) | per round |"
-    echo "| open $points / $largest: peak bytes per point | $(awk '{print $3 / $6}' "$work/pair" | spread) | per round |"
+    echo "| open $points / $largest: CPU per point | $(awk '{print $1 / $6}' "$work/pair" | spread) | per round |"
+    echo "| open $points / $largest: user per point | $(awk '{print $4 / $9}' "$work/pair" | spread) | per round |"
+    echo "| open $points / $largest: peak bytes per point | $(awk '{print $3 / $8}' "$work/pair" | spread) | per round |"
 done
 echo "| empty host: CPU s | $(awk '{print $2}' "$work/empty" | spread) | $host objects |"
 echo "| empty host: wall s | $(awk '{print $1}' "$work/empty" | spread) | |"

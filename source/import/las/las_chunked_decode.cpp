@@ -1,5 +1,7 @@
 #include "import/las/las_chunked_decode.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -31,8 +33,12 @@ UInt64 ConsideredBefore(UInt64 index, UInt64 nth) {
   return index / nth + (index % nth != 0);
 }
 
+UInt64 RunPoints(UInt64 chunkSize) {
+  return chunkSize * std::max<UInt64>(1, (kPointsPerRun + chunkSize - 1) / chunkSize);
+}
+
 std::vector<Run> PlanRuns(UInt64 pointCount, UInt64 chunkSize, UInt64 nth) {
-  const UInt64 runPoints = chunkSize * std::max<UInt64>(1, (kPointsPerRun + chunkSize - 1) / chunkSize);
+  const UInt64 runPoints = RunPoints(chunkSize);
   std::vector<Run> runs;
   for (UInt64 first = 0; first < pointCount; first += runPoints) {
     Run& run = runs.emplace_back();
@@ -99,23 +105,30 @@ void DecodeRunsOnOneReader(const Char* path, Bool earthCentred, UInt64 nth, Kept
 
 }  // namespace
 
+Bool DecodesInChunks(const LasFileLayout& layout, UInt64 pointCount, Int32 nth, Int64 recordLimit,
+                     Int64 capacity) {
+  const UInt64 considered = ConsideredBefore(pointCount, static_cast<UInt64>(nth));
+  // Every considered point needs its slot, and no limit may stop the read early.
+  return HasFixedChunks(layout) && layout.chunkTableUsable &&
+         considered <= static_cast<UInt64>(recordLimit) && considered <= static_cast<UInt64>(capacity) &&
+         pointCount > RunPoints(layout.chunkSize);
+}
+
 Bool DecodeChunksInParallel(const Char* path, const LasFileLayout& layout, UInt64 pointCount,
                             Bool earthCentred, Int32 nth, Int64 recordLimit, KeptPoints& points,
                             LasProgress& progress, LasTally& tally) {
+  if (!DecodesInChunks(layout, pointCount, nth, recordLimit, points.Capacity())) return false;
   const auto step = static_cast<UInt64>(nth);
-  const UInt64 considered = ConsideredBefore(pointCount, step);
-  // Every considered point needs its slot, and no limit may stop the read early.
-  if (!HasFixedChunks(layout) || !layout.chunkTableUsable || considered > static_cast<UInt64>(recordLimit) ||
-      considered > static_cast<UInt64>(points.Capacity()))
-    return false;
   std::vector<Run> runs = PlanRuns(pointCount, layout.chunkSize, step);
-  if (runs.size() < 2) return false;
 
   SharedRuns shared{runs, progress};
   const auto workers = static_cast<Int>(
       std::min<size_t>(runs.size(), std::max<size_t>(1, std::thread::hardware_concurrency())));
   maxon::ParallelFor::Dynamic(0, workers,
                               [&](Int) { DecodeRunsOnOneReader(path, earthCentred, step, points, shared); });
+  // Each thread's reader left the library's decoder tables in that thread's heap of the C library, which
+  // keeps freed memory: give it back before the loaded points are handed on.
+  malloc_trim(0);
 
   LasTally total;
   for (const Run& run : runs) {
