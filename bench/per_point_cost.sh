@@ -5,11 +5,11 @@
 # start, library and module loading), and for each size `open FILE.laz` and the bare LASzip program
 # decoding the same file on one thread (`bench_bare_las decode`: what the library itself costs per
 # point of that file). Per round and size:
-#   CPU ns/point   = (user + system seconds of the open - those of the empty host) * 1e9 / points,
+#   CPU ns/point   = (user + system seconds of the open - the empty host's median) * 1e9 / points,
 #                    and its user and system parts apart (the system part is mostly the kernel
 #                    clearing fresh pages, whose cost on a virtual machine varies with the host)
-#   wall ns/point  = (wall seconds of the open - those of the empty host) * 1e9 / points
-#   bytes/point    = (peak resident bytes of the open - those of the empty host) / points
+#   wall ns/point  = (wall seconds of the open - the empty host's median) * 1e9 / points
+#   bytes/point    = (peak resident bytes of the open - the empty host's median) / points
 #   bare CPU ns/point = user + system seconds of the bare decode * 1e9 / points
 # and each size's figure over the 20 M figure of the same round, and the open's CPU over the bare
 # decode's. Printed as table rows: the median of the rounds with the smallest and largest. The files
@@ -52,22 +52,28 @@ for ((r = 0; r < rounds; r++)); do
     done
 done
 
-# per_point POINTS: "cpu_ns wall_ns bytes user_ns system_ns" per round, the empty host's figures of
-# the round taken off
+# The empty host's medians: its own run-to-run noise is as large as its cost, and taking off each
+# round's figure would add that noise to the small sizes' figures.
+empty=""
+for column in 1 2 3 4 5; do empty+="$(awk -v c=$column '{print $c}' "$work/empty" | spread | cut -d' ' -f1) "; done
+
+# per_point POINTS: "cpu_ns wall_ns bytes user_ns system_ns" per round, the empty host's medians taken
+# off
 per_point() {
-    paste -d' ' "$work/$1" "$work/empty" | awk -v n="$1" '{printf "%.3f %.3f %.3f %.3f %.3f\n",
-        ($2 - $7) * 1e9 / n, ($1 - $6) * 1e9 / n, ($3 - $8) * 1024 / n, ($4 - $9) * 1e9 / n, ($5 - $10) * 1e9 / n}'
+    awk -v n="$1" -v empty="$empty" 'BEGIN {split(empty, e, " ")} {printf "%.3f %.3f %.3f %.3f %.3f\n",
+        ($2 - e[2]) * 1e9 / n, ($1 - e[1]) * 1e9 / n, ($3 - e[3]) * 1024 / n, ($4 - e[4]) * 1e9 / n,
+        ($5 - e[5]) * 1e9 / n}' "$work/$1"
 }
 largest=${sizes[-1]}
 per_point "$largest" >"$work/per-$largest"
 for points in "${sizes[@]}"; do
     [[ $points == "$largest" ]] || per_point "$points" >"$work/per-$points"
     per="$work/per-$points"
-    echo "| open $points LAZ: CPU ns/point | $(awk '{print $1}' "$per" | spread) | $rounds rounds, empty host taken off |"
-    echo "| open $points LAZ: user ns/point | $(awk '{print $4}' "$per" | spread) | $rounds rounds, empty host taken off |"
-    echo "| open $points LAZ: system ns/point | $(awk '{print $5}' "$per" | spread) | $rounds rounds, empty host taken off |"
-    echo "| open $points LAZ: wall ns/point | $(awk '{print $2}' "$per" | spread) | $rounds rounds, empty host taken off |"
-    echo "| open $points LAZ: peak bytes/point | $(awk '{print $3}' "$per" | spread) | $rounds rounds, empty host taken off |"
+    echo "| open $points LAZ: CPU ns/point | $(awk '{print $1}' "$per" | spread) | $rounds rounds, empty host's median taken off |"
+    echo "| open $points LAZ: user ns/point | $(awk '{print $4}' "$per" | spread) | $rounds rounds, empty host's median taken off |"
+    echo "| open $points LAZ: system ns/point | $(awk '{print $5}' "$per" | spread) | $rounds rounds, empty host's median taken off |"
+    echo "| open $points LAZ: wall ns/point | $(awk '{print $2}' "$per" | spread) | $rounds rounds, empty host's median taken off |"
+    echo "| open $points LAZ: peak bytes/point | $(awk '{print $3}' "$per" | spread) | $rounds rounds, empty host's median taken off |"
     echo "| bare decode $points: CPU ns/point | $(awk -v n="$points" '{print $2 * 1e9 / n}' "$work/bare-$points" | spread) | $rounds rounds, one thread |"
     paste -d' ' "$per" "$work/bare-$points" >"$work/pair"
     echo "| open $points / bare decode: CPU per point | $(awk -v n="$points" '{print $1 / ($7 * 1e9 / n)}' "$work/pair" | spread) | per round |"

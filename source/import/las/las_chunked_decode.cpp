@@ -58,16 +58,19 @@ Bool DecodeRun(LasPointReader& reader, UInt64& at, UInt64 pointCount, Bool earth
   if (at != run.first && !reader.SeekPoint(run.first)) return false;
   LasPoint point;
   EveryNth considered(nth, run.first);
+  // Tallied on this thread's stack: the runs lie side by side, and other threads decode the runs next
+  // to this one at the same time.
+  LasTally tally;
   for (UInt64 i = run.first; i < run.end; ++i) {
     if (!reader.ReadPoint(point)) return false;
-    if (considered.Next())
-      ConsiderLasPoint(point, earthCentred, points, run.slot + run.tally.kept, run.tally);
+    if (considered.Next()) ConsiderLasPoint(point, earthCentred, points, run.slot + tally.kept, tally);
   }
   at = run.end;
   if (run.end < pointCount) {
     if (!reader.ReadPoint(point)) return false;
     ++at;
   }
+  run.tally = tally;
   run.complete = true;
   return true;
 }
