@@ -97,6 +97,11 @@ bool WriteFile(const char* path, bool compressed, const laszip_header_struct& so
   return written;
 }
 
+// Seconds into the GPS week, as scanners record them: a survey a few days into the week. The times of
+// any number of points then stay within one power of two, so every part of a survey, and a survey of
+// any size, compresses alike.
+constexpr double kSurveyStartSeconds = 400000.0;
+
 bool WriteSurveyFile(const char* path, bool compressed, std::uint32_t points) {
   laszip_POINTER writer = nullptr;
   if (laszip_create(&writer) != 0) return false;
@@ -120,7 +125,7 @@ bool WriteSurveyFile(const char* path, bool compressed, std::uint32_t points) {
     point->classification = static_cast<laszip_U8>(1 + (noise >> 20) % 4);
     point->return_number = 1;
     point->number_of_returns = 1;
-    point->gps_time = i * 0.0001;
+    point->gps_time = kSurveyStartSeconds + i * 0.0001;
     point->rgb[0] = static_cast<laszip_U16>(20000 + (column * 7) % 20000);
     point->rgb[1] = static_cast<laszip_U16>(25000 + (row * 5) % 20000);
     point->rgb[2] = static_cast<laszip_U16>(15000 + ((noise >> 12) % 5000));

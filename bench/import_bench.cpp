@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bare_las.h"
@@ -43,8 +44,8 @@ void WriteText(const std::filesystem::path& path) {
 
 struct Files {
   std::filesystem::path folder = std::filesystem::temp_directory_path() / "sparvo-import-bench";
-  std::filesystem::path laz = folder / "cloud.laz";
-  std::filesystem::path las = folder / "cloud.las";
+  std::filesystem::path laz = folder / "survey.laz";
+  std::filesystem::path las = folder / "survey.las";
   std::filesystem::path xyz = folder / "cloud.xyz";
 
   Files() {
@@ -134,8 +135,8 @@ void HostFree(void* block) {
 }
 
 // The bare decode of the LASzip library's stream reader into arrays of the host allocator: on one
-// thread the file in order, on more threads runs of 100,000 points (whole chunks) on every thread, each
-// with a reader of its own, as the import decodes a chunked file.
+// thread the file in order, on more threads a reader on each thread that takes runs of 50,000 points
+// (whole chunks) one after the other, as the import decodes a chunked file.
 void BareDecode(benchmark::State& state, const std::filesystem::path& path, int threads, Memory memory) {
   const auto decode = [&] {
     barelas::Reader whole(path.c_str(), true);
@@ -149,14 +150,19 @@ void BareDecode(benchmark::State& state, const std::filesystem::path& path, int 
       if (!whole.DecodeInto(0, count, arrays)) state.SkipWithError("the file could not be decoded");
       return;
     }
-    constexpr UInt64 kRun = 100000;
+    constexpr UInt64 kRun = 50000;
+    const UInt64 runs = (count + kRun - 1) / kRun;
+    std::atomic<UInt64> next{0};
     std::atomic<bool> failed{false};
-    maxon::ParallelFor::Dynamic(0, static_cast<Int>((count + kRun - 1) / kRun), [&](Int run) {
-      const UInt64 first = static_cast<UInt64>(run) * kRun;
+    const auto workers = static_cast<Int>(std::min<UInt64>(runs, std::thread::hardware_concurrency()));
+    maxon::ParallelFor::Dynamic(0, workers, [&](Int) {
       barelas::Reader reader(path.c_str(), true);
-      if (!reader.IsOpen() || !reader.Seek(first) ||
-          !reader.DecodeInto(first, std::min(count, first + kRun), arrays))
-        failed = true;
+      for (UInt64 run = next++; run < runs && !failed; run = next++) {
+        const UInt64 first = run * kRun;
+        if (!reader.IsOpen() || !reader.Seek(first) ||
+            !reader.DecodeInto(first, std::min(count, first + kRun), arrays))
+          failed = true;
+      }
     });
     if (failed) state.SkipWithError("the file could not be decoded");
   };

@@ -4,7 +4,8 @@
 # Every pair runs at least five times interleaved (A B A B ...); the table gives the median ratio with
 # its smallest and largest. The whole-process pairs compare the host application with the bare LASzip
 # program bench_bare_las on the same files: CPU time (user + system), wall time and peak resident
-# memory, from GNU time. SPARVO_BENCH_ROUNDS sets more rounds; SPARVO_BENCH_ONLY=process or =programs
+# memory, from GNU time; bench/per_point_cost.sh adds the cost per point at 1, 5 and 20 million points.
+# SPARVO_BENCH_ROUNDS sets more rounds; SPARVO_BENCH_ONLY=process or =programs
 # runs one half.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,31 +51,25 @@ process_pair() {
     row "$name: A CPU s" "$(awk '{print $2}' "$work/a" | spread)" "$a"
     row "$name: A wall s" "$(awk '{print $1}' "$work/a" | spread)" ""
     row "$name: A peak MB" "$(awk '{print $3 / 1024}' "$work/a" | spread)" ""
-    cp "$work/a" "$work/last-a"
-}
-
-# per_point NAME POINTS: rows of the last A's CPU seconds and peak bytes per point
-per_point() {
-    row "$1: CPU ns/point" "$(awk -v n="$2" '{print $2 * 1e9 / n}' "$work/last-a" | spread)" ""
-    row "$1: peak bytes/point" "$(awk -v n="$2" '{print $3 * 1024 / n}' "$work/last-a" | spread)" ""
 }
 
 if [[ $only != programs ]]; then
     host="$bin/sparvo-host"
     bare="$bin/bench_bare_las"
     for points in 1000000 5000000 20000000; do
-        [[ -s $files/cloud-$points.laz ]] || "$bare" make "$files/cloud-$points.laz" "$points"
+        [[ -s $files/survey-$points.laz ]] || "$bare" make "$files/survey-$points.laz" "$points"
     done
     out=$work/out.laz
     for points in 1000000 5000000 20000000; do
-        laz=$files/cloud-$points.laz
+        laz=$files/survey-$points.laz
         process_pair "open ${points} LAZ vs bare decode" "$host open $laz" "$bare decode $laz"
-        per_point "open ${points} LAZ" "$points"
     done
-    laz=$files/cloud-5000000.laz
+    laz=$files/survey-5000000.laz
     process_pair "open+export 5000000 LAZ to LAZ vs bare read-and-write" "$host open $laz export $out" \
         "$bare copy $laz $out"
     process_pair "open+export 5000000 LAZ to LAZ vs open alone" "$host open $laz export $out" "$host open $laz"
+    # The cost per point at 1, 5 and 20 million points, the empty host taken off.
+    while IFS= read -r line; do rows+=("$line"); done < <("$root/bench/per_point_cost.sh" "$build" "$rounds")
 fi
 
 if [[ $only != process ]]; then

@@ -814,6 +814,19 @@ TEST(LasChunkedDecodeTest, GivesExactlyTheSequentialResult) {
   }
 }
 
+// Many more runs of chunks than threads: each thread decodes run after run with its one reader,
+// seeking between the runs it takes.
+TEST(LasChunkedDecodeTest, ThreadsDecodingRunAfterRunGiveTheSequentialResult) {
+  testmodule::ResetHost();
+  testpaths::ScratchDir scratch;
+  const std::filesystem::path path = scratch / "many-runs.laz";
+  ASSERT_TRUE(lastest::Write(path, ChunkedFile(10000, 1200000)));
+  for (const Int32 nth : {1, 3}) {
+    ExpectSameOutcome(path, nth, 100000000);
+    ExpectLayerOfTheRecords(path, nth);
+  }
+}
+
 TEST(LasChunkedDecodeTest, ShowsProgressOnTheLoadingThreadAndClearsIt) {
   testmodule::ResetHost();
   testpaths::ScratchDir scratch;
@@ -838,13 +851,16 @@ TEST(LasChunkedDecodeTest, ShowsProgressOnTheLoadingThreadAndClearsIt) {
 TEST(LasChunkedDecodeTest, ADamagedChunkGivesTheSequentialOutcome) {
   testmodule::ResetHost();
   testpaths::ScratchDir scratch;
-  const std::filesystem::path path = scratch / "damaged.laz";
-  ASSERT_TRUE(lastest::Write(path, ChunkedFile(1000, 50000)));
-  const auto size = std::filesystem::file_size(path);
-  std::vector<char> noise(64, '\x5a');
-  lastest::Patch(path, size / 2, noise.data(), noise.size());
-  ExpectSameOutcome(path, 1, 100000000);
-  ExpectSameOutcome(path, 3, 100000000);
+  // Damage within the only run of chunks, and within one of several.
+  for (const int points : {50000, 400000}) {
+    const std::filesystem::path path = scratch / ("damaged-" + std::to_string(points) + ".laz");
+    ASSERT_TRUE(lastest::Write(path, ChunkedFile(1000, points)));
+    const auto size = std::filesystem::file_size(path);
+    std::vector<char> noise(64, '\x5a');
+    lastest::Patch(path, size / 2, noise.data(), noise.size());
+    ExpectSameOutcome(path, 1, 100000000);
+    ExpectSameOutcome(path, 3, 100000000);
+  }
 }
 
 }  // namespace

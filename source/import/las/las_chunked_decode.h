@@ -9,11 +9,16 @@
 #include "import/las/las_point_import.h"
 #include "import/las/las_progress.h"
 
+// Whether the file lends itself to a decode in runs of chunks: chunked by a fixed size with a usable
+// chunk table, more than one run long, a slot for every considered point and no record limit that
+// could cut the file short.
+Bool DecodesInChunks(const LasFileLayout& layout, UInt64 pointCount, Int32 nth, Int64 recordLimit,
+                     Int64 capacity);
+
 // Decodes the file's points on the host's worker threads into points (a slot for each) and sums up
 // their tally. Answers false, and the caller reads sequentially, when the file does not lend itself to
-// it (not chunked by a fixed size, fewer than two runs of chunks, a considered point without a slot or
-// a record limit that could cut the file short) or when a run cannot be opened, sought or read to its
-// end (the sequential read then gives the exact outcome of a damaged file).
+// it or when a run cannot be opened, sought or read to its end (the sequential read then gives the
+// exact outcome of a damaged file).
 Bool DecodeChunksInParallel(const Char* path, const LasFileLayout& layout, UInt64 pointCount,
                             Bool earthCentred, Int32 nth, Int64 recordLimit, KeptPoints& points,
                             LasProgress& progress, LasTally& tally);

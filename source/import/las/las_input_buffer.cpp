@@ -18,7 +18,7 @@ Bool LasInputBuffer::Open(const Char* path) {
   UInt64 size = 0;
   const int fd = OpenRegularFile(path, size);
   if (fd < 0) return false;
-  buffer_ = NewMem<Char>(kBufferBytes);
+  buffer_ = NewMem<Char>(bufferBytes_);
   if (!buffer_) {
     ::close(fd);
     return false;
@@ -67,7 +67,7 @@ LasInputBuffer::int_type LasInputBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   if (fd_ < 0) return traits_type::eof();
   const UInt64 start = CurrentPosition();
-  const UInt64 filled = ReadAt(start, buffer_, static_cast<UInt64>(kBufferBytes));
+  const UInt64 filled = ReadAt(start, buffer_, static_cast<UInt64>(bufferBytes_));
   bufferStart_ = start;
   ApplyOverlays(start, filled);
   setg(buffer_, buffer_, buffer_ + filled);

@@ -14,7 +14,7 @@ class LasInputBuffer : public std::streambuf, public ByteSource {
   // Twice the size a LAS reader buffers by default.
   static constexpr Int64 kBufferBytes = 524288;
 
-  LasInputBuffer() = default;
+  explicit LasInputBuffer(Int64 bufferBytes = kBufferBytes) : bufferBytes_(bufferBytes) {}
   ~LasInputBuffer() override;
   LasInputBuffer(const LasInputBuffer&) = delete;
   LasInputBuffer& operator=(const LasInputBuffer&) = delete;
@@ -44,6 +44,7 @@ class LasInputBuffer : public std::streambuf, public ByteSource {
   UInt64 CurrentPosition() const { return bufferStart_ + static_cast<UInt64>(gptr() - eback()); }
   void ApplyOverlays(UInt64 start, UInt64 filled);
 
+  Int64 bufferBytes_;
   int fd_ = -1;
   UInt64 size_ = 0;
   Char* buffer_ = nullptr;

@@ -41,7 +41,7 @@ Bool IsGeoKeyDirectory(const laszip_vlr_struct& vlr) {
 
 }  // namespace
 
-LasPointReader::LasPointReader() = default;
+LasPointReader::LasPointReader(Int64 bufferBytes) : input_(bufferBytes) {}
 
 LasPointReader::~LasPointReader() {
   if (!library_) return;

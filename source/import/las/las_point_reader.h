@@ -24,7 +24,8 @@ struct LasPoint {
 
 class LasPointReader {
  public:
-  LasPointReader();
+  // Reads through an input buffer of bufferBytes.
+  explicit LasPointReader(Int64 bufferBytes = LasInputBuffer::kBufferBytes);
   ~LasPointReader();
   LasPointReader(const LasPointReader&) = delete;
   LasPointReader& operator=(const LasPointReader&) = delete;

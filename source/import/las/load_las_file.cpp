@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "import/every_nth.h"
 #include "import/las/geo_key_code.h"
@@ -68,26 +69,38 @@ Bool ReadLasFile(const BaseObject* ancestor, const Char* path, Float64 size, Lay
                  Int32 maxPoints, Int32 nth, UInt16& minClass, UInt16& maxClass, Bool& hasColour,
                  LasDecode decode, KeptPoints& points, Int64& kept, BoundingBox& keptBox) {
   if (!path) return false;
-  LasPointReader reader;
-  if (!reader.Open(path)) return false;
-  const UInt16 fileCode = FindGeoCode(reader.GetGeoKeyDirectory());
+  auto reader = std::make_unique<LasPointReader>();
+  if (!reader->Open(path)) return false;
+  const UInt16 fileCode = FindGeoCode(reader->GetGeoKeyDirectory());
   settings.geoCode = fileCode;
-  const UInt64 headerCount = reader.GetPointCount();
+  const UInt64 headerCount = reader->GetPointCount();
   if (headerCount == 0) return false;
   settings.geoCode = LayerGeoCode(ancestor, fileCode);
   nth = std::max(nth, 1);
   const Bool earthCentred = release::kConvertGeographicToEarthCentred && fileCode == kWgs84Datum;
+  const LasFileLayout layout = reader->GetLayout();
 
   const Int64 limit = RecordLimit(headerCount, maxPoints, nth);
-  const auto backed =
-      static_cast<Int64>(std::min<UInt64>(PointsTheFileCanHold(reader.GetLayout()), kMostRecords));
+  const auto backed = static_cast<Int64>(std::min<UInt64>(PointsTheFileCanHold(layout), kMostRecords));
   if (!points.Allocate(backed, limit)) return false;
   LasTally tally;
   LasProgress progress(headerCount, nth);
-  if (decode == LasDecode::kSequential ||
-      !DecodeChunksInParallel(path, reader.GetLayout(), headerCount, earthCentred, nth, limit, points,
-                              progress, tally))
-    tally = ReadSequentially(reader, earthCentred, maxPoints, nth, points, progress);
+  Bool decoded = false;
+  if (decode != LasDecode::kSequential &&
+      DecodesInChunks(layout, headerCount, nth, limit, points.Capacity())) {
+    // The threads decode with readers of their own; this one's decoder and buffer would only wait.
+    reader.reset();
+    decoded =
+        DecodeChunksInParallel(path, layout, headerCount, earthCentred, nth, limit, points, progress, tally);
+  }
+  if (!decoded) {
+    if (!reader) {
+      reader = std::make_unique<LasPointReader>();
+      // The file was read a moment ago: it changed or went away since.
+      if (!reader->Open(path)) return false;
+    }
+    tally = ReadSequentially(*reader, earthCentred, maxPoints, nth, points, progress);
+  }
 
   kept = tally.kept;
   keptBox = tally.keptBox;
