@@ -7,9 +7,9 @@
 #include "c4d.h"
 #include "maxon/spinlock.h"
 
-// Count and cursor change by single atomic steps while the lists are counted and filled (an
-// increment under the lock would do the same, at several times the cost per covered cell); the lock
-// guards the one-time sort.
+// Count and cursor are atomic so that samples on any thread may read them; while the lists are
+// counted and filled, each cell belongs to the one job that handles its band of rows. The lock guards
+// the one-time sort.
 struct PixelCell {
   UChar sorted = 0;               // the list has been sorted by depth (by the pixel's first sample)
   maxon::Spinlock lock;           // guards the sorting
@@ -41,6 +41,9 @@ class PixelGrid {
   // Whether the pixel is one of the image's (the extra column and row excluded).
   Bool HoldsSample(Int64 x, Int64 y) const { return x >= x0_ && x < x1_ && y >= y0_ && y < y1_; }
   PixelCell& At(Int64 x, Int64 y) { return cells_[(x - x0_) + (y - y0_) * width_]; }
+  // The cells of the rows first..last (inclusive), one row after the other.
+  PixelCell* RowsBegin(Int64 first) { return cells_ + (first - y0_) * width_; }
+  PixelCell* RowsEnd(Int64 last) { return cells_ + (last - y0_ + 1) * width_; }
   PixelCell* begin() { return cells_; }
   PixelCell* end() { return cells_ + cellCount_; }
 
@@ -49,4 +52,27 @@ class PixelGrid {
   Int64 cellCount_ = 0;  // the number the array was made for
   Int32 x0_ = 0, x1_ = -1, y0_ = 0, y1_ = -1;
   Int64 width_ = 0, height_ = 0;
+};
+
+// Every cell's list of splat indices in one block, one run after the other in cell order. The block
+// only grows: a frame that lists more entries than any before gets a larger one, every other frame
+// reuses it. Entries are not cleared, because the filling pass writes every one of them.
+class SplatIndexStore {
+ public:
+  SplatIndexStore() = default;
+  SplatIndexStore(const SplatIndexStore&) = delete;
+  SplatIndexStore& operator=(const SplatIndexStore&) = delete;
+  ~SplatIndexStore() { DeleteMem(entries_); }
+
+  // Holds count entries from now on; false (holding none) when the memory cannot be had.
+  Bool Lay(Int64 count);
+  // Holds no entries; the memory stays for the next frame.
+  void Flush() { used_ = 0; }
+  Int64 GetCount() const { return used_; }
+  UInt32* GetFirst() { return entries_; }
+
+ private:
+  UInt32* entries_ = nullptr;
+  Int64 used_ = 0;
+  Int64 reserved_ = 0;  // the number of entries the block was made for
 };

@@ -17,7 +17,7 @@ struct SplatFrame {
   const ObjectRenderDescriptor* descriptors = nullptr;  // not owned
   Int descriptorCount = 0;
   PixelGrid grid;
-  maxon::BaseArray<UInt32> indices;  // every cell's list, one run after the other; only grows
+  SplatIndexStore indices;
   // Set only once the lists are complete; samples find nothing before that.
   Bool ready = false;
 
