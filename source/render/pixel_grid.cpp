@@ -48,17 +48,3 @@ void PixelGrid::Release() {
   x1_ = y1_ = -1;
   width_ = height_ = 0;
 }
-
-Bool SplatIndexStore::Lay(Int64 count) {
-  used_ = 0;
-  if (count > reserved_) {
-    // The old entries are not needed: let them go first, so that both blocks are never held at once.
-    DeleteMem(entries_);
-    reserved_ = 0;
-    entries_ = NewMem<UInt32>(count);
-    if (!entries_) return false;
-    reserved_ = count;
-  }
-  used_ = count;
-  return true;
-}

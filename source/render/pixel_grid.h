@@ -6,6 +6,7 @@
 
 #include "c4d.h"
 #include "maxon/spinlock.h"
+#include "render/growing_block.h"
 
 // Count and cursor are atomic so that samples on any thread may read them; while the lists are
 // counted and filled, each cell belongs to the one job that handles its band of rows. The lock guards
@@ -54,25 +55,6 @@ class PixelGrid {
   Int64 width_ = 0, height_ = 0;
 };
 
-// Every cell's list of splat indices in one block, one run after the other in cell order. The block
-// only grows: a frame that lists more entries than any before gets a larger one, every other frame
-// reuses it. Entries are not cleared, because the filling pass writes every one of them.
-class SplatIndexStore {
- public:
-  SplatIndexStore() = default;
-  SplatIndexStore(const SplatIndexStore&) = delete;
-  SplatIndexStore& operator=(const SplatIndexStore&) = delete;
-  ~SplatIndexStore() { DeleteMem(entries_); }
-
-  // Holds count entries from now on; false (holding none) when the memory cannot be had.
-  Bool Lay(Int64 count);
-  // Holds no entries; the memory stays for the next frame.
-  void Flush() { used_ = 0; }
-  Int64 GetCount() const { return used_; }
-  UInt32* GetFirst() { return entries_; }
-
- private:
-  UInt32* entries_ = nullptr;
-  Int64 used_ = 0;
-  Int64 reserved_ = 0;  // the number of entries the block was made for
-};
+// Every cell's list of splat indices in one block, one run after the other in cell order; the filling
+// pass writes every entry.
+using SplatIndexStore = GrowingBlock<UInt32>;

@@ -7,6 +7,13 @@
 #include "render/render_camera.h"
 #include "render/splat_record.h"
 
+// Where the projection pass put a splat on the screen this frame: what decides whether the splat
+// covers a sample, apart from its record, so that a sample's walk over a pixel's list reads little.
+struct SplatOnScreen {
+  Float32 x = 0.0f, y = 0.0f;  // pixel position
+  Float32 size = 0.0f;         // pixel diameter, the same as the splat's size
+};
+
 struct SplatFrame {
   RenderCamera camera;
   Float64 pixelWidthAt0 = 0.0;     // world width of one pixel at camera depth 0
@@ -17,6 +24,7 @@ struct SplatFrame {
   const ObjectRenderDescriptor* descriptors = nullptr;  // not owned
   Int descriptorCount = 0;
   PixelGrid grid;
+  GrowingBlock<SplatOnScreen> places;  // one per splat, in splat order
   SplatIndexStore indices;
   // Set only once the lists are complete; samples find nothing before that.
   Bool ready = false;
@@ -32,6 +40,7 @@ struct SplatFrame {
     splatCount = 0;
     descriptors = nullptr;
     descriptorCount = 0;
+    places.Flush();
     indices.Flush();
   }
 };

@@ -23,28 +23,6 @@ struct TileEntry {
   SplatFootprint box;
 };
 
-// Host memory for count elements that are written before they are read: not cleared, so that the
-// jobs that write them first also touch the pages first.
-template <typename T>
-class Uncleared {
- public:
-  Uncleared() = default;
-  Uncleared(const Uncleared&) = delete;
-  Uncleared& operator=(const Uncleared&) = delete;
-  ~Uncleared() { Release(); }
-
-  Bool Allocate(Int64 count) {
-    Release();
-    elements_ = NewMem<T>(std::max<Int64>(count, 1));
-    return elements_ != nullptr;
-  }
-  void Release() { DeleteMem(elements_); }
-  T& operator[](Int64 i) { return elements_[i]; }
-
- private:
-  T* elements_ = nullptr;
-};
-
 // A tile's cells and the part of the index array that their lists take stay in one core's cache
 // while the tile is counted and filled; few splats reach into a second tile.
 constexpr Int32 kTileRows = 8;
@@ -69,11 +47,11 @@ class TiledPasses {
   // Runs the passes; false when their memory cannot be had.
   Bool Run() {
     const Int64 rows = Int64(grid_.GetY1()) - grid_.GetY0() + 1;
-    if (!footprints_.Allocate(splatCount_) || !pieceTiles_.Resize(pieceCount_ * tileCount_) ||
+    if (!footprints_.Lay(splatCount_) || !pieceTiles_.Resize(pieceCount_ * tileCount_) ||
         !tileStarts_.Resize(tileCount_ + 1) || !segmentStarts_.Resize(rows * tileColumns_ + 1))
       return false;
     Parallel(pieceCount_, [this](Int piece) { ProjectPiece(piece); });
-    if (!entries_.Allocate(LayOutTiles())) return false;
+    if (!entries_.Lay(LayOutTiles())) return false;
     Parallel(pieceCount_, [this](Int piece) { SortPieceIntoTiles(piece); });
     footprints_.Release();
     Parallel(tileCount_, [this](Int tile) { CountTile(tile); });
@@ -123,12 +101,13 @@ class TiledPasses {
   void ProjectPiece(Int64 piece) {
     for (Int64 i = PieceBegin(piece); i < PieceBegin(piece + 1); ++i) {
       SplatFootprint& box = footprints_[i];
-      box = Project(frame_.splats[i]);
+      box = Project(i);
       if (box.Visible()) ForEachTileOf(box, [&](Int64 tile) { ++PieceTile(piece, tile); });
     }
   }
 
-  SplatFootprint Project(SplatRecord& splat) const {
+  SplatFootprint Project(Int64 i) const {
+    SplatRecord& splat = frame_.splats[i];
     const Vector s = ProjectToScreen(frame_.camera, splat.position);
     Float32 size = splat.builtSize;
     if (!(splat.flags & kSplatFixedPixelSize)) {
@@ -137,8 +116,7 @@ class TiledPasses {
       if (pw != 0.0) size = static_cast<Float32>(size / pw);
     }
     splat.size = size;
-    splat.screenX = static_cast<Float32>(s.x);
-    splat.screenY = static_cast<Float32>(s.y);
+    frame_.places[i] = {static_cast<Float32>(s.x), static_cast<Float32>(s.y), size};
     SplatFootprint box;
     if (!InFrontOfCamera(frame_.camera, s.z)) return box;
     const Float64 r = size * frame_.footprintScale * 0.5;
@@ -248,10 +226,10 @@ class TiledPasses {
   const Int64 splatCount_;
   const Int64 tileColumns_, tileRows_, tileCount_;
   const Int64 pieceCount_;
-  Uncleared<SplatFootprint> footprints_;
+  GrowingBlock<SplatFootprint> footprints_;
   maxon::BaseArray<Int64> pieceTiles_;  // entries per piece and tile, then where they start
   maxon::BaseArray<Int64> tileStarts_;  // where each tile's entries start, and their end
-  Uncleared<TileEntry> entries_;
+  GrowingBlock<TileEntry> entries_;
   // Entries per row and tile column, then where their lists start; one more at the end.
   maxon::BaseArray<Int64> segmentStarts_;
 };
@@ -263,7 +241,8 @@ Int32 BuildPixelLists(SplatFrame& frame) {
   frame.indices.Flush();
   if (!frame.grid.HasCells()) return 1;
   TiledPasses passes(frame);
-  if (!passes.Run()) {
+  if (!frame.places.Lay(frame.splatCount) || !passes.Run()) {
+    frame.places.Flush();
     frame.indices.Flush();
     return 1;
   }

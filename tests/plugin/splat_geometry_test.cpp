@@ -1,5 +1,5 @@
 // The splat compositor's small algorithms: the heap sort and its depth order, the polygon test and
-// the ray-sphere intersection.
+// the ray-sphere intersection, and the words of a splat as fractions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "render/splat_shape.h"
 #include "render/splat_sort.h"
+#include "render/word_fraction.h"
 
 namespace {
 
@@ -147,3 +148,8 @@ TEST(SplatShapeTest, RaySphereHitFindsTheNearerSideInFrontOfTheOrigin) {
 }
 
 }  // namespace
+
+TEST(SplatWordTest, EveryWordsFractionIsItsQuotientBy65535) {
+  for (UInt32 word = 0; word < 65536; ++word)
+    ASSERT_EQ(WordFraction(static_cast<UInt16>(word)), word / 65535.0) << word;
+}
