@@ -27,10 +27,7 @@ UInt32 SortedCount(PixelCell& cell, const SplatRecord* splats) {
   const UInt32 count = cell.count.load(std::memory_order_relaxed);
   maxon::ScopedLock held(cell.lock);
   if (!cell.sorted && count != 0) {
-    if (count > 1) {
-      SortList order(splats);
-      order.Sort(cell.list, count, sizeof(UInt32));
-    }
+    SortByDepth(cell.list, count, splats);
     cell.sorted = 1;
   }
   return count;
