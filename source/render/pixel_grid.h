@@ -8,11 +8,11 @@
 #include "maxon/spinlock.h"
 #include "render/growing_block.h"
 
-// Count and cursor are atomic so that samples on any thread may read them; while the lists are
-// counted and filled, each cell belongs to the one job that handles its band of rows. The lock guards
-// the one-time sort.
+// Count, cursor and the sorted flag are atomic so that samples on any thread may read them; while the
+// lists are counted and filled, each cell belongs to the one job that handles its tile. The lock
+// guards the one-time sort.
 struct PixelCell {
-  UChar sorted = 0;               // the list has been sorted by depth (by the pixel's first sample)
+  std::atomic<UChar> sorted{0};   // the list has been sorted by depth (by the pixel's first sample)
   maxon::Spinlock lock;           // guards the sorting
   std::atomic<UInt32> count{0};   // splats whose footprint covers the cell
   std::atomic<UInt32> cursor{0};  // next free slot while the lists are filled

@@ -22,13 +22,15 @@ Float64 Clamp01(Float64 v) {
   return std::clamp(v, 0.0, 1.0);
 }
 
-// Sorts the cell's list once; answers how many splats it holds.
+// Sorts the cell's list once; answers how many splats it holds. Once sorted, a cell is read without
+// taking its lock.
 UInt32 SortedCount(PixelCell& cell, const SplatRecord* splats) {
   const UInt32 count = cell.count.load(std::memory_order_relaxed);
+  if (count == 0 || cell.sorted.load(std::memory_order_acquire)) return count;
   maxon::ScopedLock held(cell.lock);
-  if (!cell.sorted && count != 0) {
+  if (!cell.sorted.load(std::memory_order_relaxed)) {
     SortByDepth(cell.list, count, splats);
-    cell.sorted = 1;
+    cell.sorted.store(1, std::memory_order_release);
   }
   return count;
 }
@@ -48,7 +50,24 @@ void PrefetchRecord(const void* record, Int size) {
 
 // Where a splat lies from the sample on the screen, in pixels, and its radius there.
 struct Reach {
-  Float64 dx = 0.0, dy = 0.0, d2 = 0.0, radius = 0.0;
+  Float64 dx = 0.0, dy = 0.0, d2 = 0.0;
+};
+
+// A word's fraction, worked out again only when the word changes: the edge and fade words are those
+// of the splats' objects.
+class LastWordFraction {
+ public:
+  Float64 Of(UInt16 word) {
+    if (word != word_) {
+      word_ = word;
+      fraction_ = WordFraction(word);
+    }
+    return fraction_;
+  }
+
+ private:
+  UInt16 word_ = 0;
+  Float64 fraction_ = 0.0;
 };
 
 // The walk over one pixel's splats for one sample.
@@ -66,14 +85,13 @@ class SampleWalk {
     // Its place on the screen and its depth are those the preparation projected this frame.
     reach.dx = place.x - screen_.x;
     reach.dy = place.y - screen_.y;
-    reach.radius = place.size * 0.5 * frame_.footprintScale;
     reach.d2 = reach.dx * reach.dx + reach.dy * reach.dy;
-    return reach.d2 < reach.radius * reach.radius;
+    return reach.d2 < place.radiusSquared;
   }
 
   // Adds one splat that covers the sample; false once nothing behind it can show.
   Bool Add(const SplatRecord& splat, const Reach& reach) {
-    const Float64 dx = reach.dx, dy = reach.dy, d2 = reach.d2, radius = reach.radius;
+    const Float64 dx = reach.dx, dy = reach.dy, d2 = reach.d2, radius = frame_.RadiusOf(splat.size);
     // The splat must lie on the part of the ray that the sample covers, measured like the ray.
     const Float64 along = Dot(splat.position - sample_.origin, unitDirection_);
     if (along < 0.0 || along >= sample_.distance) return true;
@@ -93,8 +111,8 @@ class SampleWalk {
       colour = Vector();
       outlineFactor = 1.0 - desc.outline;
     }
-    Float64 edge = WordFraction(splat.edge);
-    Float64 fade = WordFraction(splat.fade);
+    Float64 edge = edge_.Of(splat.edge);
+    Float64 fade = fade_.Of(splat.fade);
     Float64 z = depth;
     if (desc.shading != 0 && !Shade(splat, desc, radius, outlineFactor, colour, z)) return true;
 
@@ -151,6 +169,7 @@ class SampleWalk {
   Float64 transmittance_ = 1.0;
   Vector colour_;
   Vector light_{1.0, 1.0, 1.0};
+  LastWordFraction edge_, fade_;
 };
 
 // The entries of a stretch of a pixel's list whose splats cover the sample, in list order; the others
@@ -160,19 +179,22 @@ class CoveringBatch {
   // Tests the entries from begin on (at most a batch); asks for the covering splats' records.
   void Test(const SplatFrame& frame, const SampleWalk& walk, const UInt32* list, UInt32 begin, UInt32 count) {
     const SplatOnScreen* const places = frame.places.GetFirst();
-    found_ = 0;
-    for (UInt32 k = begin; k < std::min(count, begin + kBatch); ++k) {
-      if (k + kPrefetchAhead < count && list[k + kPrefetchAhead] < frame.splatCount)
+    const Int64 splatCount = frame.splatCount;
+    const UInt32 end = std::min(count, begin + kBatch);
+    UInt32 found = 0;  // kept apart from the member, so that it stays in a register
+    for (UInt32 k = begin; k < end; ++k) {
+      if (k + kPrefetchAhead < count && list[k + kPrefetchAhead] < splatCount)
         __builtin_prefetch(places + list[k + kPrefetchAhead]);
       const UInt32 index = list[k];
-      if (index >= frame.splatCount) continue;
+      if (index >= splatCount) continue;
       // Written into the next free entry whether or not the splat covers the sample: no branch to
       // mispredict.
       Reach reach;
-      entries_[found_] = index;
-      found_ += walk.Covers(places[index], reach) ? 1 : 0;
+      entries_[found] = index;
+      found += walk.Covers(places[index], reach) ? 1 : 0;
     }
-    for (UInt32 c = 0; c < found_; ++c)
+    found_ = found;
+    for (UInt32 c = 0; c < found; ++c)
       PrefetchRecord(frame.splats + entries_[c], sizeof(SplatRecord));
   }
 

@@ -7,11 +7,12 @@
 #include "render/render_camera.h"
 #include "render/splat_record.h"
 
-// Where the projection pass put a splat on the screen this frame: what decides whether the splat
-// covers a sample, apart from its record, so that a sample's walk over a pixel's list reads little.
+// Where the projection pass put a splat on the screen this frame and how far it reaches there: what
+// decides whether the splat covers a sample, apart from its record, so that a sample's walk over a
+// pixel's list reads little.
 struct SplatOnScreen {
-  Float32 x = 0.0f, y = 0.0f;  // pixel position
-  Float32 size = 0.0f;         // pixel diameter, the same as the splat's size
+  Float32 x = 0.0f, y = 0.0f;   // pixel position
+  Float64 radiusSquared = 0.0;  // the square of SplatFrame::RadiusOf(its size)
 };
 
 struct SplatFrame {
@@ -29,6 +30,8 @@ struct SplatFrame {
   // Set only once the lists are complete; samples find nothing before that.
   Bool ready = false;
 
+  // The radius in pixels of a splat of this pixel diameter, as the samples measure it.
+  Float64 RadiusOf(Float32 size) const { return size * 0.5 * footprintScale; }
   // World width of one pixel at a camera depth.
   Float64 PixelWidthAt(Float64 depth) const {
     return pixelWidthAt0 + (pixelWidthAt1000 - pixelWidthAt0) * (depth / 1000.0);

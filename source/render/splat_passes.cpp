@@ -116,7 +116,8 @@ class TiledPasses {
       if (pw != 0.0) size = static_cast<Float32>(size / pw);
     }
     splat.size = size;
-    frame_.places[i] = {static_cast<Float32>(s.x), static_cast<Float32>(s.y), size};
+    const Float64 radius = frame_.RadiusOf(size);
+    frame_.places[i] = {static_cast<Float32>(s.x), static_cast<Float32>(s.y), radius * radius};
     SplatFootprint box;
     if (!InFrontOfCamera(frame_.camera, s.z)) return box;
     const Float64 r = size * frame_.footprintScale * 0.5;
