@@ -48,7 +48,7 @@ void PrefetchRecord(const void* record, Int size) {
   if (reinterpret_cast<uintptr_t>(first) % 64 != 0) __builtin_prefetch(first + size - 1);
 }
 
-// Where a splat lies from the sample on the screen, in pixels, and its radius there.
+// Where a splat lies from the sample on the screen, in pixels, and the square of that distance.
 struct Reach {
   Float64 dx = 0.0, dy = 0.0, d2 = 0.0;
 };
