@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "maxon/parallelfor.h"
 #include "render/splat_frame.h"
@@ -12,15 +13,19 @@
 namespace {
 
 // One splat's inclusive pixel box, clipped to the region; empty (x0 > x1) when the splat is not seen.
+// Its coordinates take 16 bits where the region allows it: the passes are bound by how many bytes they
+// move.
+template <typename Coordinate>
 struct SplatFootprint {
-  Int32 x0 = 1, y0 = 0, x1 = 0, y1 = 0;
+  Coordinate x0 = 1, y0 = 0, x1 = 0, y1 = 0;
   Bool Visible() const { return x0 <= x1; }
 };
 
 // A splat as a tile that it reaches lists it.
+template <typename Coordinate>
 struct TileEntry {
   UInt32 splat = 0;
-  SplatFootprint box;
+  SplatFootprint<Coordinate> box;
 };
 
 // A tile's cells and the part of the index array that their lists take stay in one core's cache
@@ -32,7 +37,11 @@ constexpr Int32 kTileColumns = 256;
 constexpr Int64 kPieces = 256;
 constexpr Int64 kPieceTileCounters = Int64(1) << 20;
 
+template <typename Coordinate>
 class TiledPasses {
+  using Footprint = SplatFootprint<Coordinate>;
+  using Entry = TileEntry<Coordinate>;
+
  public:
   explicit TiledPasses(SplatFrame& frame)
       : frame_(frame),
@@ -90,7 +99,7 @@ class TiledPasses {
 
   // Calls work(tile) for every tile that the box reaches.
   template <typename TileWork>
-  void ForEachTileOf(const SplatFootprint& box, const TileWork& work) const {
+  void ForEachTileOf(const Footprint& box, const TileWork& work) const {
     for (Int64 row = TileRowOf(box.y0); row <= TileRowOf(box.y1); ++row)
       for (Int64 column = TileColumnOf(box.x0); column <= TileColumnOf(box.x1); ++column)
         work(row * tileColumns_ + column);
@@ -100,13 +109,13 @@ class TiledPasses {
   // tile.
   void ProjectPiece(Int64 piece) {
     for (Int64 i = PieceBegin(piece); i < PieceBegin(piece + 1); ++i) {
-      SplatFootprint& box = footprints_[i];
+      Footprint& box = footprints_[i];
       box = Project(i);
       if (box.Visible()) ForEachTileOf(box, [&](Int64 tile) { ++PieceTile(piece, tile); });
     }
   }
 
-  SplatFootprint Project(Int64 i) const {
+  Footprint Project(Int64 i) const {
     SplatRecord& splat = frame_.splats[i];
     const Vector s = ProjectToScreen(frame_.camera, splat.position);
     Float32 size = splat.builtSize;
@@ -118,7 +127,7 @@ class TiledPasses {
     splat.size = size;
     const Float64 radius = frame_.RadiusOf(size);
     frame_.places[i] = {static_cast<Float32>(s.x), static_cast<Float32>(s.y), radius * radius};
-    SplatFootprint box;
+    Footprint box;
     if (!InFrontOfCamera(frame_.camera, s.z)) return box;
     const Float64 r = size * frame_.footprintScale * 0.5;
     const Float64 bx0 = std::floor(s.x - r), bx1 = std::ceil(s.x + r);
@@ -126,10 +135,10 @@ class TiledPasses {
     // Written so that a box of no numbers counts as outside.
     if (!(bx0 <= grid_.GetX1() && bx1 >= grid_.GetX0() && by0 <= grid_.GetY1() && by1 >= grid_.GetY0()))
       return box;
-    box.x0 = static_cast<Int32>(std::max<Float64>(bx0, grid_.GetX0()));
-    box.x1 = static_cast<Int32>(std::min<Float64>(bx1, grid_.GetX1()));
-    box.y0 = static_cast<Int32>(std::max<Float64>(by0, grid_.GetY0()));
-    box.y1 = static_cast<Int32>(std::min<Float64>(by1, grid_.GetY1()));
+    box.x0 = static_cast<Coordinate>(std::max<Float64>(bx0, grid_.GetX0()));
+    box.x1 = static_cast<Coordinate>(std::min<Float64>(bx1, grid_.GetX1()));
+    box.y0 = static_cast<Coordinate>(std::max<Float64>(by0, grid_.GetY0()));
+    box.y1 = static_cast<Coordinate>(std::min<Float64>(by1, grid_.GetY1()));
     splat.depth = s.z;
     return box;
   }
@@ -152,7 +161,7 @@ class TiledPasses {
 
   void SortPieceIntoTiles(Int64 piece) {
     for (Int64 i = PieceBegin(piece); i < PieceBegin(piece + 1); ++i) {
-      const SplatFootprint& box = footprints_[i];
+      const Footprint& box = footprints_[i];
       if (box.Visible())
         ForEachTileOf(box, [&](Int64 tile) {
           entries_[PieceTile(piece, tile)++] = {static_cast<UInt32>(i), box};
@@ -165,10 +174,10 @@ class TiledPasses {
   void ForEachCovered(Int64 tile, const CellWork& work) {
     const TileArea area = AreaOf(tile);
     for (Int64 e = tileStarts_[tile]; e < tileStarts_[tile + 1]; ++e) {
-      const TileEntry& entry = entries_[e];
-      const SplatFootprint& box = entry.box;
-      const Int32 left = std::max(box.x0, area.left), right = std::min(box.x1, area.right);
-      for (Int32 y = std::max(box.y0, area.top); y <= std::min(box.y1, area.bottom); ++y) {
+      const Entry& entry = entries_[e];
+      const Footprint& box = entry.box;
+      const Int32 left = std::max<Int32>(box.x0, area.left), right = std::min<Int32>(box.x1, area.right);
+      for (Int32 y = std::max<Int32>(box.y0, area.top); y <= std::min<Int32>(box.y1, area.bottom); ++y) {
         PixelCell* const row = &grid_.At(left, y);
         for (Int32 x = 0; x <= right - left; ++x)
           work(row[x], entry.splat);
@@ -227,13 +236,20 @@ class TiledPasses {
   const Int64 splatCount_;
   const Int64 tileColumns_, tileRows_, tileCount_;
   const Int64 pieceCount_;
-  GrowingBlock<SplatFootprint> footprints_;
+  GrowingBlock<Footprint> footprints_;
   maxon::BaseArray<Int64> pieceTiles_;  // entries per piece and tile, then where they start
   maxon::BaseArray<Int64> tileStarts_;  // where each tile's entries start, and their end
-  GrowingBlock<TileEntry> entries_;
+  GrowingBlock<Entry> entries_;
   // Entries per row and tile column, then where their lists start; one more at the end.
   maxon::BaseArray<Int64> segmentStarts_;
 };
+
+// Runs the passes with footprints of the coordinate type; false when their memory cannot be had.
+template <typename Coordinate>
+Bool RunPasses(SplatFrame& frame) {
+  TiledPasses<Coordinate> passes(frame);
+  return passes.Run();
+}
 
 }  // namespace
 
@@ -241,8 +257,9 @@ Int32 BuildPixelLists(SplatFrame& frame) {
   frame.ready = false;
   frame.indices.Flush();
   if (!frame.grid.HasCells()) return 1;
-  TiledPasses passes(frame);
-  if (!frame.places.Lay(frame.splatCount) || !passes.Run()) {
+  constexpr Int32 kLargest16 = std::numeric_limits<UInt16>::max();
+  const Bool small = frame.grid.GetX1() <= kLargest16 && frame.grid.GetY1() <= kLargest16;
+  if (!frame.places.Lay(frame.splatCount) || !(small ? RunPasses<UInt16>(frame) : RunPasses<Int32>(frame))) {
     frame.places.Flush();
     frame.indices.Flush();
     return 1;

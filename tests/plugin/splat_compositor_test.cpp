@@ -209,6 +209,41 @@ TEST_F(SplatFrameTest, ListsOfAWideImageHoldExactlyTheSplatsWhoseBoxCoversTheCel
   EXPECT_EQ(total, frame_.indices.GetCount());
 }
 
+TEST_F(SplatFrameTest, AnImageWiderThanSixteenBitsListsItsSplatsInEveryColumn) {
+  constexpr Int32 kWidth = 70000, kHeight = 2;
+  frame_.camera.scale = Vector(kWidth, kWidth, 0);
+  frame_.camera.offset = Vector(kWidth / 2.0, 1.0, 0);
+  const auto at = [](Float sx, Float sy) {
+    constexpr Float kDepth = 10.0;
+    return Vector((sx - kWidth / 2.0) / kWidth * (kDepth + 0.05), (sy - 1.0) / kWidth * (kDepth + 0.05),
+                  kDepth);
+  };
+  struct Case {
+    Float sx;
+    Int32 firstColumn, lastColumn;
+  };
+  const Case cases[] = {
+      {10.5, 8, 13}, {40000.5, 39998, 40003}, {66000.5, 65998, 66003}, {69998.5, 69996, 70000}};
+  for (const Case& c : cases)
+    Add(at(c.sx, 1.0), 4.0f);
+  ASSERT_TRUE(frame_.grid.Reset(kWidth, kHeight));
+  frame_.splats = splats_.data();
+  frame_.splatCount = static_cast<Int>(splats_.size());
+  frame_.descriptors = descriptors_.data();
+  frame_.descriptorCount = static_cast<Int>(descriptors_.size());
+  ASSERT_EQ(BuildPixelLists(frame_), 0);
+  Int64 total = 0;
+  for (UInt32 i = 0; i < std::size(cases); ++i)
+    for (Int32 y = 0; y <= kHeight; ++y)
+      for (Int32 x = cases[i].firstColumn; x <= cases[i].lastColumn; ++x) {
+        const PixelCell& cell = frame_.grid.At(x, y);
+        ASSERT_EQ(cell.count.load(), 1u) << x << "," << y;
+        EXPECT_EQ(cell.list[0], i);
+        ++total;
+      }
+  EXPECT_EQ(frame_.indices.GetCount(), total);
+}
+
 TEST_F(SplatFrameTest, CellsAreReusedAtOneSizeAndMadeAnewForAnother) {
   ASSERT_EQ(Build(), 0);
   const PixelCell* first = frame_.grid.begin();
