@@ -147,8 +147,9 @@ std::string AllBut(const std::set<std::string>& names) {
 
 }  // namespace
 
-// --benchmark_filter=TEXT runs the pairs with TEXT in a name; without it every pair runs, and then
-// every benchmark outside the pairs once.
+// --benchmark_filter=TEXT runs the pairs with TEXT in a name, or, when no pair has it, the other
+// benchmarks whose names match it once; without it every pair runs, and then every benchmark outside
+// the pairs once.
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const std::string filter = benchmark::GetBenchmarkFilter();
@@ -176,8 +177,12 @@ int main(int argc, char** argv) {
       results.AddCounters(pair.baseline, baseline);
     }
   }
-  if (everything) {
-    benchmark::RunSpecifiedBenchmarks(&reporter, AllBut(paired));
+  // A filter that names no pair runs the benchmarks outside the pairs that it matches.
+  const bool pairWanted = std::any_of(paired.begin(), paired.end(), [&](const std::string& name) {
+    return name.find(filter) != std::string::npos;
+  });
+  if (everything || !pairWanted) {
+    benchmark::RunSpecifiedBenchmarks(&reporter, everything ? AllBut(paired) : filter);
     for (const std::string& name : reporter.Names()) {
       RunFigures figures;
       if (reporter.Take(name, figures)) results.AddCounters(name, figures);

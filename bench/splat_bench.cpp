@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <random>
 #include <thread>
-#include <vector>
 
 #include "interleaved.h"
 #include "render/splat_composite.h"
@@ -15,11 +14,14 @@
 
 namespace {
 
+// How far the camera rays of the samples reach: past every splat.
+constexpr Float kRayReach = 1e30;
+
 // Splats spread over the view of a perspective camera at the origin looking along +z.
 class SplatScene {
  public:
   SplatScene(Int count, Int32 width, Int32 height, Float32 diameter) : width_(width), height_(height) {
-    splats_.resize(static_cast<size_t>(count));
+    if (!splats_.Resize(count)) std::printf("no memory for the splats\n");
     std::mt19937 random(5);
     std::uniform_real_distribution<Float> unit(0.0, 1.0);
     for (SplatRecord& splat : splats_) {
@@ -38,7 +40,7 @@ class SplatScene {
     frame_.camera.scale = Vector(width, width, 0);
     frame_.camera.offset = Vector(width / 2.0, height / 2.0, 0);
     frame_.pixelWidthAt1000 = 1000.0 / width;
-    frame_.splats = splats_.data();
+    frame_.splats = splats_.GetFirst();
     frame_.splatCount = count;
     frame_.descriptors = &descriptor_;
     frame_.descriptorCount = 1;
@@ -47,8 +49,8 @@ class SplatScene {
   // One frame's preparation as the video post runs it: cells cleared, the three passes.
   void Prepare() {
     frame_.grid.Reset(width_, height_);
-    frame_.splats = splats_.data();
-    frame_.splatCount = static_cast<Int>(splats_.size());
+    frame_.splats = splats_.GetFirst();
+    frame_.splatCount = splats_.GetCount();
     if (BuildPixelLists(frame_) != 0) std::printf("the pixel lists could not be built\n");
   }
 
@@ -60,23 +62,31 @@ class SplatScene {
         SplatSample sample;
         sample.direction = Vector((x + 0.5 - width_ / 2.0) / width_, (y + 0.5 - height_ / 2.0) / width_, 1.0);
         sample.direction = sample.direction / sample.direction.GetLength();
-        sample.distance = 1e30;
-        sample.point = sample.direction * 1e30;
+        sample.distance = kRayReach;
+        sample.point = sample.direction * kRayReach;
         sum += CompositeSample(frame_, sample, nullptr).colour.x;
       }
     return sum;
   }
 
-  // The same pixels' lists walked bare: every listed splat's colour and position read once.
+  // The same pixels' lists walked bare: every listed splat in front of the ray's end blended into the
+  // pixel by a fixed opacity, front to back, as long as light comes through.
   double WalkAll() {
     double sum = 0.0;
     for (Int32 y = 0; y < height_; ++y)
       for (Int32 x = 0; x < width_; ++x) {
         const PixelCell& cell = frame_.grid.At(x, y);
-        for (UInt32 k = 0; k < cell.count; ++k) {
+        double transmittance = 1.0, red = 0.0, green = 0.0, blue = 0.0;
+        for (UInt32 k = 0; k < cell.count && transmittance > 0.0; ++k) {
           const SplatRecord& splat = splats_[cell.list[k]];
-          sum += splat.red + splat.position.x;
+          if (splat.depth >= kRayReach) continue;
+          const double alpha = 0.25 * transmittance;
+          red += splat.red * alpha;
+          green += splat.green * alpha;
+          blue += splat.blue * alpha;
+          transmittance -= alpha;
         }
+        sum += red + green + blue;
       }
     return sum;
   }
@@ -85,7 +95,7 @@ class SplatScene {
 
  private:
   Int32 width_, height_;
-  std::vector<SplatRecord> splats_;
+  SplatArray splats_;  // in the host's array, as the document's hook holds them
   ObjectRenderDescriptor descriptor_;
   SplatFrame frame_;
 };

@@ -2,6 +2,12 @@
 
 #include <new>
 
+#include "maxon/parallelfor.h"
+
+namespace {
+constexpr Int kRowsPerJob = 16;
+}  // namespace
+
 Bool PixelGrid::Reset(Int32 xResolution, Int32 yResolution) {
   const Int64 width = Int64(xResolution) + 1;
   const Int64 height = Int64(yResolution) + 1;
@@ -14,17 +20,17 @@ Bool PixelGrid::Reset(Int32 xResolution, Int32 yResolution) {
   if (!cells_) {
     cells_ = NewMem<PixelCell>(cells);
     if (!cells_) return false;
-    for (Int64 i = 0; i < cells; ++i)
-      ::new (cells_ + i) PixelCell();
     cellCount_ = cells;
-  } else {
-    for (PixelCell& cell : *this) {
-      cell.sorted = 0;
-      cell.count = 0;
-      cell.cursor = 0;
-      cell.list = nullptr;
-    }
   }
+  // Every cell empty, in rows spread over the worker threads: a large image has millions of cells.
+  PixelCell* const first = cells_;
+  maxon::ParallelFor::Static(
+      0, height,
+      [first, width](Int row) {
+        for (PixelCell* cell = first + row * width; cell != first + (row + 1) * width; ++cell)
+          ::new (cell) PixelCell();
+      },
+      maxon::PARALLELFOR_USEMAXIMUMTHREADS, kRowsPerJob);
   x0_ = 0;
   y0_ = 0;
   x1_ = xResolution;

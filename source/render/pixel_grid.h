@@ -6,12 +6,13 @@
 
 #include "c4d.h"
 #include "maxon/spinlock.h"
+#include "render/growing_block.h"
 
-// Count and cursor change by single atomic steps while the lists are counted and filled (an
-// increment under the lock would do the same, at several times the cost per covered cell); the lock
+// Count, cursor and the sorted flag are atomic so that samples on any thread may read them; while the
+// lists are counted and filled, each cell belongs to the one job that handles its tile. The lock
 // guards the one-time sort.
 struct PixelCell {
-  UChar sorted = 0;               // the list has been sorted by depth (by the pixel's first sample)
+  std::atomic<UChar> sorted{0};   // the list has been sorted by depth (by the pixel's first sample)
   maxon::Spinlock lock;           // guards the sorting
   std::atomic<UInt32> count{0};   // splats whose footprint covers the cell
   std::atomic<UInt32> cursor{0};  // next free slot while the lists are filled
@@ -41,6 +42,9 @@ class PixelGrid {
   // Whether the pixel is one of the image's (the extra column and row excluded).
   Bool HoldsSample(Int64 x, Int64 y) const { return x >= x0_ && x < x1_ && y >= y0_ && y < y1_; }
   PixelCell& At(Int64 x, Int64 y) { return cells_[(x - x0_) + (y - y0_) * width_]; }
+  // The cells of the rows first..last (inclusive), one row after the other.
+  PixelCell* RowsBegin(Int64 first) { return cells_ + (first - y0_) * width_; }
+  PixelCell* RowsEnd(Int64 last) { return cells_ + (last - y0_ + 1) * width_; }
   PixelCell* begin() { return cells_; }
   PixelCell* end() { return cells_ + cellCount_; }
 
@@ -50,3 +54,7 @@ class PixelGrid {
   Int32 x0_ = 0, x1_ = -1, y0_ = 0, y1_ = -1;
   Int64 width_ = 0, height_ = 0;
 };
+
+// Every cell's list of splat indices in one block, one run after the other in cell order; the filling
+// pass writes every entry.
+using SplatIndexStore = GrowingBlock<UInt32>;

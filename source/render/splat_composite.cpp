@@ -1,12 +1,15 @@
 #include "render/splat_composite.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "effects/point_effects.h"
 #include "geometry/finite.h"
 #include "render/splat_shape.h"
 #include "render/splat_sort.h"
+#include "render/word_fraction.h"
 
 namespace {
 
@@ -19,19 +22,53 @@ Float64 Clamp01(Float64 v) {
   return std::clamp(v, 0.0, 1.0);
 }
 
-// Sorts the cell's list once; answers how many splats it holds.
+// Sorts the cell's list once; answers how many splats it holds. Once sorted, a cell is read without
+// taking its lock.
 UInt32 SortedCount(PixelCell& cell, const SplatRecord* splats) {
   const UInt32 count = cell.count.load(std::memory_order_relaxed);
+  if (count == 0 || cell.sorted.load(std::memory_order_acquire)) return count;
   maxon::ScopedLock held(cell.lock);
-  if (!cell.sorted && count != 0) {
-    if (count > 1) {
-      SortList order(splats);
-      order.Sort(cell.list, count, sizeof(UInt32));
-    }
-    cell.sorted = 1;
+  if (!cell.sorted.load(std::memory_order_relaxed)) {
+    SortByDepth(cell.list, count, splats);
+    cell.sorted.store(1, std::memory_order_release);
   }
   return count;
 }
+
+// How far ahead in a pixel's list the walk asks for the splats' places on the screen, and how many
+// entries it tests at a time before it composites those that cover the sample: the splats of a list
+// lie anywhere in memory, and asking for them early lets the memory fetch several at once.
+constexpr UInt32 kPrefetchAhead = 32;
+constexpr UInt32 kBatch = 32;
+
+void PrefetchRecord(const void* record, Int size) {
+  const auto* const first = static_cast<const char*>(record);
+  __builtin_prefetch(first);
+  // A record that does not start on a cache line reaches into the next.
+  if (reinterpret_cast<uintptr_t>(first) % 64 != 0) __builtin_prefetch(first + size - 1);
+}
+
+// Where a splat lies from the sample on the screen, in pixels, and the square of that distance.
+struct Reach {
+  Float64 dx = 0.0, dy = 0.0, d2 = 0.0;
+};
+
+// A word's fraction, worked out again only when the word changes: the edge and fade words are those
+// of the splats' objects.
+class LastWordFraction {
+ public:
+  Float64 Of(UInt16 word) {
+    if (word != word_) {
+      word_ = word;
+      fraction_ = WordFraction(word);
+    }
+    return fraction_;
+  }
+
+ private:
+  UInt16 word_ = 0;
+  Float64 fraction_ = 0.0;
+};
 
 // The walk over one pixel's splats for one sample.
 class SampleWalk {
@@ -43,13 +80,18 @@ class SampleWalk {
     unitDirection_ = length > 0.0 ? sample.direction / length : Vector();
   }
 
-  // Adds one splat; false once nothing behind it can show.
-  Bool Add(const SplatRecord& splat) {
+  // Whether the splat's disc covers the sample, and where it lies from it.
+  Bool Covers(const SplatOnScreen& place, Reach& reach) const {
     // Its place on the screen and its depth are those the preparation projected this frame.
-    const Float64 dx = splat.screenX - screen_.x, dy = splat.screenY - screen_.y;
-    const Float64 radius = splat.size * 0.5 * frame_.footprintScale;
-    const Float64 d2 = dx * dx + dy * dy;
-    if (!(d2 < radius * radius)) return true;
+    reach.dx = place.x - screen_.x;
+    reach.dy = place.y - screen_.y;
+    reach.d2 = reach.dx * reach.dx + reach.dy * reach.dy;
+    return reach.d2 < place.radiusSquared;
+  }
+
+  // Adds one splat that covers the sample; false once nothing behind it can show.
+  Bool Add(const SplatRecord& splat, const Reach& reach) {
+    const Float64 dx = reach.dx, dy = reach.dy, d2 = reach.d2, radius = frame_.RadiusOf(splat.size);
     // The splat must lie on the part of the ray that the sample covers, measured like the ray.
     const Float64 along = Dot(splat.position - sample_.origin, unitDirection_);
     if (along < 0.0 || along >= sample_.distance) return true;
@@ -63,14 +105,14 @@ class SampleWalk {
     Float64 shape = 1.0;
     if (desc.cornerCount != 0 && !PointInShapePolygon(dx, dy, radius, desc.corners.data(), desc.cornerCount))
       shape = 0.0;
-    Vector colour = Vector(splat.red, splat.green, splat.blue) / 65535.0;
+    Vector colour(WordFraction(splat.red), WordFraction(splat.green), WordFraction(splat.blue));
     Float64 outlineFactor = 1.0;
     if (d / radius >= desc.outline) {
       colour = Vector();
       outlineFactor = 1.0 - desc.outline;
     }
-    Float64 edge = splat.edge / 65535.0;
-    Float64 fade = splat.fade / 65535.0;
+    Float64 edge = edge_.Of(splat.edge);
+    Float64 fade = fade_.Of(splat.fade);
     Float64 z = depth;
     if (desc.shading != 0 && !Shade(splat, desc, radius, outlineFactor, colour, z)) return true;
 
@@ -127,6 +169,50 @@ class SampleWalk {
   Float64 transmittance_ = 1.0;
   Vector colour_;
   Vector light_{1.0, 1.0, 1.0};
+  LastWordFraction edge_, fade_;
+};
+
+// The entries of a stretch of a pixel's list whose splats cover the sample, in list order; the others
+// add nothing.
+class CoveringBatch {
+ public:
+  // Tests the entries from begin on (at most a batch); asks for the covering splats' records.
+  void Test(const SplatFrame& frame, const SampleWalk& walk, const UInt32* list, UInt32 begin, UInt32 count) {
+    const SplatOnScreen* const places = frame.places.GetFirst();
+    const Int64 splatCount = frame.splatCount;
+    const UInt32 end = std::min(count, begin + kBatch);
+    UInt32 found = 0;  // kept apart from the member, so that it stays in a register
+    for (UInt32 k = begin; k < end; ++k) {
+      if (k + kPrefetchAhead < count && list[k + kPrefetchAhead] < splatCount)
+        __builtin_prefetch(places + list[k + kPrefetchAhead]);
+      const UInt32 index = list[k];
+      if (index >= splatCount) continue;
+      // Written into the next free entry whether or not the splat covers the sample: no branch to
+      // mispredict.
+      Reach reach;
+      entries_[found] = index;
+      found += walk.Covers(places[index], reach) ? 1 : 0;
+    }
+    found_ = found;
+    for (UInt32 c = 0; c < found; ++c)
+      PrefetchRecord(frame.splats + entries_[c], sizeof(SplatRecord));
+  }
+
+  // Composites the covering splats; false once nothing behind them can show.
+  Bool AddTo(const SplatFrame& frame, SampleWalk& walk) const {
+    const SplatOnScreen* const places = frame.places.GetFirst();
+    for (UInt32 c = 0; c < found_; ++c) {
+      const UInt32 index = entries_[c];
+      Reach reach;
+      walk.Covers(places[index], reach);
+      if (!walk.Add(frame.splats[index], reach)) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::array<UInt32, kBatch> entries_;
+  UInt32 found_ = 0;
 };
 
 }  // namespace
@@ -151,10 +237,15 @@ SplatSampleResult CompositeSample(SplatFrame& frame, const SplatSample& sample,
   const UInt32 count = SortedCount(cell, frame.splats);
   if (count == 0) return nothing;
   SampleWalk walk(frame, sample, sampleScreen, illumination);
-  for (UInt32 k = 0; k < count; ++k) {
-    const UInt32 index = cell.list[k];
-    if (index >= frame.splatCount) continue;
-    if (!walk.Add(frame.splats[index])) break;
+  // The list is tested a batch at a time for the splats that cover the sample, and each batch is
+  // composited while the next is tested, so that the covering splats' records are on their way.
+  std::array<CoveringBatch, 2> batches;
+  Int current = 0;
+  for (UInt32 begin = 0; begin < count; begin += kBatch) {
+    batches[current].Test(frame, walk, cell.list, begin, count);
+    if (!batches[1 - current].AddTo(frame, walk)) return walk.Result();
+    current = 1 - current;
   }
+  batches[1 - current].AddTo(frame, walk);
   return walk.Result();
 }

@@ -7,6 +7,14 @@
 #include "render/render_camera.h"
 #include "render/splat_record.h"
 
+// Where the projection pass put a splat on the screen this frame and how far it reaches there: what
+// decides whether the splat covers a sample, apart from its record, so that a sample's walk over a
+// pixel's list reads little.
+struct SplatOnScreen {
+  Float32 x = 0.0f, y = 0.0f;   // pixel position
+  Float64 radiusSquared = 0.0;  // the square of SplatFrame::RadiusOf(its size)
+};
+
 struct SplatFrame {
   RenderCamera camera;
   Float64 pixelWidthAt0 = 0.0;     // world width of one pixel at camera depth 0
@@ -17,10 +25,13 @@ struct SplatFrame {
   const ObjectRenderDescriptor* descriptors = nullptr;  // not owned
   Int descriptorCount = 0;
   PixelGrid grid;
-  maxon::BaseArray<UInt32> indices;  // every cell's list, one run after the other; only grows
+  GrowingBlock<SplatOnScreen> places;  // one per splat, in splat order
+  SplatIndexStore indices;
   // Set only once the lists are complete; samples find nothing before that.
   Bool ready = false;
 
+  // The radius in pixels of a splat of this pixel diameter, as the samples measure it.
+  Float64 RadiusOf(Float32 size) const { return size * 0.5 * footprintScale; }
   // World width of one pixel at a camera depth.
   Float64 PixelWidthAt(Float64 depth) const {
     return pixelWidthAt0 + (pixelWidthAt1000 - pixelWidthAt0) * (depth / 1000.0);
@@ -32,6 +43,7 @@ struct SplatFrame {
     splatCount = 0;
     descriptors = nullptr;
     descriptorCount = 0;
+    places.Flush();
     indices.Flush();
   }
 };

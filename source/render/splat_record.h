@@ -12,7 +12,9 @@ inline constexpr UChar kSplatFixedPixelSize = 0x10;
 // Descriptor indices are 16 bits wide: one frame holds at most this many objects' settings.
 inline constexpr Int kMaxSplatDescriptors = 65536;
 
-struct SplatRecord {
+// Aligned to 16 bytes, it takes 64: a record of an array that starts on a cache line never straddles
+// two lines.
+struct alignas(16) SplatRecord {
   // As built: the point's weight from the size effect. After the projection pass: the splat's
   // diameter in pixels. builtSize keeps the first, so that splats kept for the next frame are
   // projected from what was built and not from last frame's pixels.
@@ -20,9 +22,6 @@ struct SplatRecord {
   Float32 builtSize = 0.0f;
   Vector position;    // world position after quantizing
   Float64 depth = 0;  // camera depth, set when the pixel lists are filled
-  // Where the projection pass put the splat on the screen this frame, in pixels.
-  Float32 screenX = 0.0f;
-  Float32 screenY = 0.0f;
   UInt16 red = 0;
   UInt16 green = 0;
   UInt16 blue = 0;

@@ -28,3 +28,7 @@ class SortList : public MyGeSortAndSearch {
  private:
   const SplatRecord* splats_;
 };
+
+// Orders a pixel's list of splat indices exactly as a SortList does, on a copy of their depths taken
+// once, so that the sort does not reach into the splat array at every comparison.
+void SortByDepth(UInt32* list, Int count, const SplatRecord* splats);

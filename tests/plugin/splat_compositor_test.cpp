@@ -3,6 +3,7 @@
 // an image of 100 x 100 pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -168,6 +169,79 @@ TEST_F(SplatFrameTest, EveryVisibleSplatStandsOnceInEveryCellOfItsBoxAndTheCount
     const Int rows = static_cast<Int>(CellsOf(index, false).size());
     EXPECT_EQ(cells, columns * rows) << "splat " << index;
   }
+}
+
+TEST_F(SplatFrameTest, ListsOfAWideImageHoldExactlyTheSplatsWhoseBoxCoversTheCell) {
+  // Splats from a pixel to many pixels across, some beyond the edges, on an image wide and tall
+  // enough to be split into many parts for the passes.
+  static constexpr Int32 kWide = 520;
+  frame_.camera.scale = Vector(kWide, kWide, 0);
+  frame_.camera.offset = Vector(kWide / 2.0, kWide / 2.0, 0);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<Float> screen(-30.0, kWide + 30.0), depth(1.0, 50.0), size(0.5, 24.0);
+  for (int i = 0; i < 2500; ++i) {
+    const Float sx = screen(random), sy = screen(random), z = depth(random);
+    Add(Vector((sx - kWide / 2.0) / kWide * (z + 0.05), (sy - kWide / 2.0) / kWide * (z + 0.05), z),
+        static_cast<Float32>(size(random)));
+  }
+  frame_.footprintScale = 1.5;
+  ASSERT_EQ(Build(kWide), 0);
+  std::vector<std::vector<UInt32>> expected(static_cast<size_t>((kWide + 1) * (kWide + 1)));
+  for (UInt32 i = 0; i < splats_.size(); ++i) {
+    const Vector s = ProjectToScreen(frame_.camera, splats_[i].position);
+    const Float r = splats_[i].size * frame_.footprintScale * 0.5;
+    const auto from = [](Float v) { return std::max<Int32>(static_cast<Int32>(std::floor(v)), 0); };
+    const auto to = [](Float v) { return std::min<Int32>(static_cast<Int32>(std::ceil(v)), kWide); };
+    for (Int32 y = from(s.y - r); y <= to(s.y + r); ++y)
+      for (Int32 x = from(s.x - r); x <= to(s.x + r); ++x)
+        expected[static_cast<size_t>(x + y * (kWide + 1))].push_back(i);
+  }
+  Int64 total = 0;
+  for (Int32 y = 0; y <= kWide; ++y)
+    for (Int32 x = 0; x <= kWide; ++x) {
+      const PixelCell& cell = frame_.grid.At(x, y);
+      // In splat order, whatever the threads did.
+      ASSERT_EQ(std::vector<UInt32>(cell.list, cell.list + cell.count),
+                expected[static_cast<size_t>(x + y * (kWide + 1))])
+          << x << "," << y;
+      total += cell.count;
+    }
+  EXPECT_EQ(total, frame_.indices.GetCount());
+}
+
+TEST_F(SplatFrameTest, AnImageWiderThanSixteenBitsListsItsSplatsInEveryColumn) {
+  constexpr Int32 kWidth = 70000, kHeight = 2;
+  frame_.camera.scale = Vector(kWidth, kWidth, 0);
+  frame_.camera.offset = Vector(kWidth / 2.0, 1.0, 0);
+  const auto at = [](Float sx, Float sy) {
+    constexpr Float kDepth = 10.0;
+    return Vector((sx - kWidth / 2.0) / kWidth * (kDepth + 0.05), (sy - 1.0) / kWidth * (kDepth + 0.05),
+                  kDepth);
+  };
+  struct Case {
+    Float sx;
+    Int32 firstColumn, lastColumn;
+  };
+  const Case cases[] = {
+      {10.5, 8, 13}, {40000.5, 39998, 40003}, {66000.5, 65998, 66003}, {69998.5, 69996, 70000}};
+  for (const Case& c : cases)
+    Add(at(c.sx, 1.0), 4.0f);
+  ASSERT_TRUE(frame_.grid.Reset(kWidth, kHeight));
+  frame_.splats = splats_.data();
+  frame_.splatCount = static_cast<Int>(splats_.size());
+  frame_.descriptors = descriptors_.data();
+  frame_.descriptorCount = static_cast<Int>(descriptors_.size());
+  ASSERT_EQ(BuildPixelLists(frame_), 0);
+  Int64 total = 0;
+  for (UInt32 i = 0; i < std::size(cases); ++i)
+    for (Int32 y = 0; y <= kHeight; ++y)
+      for (Int32 x = cases[i].firstColumn; x <= cases[i].lastColumn; ++x) {
+        const PixelCell& cell = frame_.grid.At(x, y);
+        ASSERT_EQ(cell.count.load(), 1u) << x << "," << y;
+        EXPECT_EQ(cell.list[0], i);
+        ++total;
+      }
+  EXPECT_EQ(frame_.indices.GetCount(), total);
 }
 
 TEST_F(SplatFrameTest, CellsAreReusedAtOneSizeAndMadeAnewForAnother) {

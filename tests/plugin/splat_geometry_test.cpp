@@ -1,5 +1,5 @@
 // The splat compositor's small algorithms: the heap sort and its depth order, the polygon test and
-// the ray-sphere intersection.
+// the ray-sphere intersection, and the words of a splat as fractions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "render/splat_shape.h"
 #include "render/splat_sort.h"
+#include "render/word_fraction.h"
 
 namespace {
 
@@ -86,6 +87,25 @@ TEST(SplatSortTest, SortListOrdersSplatIndicesNearestFirst) {
   EXPECT_EQ(order.Compare(&c, &a), 1);
 }
 
+TEST(SplatSortTest, SortByDepthLeavesTheListAsSortListDoes) {
+  // Depths from few values, so that many compare equal and the heap sort's own order of equal depths
+  // shows; lists as short as one and as long as dense clouds give, and longer.
+  std::mt19937 random(9);
+  std::vector<SplatRecord> splats(800);
+  for (SplatRecord& splat : splats)
+    splat.depth = static_cast<Float64>(random() % 7) * 0.5;
+  for (const Int count : {1, 2, 3, 17, 200, 500, 800}) {
+    std::vector<UInt32> list(static_cast<size_t>(count));
+    for (UInt32& index : list)
+      index = static_cast<UInt32>(random() % splats.size());
+    std::vector<UInt32> expected = list;
+    SortList order(splats.data());
+    order.Sort(expected.data(), count, sizeof(UInt32));
+    SortByDepth(list.data(), count, splats.data());
+    EXPECT_EQ(list, expected) << count;
+  }
+}
+
 // Corner directions of a regular polygon as the descriptor holds them.
 std::vector<Vector> Corners(Int32 n, Float startAngle) {
   std::vector<Vector> corners;
@@ -147,3 +167,8 @@ TEST(SplatShapeTest, RaySphereHitFindsTheNearerSideInFrontOfTheOrigin) {
 }
 
 }  // namespace
+
+TEST(SplatWordTest, EveryWordsFractionIsItsQuotientBy65535) {
+  for (UInt32 word = 0; word < 65536; ++word)
+    ASSERT_EQ(WordFraction(static_cast<UInt16>(word)), word / 65535.0) << word;
+}

@@ -1,0 +1,51 @@
+// A block of host memory for elements that are written before they are read, as the splat
+// compositor's passes fill them.
+#pragma once
+
+#include <algorithm>
+
+#include "c4d.h"
+
+// Holds a count of elements in a block that only grows: a count above any before gets a larger block,
+// every other one reuses it. Elements are not cleared, so that the jobs that write them first also
+// touch their pages first.
+template <typename T>
+class GrowingBlock {
+ public:
+  GrowingBlock() = default;
+  GrowingBlock(const GrowingBlock&) = delete;
+  GrowingBlock& operator=(const GrowingBlock&) = delete;
+  ~GrowingBlock() { Release(); }
+
+  // Holds count elements from now on; false (holding none) when the memory cannot be had.
+  Bool Lay(Int64 count) {
+    used_ = 0;
+    if (count > reserved_) {
+      // The old elements are not needed: let them go first, so that both blocks are never held at once.
+      Release();
+      elements_ = NewMem<T>(std::max<Int64>(count, 1));
+      if (!elements_) return false;
+      reserved_ = count;
+    }
+    used_ = count;
+    return true;
+  }
+  // Holds no elements; the memory stays for the next Lay.
+  void Flush() { used_ = 0; }
+  // Holds no elements and gives the memory back.
+  void Release() {
+    DeleteMem(elements_);
+    used_ = 0;
+    reserved_ = 0;
+  }
+  Int64 GetCount() const { return used_; }
+  T* GetFirst() { return elements_; }
+  const T* GetFirst() const { return elements_; }
+  T& operator[](Int64 i) { return elements_[i]; }
+  const T& operator[](Int64 i) const { return elements_[i]; }
+
+ private:
+  T* elements_ = nullptr;
+  Int64 used_ = 0;
+  Int64 reserved_ = 0;  // the number of elements the block was made for
+};
