@@ -83,11 +83,14 @@ Bool ExportPointBlocks::Prepare() {
   BoundingBox& box = object->GetBox();
   box.Reset();
   Int handedOut = 0;
+  worldBox_.Reset();
   for (Int b = 0; b < blockCount_; ++b) {
     BoundingBox blockBox;
-    handedOut += FillPointRequest(*record_, op_, positions_.elements, BlockStart(b), BlockEnd(b), blockBox,
-                                  size_, PointRequestMode::kPositions, step_);
+    const Int count = FillPointRequest(*record_, op_, positions_.elements, BlockStart(b), BlockEnd(b),
+                                       blockBox, size_, PointRequestMode::kPositions, step_);
     box.Grow(blockBox);
+    PlaceInWorld(count, worldBox_, [](Int, Int) {});
+    handedOut += count;
   }
   objectBox_ = box;
   MeasureSettingsObject(op_);
@@ -116,29 +119,36 @@ void ExportPointBlocks::HideClassesTheViewHides(Int index, Int count) {
     if (shown_.elements[i] == 0.0f) sizes_.elements[i] = 0.0f;
 }
 
-// Takes the positions to world space and applies the display's effects to them. The box grows by
-// every position as written, in world space and after quantizing, so that it holds every written point
-// whatever the object's matrix.
-void ExportPointBlocks::ApplyDisplayEffects(Int count, BoundingBox& box) {
+template <typename PieceEffects>
+void ExportPointBlocks::PlaceInWorld(Int count, BoundingBox& box, const PieceEffects& colourAndSize) {
   const Matrix toWorld = GetObjectMatrix(op_);
-  const BaseObject* const camera = ActiveViewCamera(doc_);
   Vector* const positions = positions_.elements;
-  Vector32* const colours = colours_.elements;
-  Float32* const sizes = sizes_.elements;
   std::vector<BoundingBox> pieceBoxes(static_cast<size_t>((count + kPointsPerPiece - 1) / kPointsPerPiece));
   ForEachPiece(count, [&](Int piece, Int first, Int points) {
     for (Int i = first; i < first + points; ++i)
       positions[i] = toWorld * positions[i];
-    ComputePointColors(&op_, points, positions + first, colours + first, &objectBox_, nullptr, 1);
-    if (withSizes_) {
-      ComputePointSizes(&op_, points, positions + first, colours + first, sizes + first, camera, &objectBox_,
-                        nullptr, 1, true);
-      QuantizePoints(&op_, points, positions + first, nullptr, 1);
-    }
+    colourAndSize(first, points);
+    if (withSizes_) QuantizePoints(&op_, points, positions + first, nullptr, 1);
     BoundingBox& pieceBox = pieceBoxes[static_cast<size_t>(piece)];
     for (Int i = first; i < first + points; ++i)
       if (IsFinite(positions[i])) pieceBox.Grow(positions[i]);
   });
   for (const BoundingBox& pieceBox : pieceBoxes)
     box.Grow(pieceBox);
+}
+
+// Takes the positions to world space and applies the display's effects to them. The box grows by
+// every position as written, in world space and after quantizing, so that it holds every written point
+// whatever the object's matrix.
+void ExportPointBlocks::ApplyDisplayEffects(Int count, BoundingBox& box) {
+  const BaseObject* const camera = ActiveViewCamera(doc_);
+  const Vector* const positions = positions_.elements;
+  Vector32* const colours = colours_.elements;
+  Float32* const sizes = sizes_.elements;
+  PlaceInWorld(count, box, [&](Int first, Int points) {
+    ComputePointColors(&op_, points, positions + first, colours + first, &objectBox_, nullptr, 1);
+    if (withSizes_)
+      ComputePointSizes(&op_, points, positions + first, colours + first, sizes + first, camera, &objectBox_,
+                        nullptr, 1, true);
+  });
 }

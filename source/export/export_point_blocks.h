@@ -2,6 +2,8 @@
 // of its global point indices, as its point requests hand them out, taken to world space and given the
 // display's effects (colours, size factors with 0 for hidden points, quantizing). Every pass over the
 // points makes the blocks anew, so that an export holds one block beside the cloud, not a copy of it.
+// Preparing takes the positions alone once, for the object's box and the box of the world positions, so
+// that a file whose header needs that box is written in one more pass.
 #pragma once
 
 #include "c4d.h"
@@ -19,9 +21,13 @@ class ExportPointBlocks {
   ExportPointBlocks& operator=(const ExportPointBlocks&) = delete;
 
   // Renews the object's box from every position handed out, as a position request does (the colour
-  // effects take it); false when the object hands out no points or the buffers cannot be had.
+  // effects take it), and finds the world box; false when the object hands out no points or the
+  // buffers cannot be had.
   Bool Prepare();
   Int BlockCount() const { return blockCount_; }
+  // The box that Make grows over all blocks: every position that is a number, in world space and
+  // quantized, as written.
+  const BoundingBox& WorldBox() const { return worldBox_; }
 
   // Makes block index in the buffers, in place of the last one; answers the number of its points.
   // Every position of the block that is a number grows box.
@@ -36,6 +42,10 @@ class ExportPointBlocks {
   Int32 BlockStart(Int index) const;
   Int32 BlockEnd(Int index) const;
   void ApplyDisplayEffects(Int count, BoundingBox& box);
+  // Takes the block's first count positions to world space, calls colourAndSize(first, points) for
+  // every piece there, quantizes them and grows box by those that are numbers.
+  template <typename PieceEffects>
+  void PlaceInWorld(Int count, BoundingBox& box, const PieceEffects& colourAndSize);
   // Points of a class that the view hides are hidden in the file too (size factor 0).
   void HideClassesTheViewHides(Int index, Int count);
 
@@ -49,6 +59,7 @@ class ExportPointBlocks {
   Float64 size_ = 0.0;
   Int blockCount_ = 0;
   BoundingBox objectBox_;
+  BoundingBox worldBox_;
   VectorBuffer positions_;
   ColorBuffer colours_;
   FloatBuffer sizes_;

@@ -39,18 +39,12 @@ class PathText {
   Char* text_;
 };
 
-// LAS and LAZ files are written from blocks of this many points, made twice: once to plan the file
-// (its box, the points written and their bounds), once to write them.
+// LAS and LAZ files are written from blocks of this many points, made once: the header's box comes
+// from preparing the blocks, its point count is set once they are written.
 constexpr Int32 kLasBlockPoints = Int32(1) << 19;
 
 Bool WriteLas(const char* path, Int32 format, ExportPointBlocks& blocks) {
-  BoundingBox box;
-  LasFileContents contents;
-  for (Int b = 0; b < blocks.BlockCount(); ++b) {
-    const Int count = blocks.Make(b, box);
-    TallyLasBlock({blocks.Positions(), blocks.Colours(), blocks.Sizes(), count}, contents);
-  }
-  if (contents.offered == 0) return false;
+  BoundingBox box = blocks.WorldBox();
   if (!box.valid) box.min = box.max = Vector();
   Int32 year = 0, month = 0, day = 0;
   GetDateNow(year, month, day);
@@ -61,7 +55,8 @@ Bool WriteLas(const char* path, Int32 format, ExportPointBlocks& blocks) {
     block = {blocks.Positions(), blocks.Colours(), blocks.Sizes(), count};
     return true;
   };
-  return SaveLasBlocks(path, format, contents, blocks.BlockCount(), source, box.min, box.max, year,
+  // Every written position lies in the box.
+  return SaveLasBlocks(path, format, BoundingBox{}, blocks.BlockCount(), source, box.min, box.max, year,
                        DayOfYear(year, month, day));
 }
 

@@ -39,29 +39,32 @@ void CopyText(laszip_CHAR (&field)[32], const char* text) {
   std::strncpy(field, text, sizeof(field));
 }
 
-// What the header records: how many points, the box in file axes and the quantization.
+// What the header records before the points: the box in file axes and the quantization.
 struct LasPlan {
-  laszip_U32 pointCount = 0;
-  Bool cornerPoints = false;
   Vector fileMin, fileMax;
   LasQuantization quantization;
 };
 
-std::optional<LasPlan> PlanFile(const LasFileContents& contents, const Vector& boxMin, const Vector& boxMax) {
-  BoundingBox bounds = contents.writtenBounds;
+std::optional<LasPlan> PlanFile(const BoundingBox& writtenBounds, const Vector& boxMin,
+                                const Vector& boxMax) {
+  BoundingBox bounds = writtenBounds;
   bounds.Grow(ToFileAxes(boxMin));
   bounds.Grow(ToFileAxes(boxMax));
-  LasPlan plan;
-  plan.cornerPoints = contents.written < contents.offered;
-  const Int total = contents.written + (plan.cornerPoints ? 2 : 0);
-  if (total > 0xFFFFFFFF || !IsFinite(bounds.min) || !IsFinite(bounds.max)) return std::nullopt;
-  plan.pointCount = static_cast<laszip_U32>(total);
-  plan.fileMin = bounds.min;
-  plan.fileMax = bounds.max;
+  if (!IsFinite(bounds.min) || !IsFinite(bounds.max)) return std::nullopt;
   const std::optional<LasQuantization> quantization = ChooseLasQuantization(bounds.min, bounds.max);
   if (!quantization) return std::nullopt;
-  plan.quantization = *quantization;
-  return plan;
+  return LasPlan{bounds.min, bounds.max, *quantization};
+}
+
+// The number of point records in a LAS 1.2 header, little-endian at this offset: it is set once the
+// points are written.
+constexpr std::streamoff kPointCountOffset = 107;
+
+void SetPointCount(std::ostream& stream, laszip_U32 count) {
+  const char bytes[4] = {static_cast<char>(count & 0xFF), static_cast<char>((count >> 8) & 0xFF),
+                         static_cast<char>((count >> 16) & 0xFF), static_cast<char>((count >> 24) & 0xFF)};
+  stream.seekp(kPointCountOffset);
+  stream.write(bytes, sizeof(bytes));
 }
 
 void FillHeader(laszip_header_struct& header, const LasPlan& plan, Int32 year, Int32 dayOfYear) {
@@ -78,7 +81,7 @@ void FillHeader(laszip_header_struct& header, const LasPlan& plan, Int32 year, I
   header.number_of_variable_length_records = 0;
   header.point_data_format = kPointFormat;
   header.point_data_record_length = kPointRecordLength;
-  header.number_of_point_records = plan.pointCount;
+  header.number_of_point_records = 0;
   header.x_scale_factor = plan.quantization[0].scale;
   header.y_scale_factor = plan.quantization[1].scale;
   header.z_scale_factor = plan.quantization[2].scale;
@@ -146,50 +149,52 @@ class LaszipWriter {
 
 // Stops early once the file failed (a full disk): nothing written after that is kept.
 Bool WriteBlock(LaszipWriter& writer, const LasPlan& plan, const LasPointBlock& block,
-                const ReplacingFile& file) {
+                const ReplacingFile& file, LasFileContents& contents) {
+  contents.offered += block.count;
   for (Int j = 0; j < block.count; ++j) {
     if ((j & 0xFFFF) == 0 && file.Failed()) return false;
     if (!IsWritten(block.positions, block.sizes, j)) continue;
     const laszip_U16 rgb[3] = {ColourChannel(block.colours[j].x), ColourChannel(block.colours[j].y),
                                ColourChannel(block.colours[j].z)};
     if (!writer.Write(ToFileAxes(block.positions[j]), plan.quantization, rgb, false)) return false;
+    ++contents.written;
   }
   return true;
 }
 
 Bool WritePoints(LaszipWriter& writer, const LasPlan& plan, Int blockCount, const LasBlockSource& source,
-                 const ReplacingFile& file) {
+                 const ReplacingFile& file, LasFileContents& contents) {
   for (Int b = 0; b < blockCount; ++b) {
     LasPointBlock block;
     if (!source(b, block) || (block.count > 0 && (!block.positions || !block.colours)) ||
-        !WriteBlock(writer, plan, block, file))
+        !WriteBlock(writer, plan, block, file, contents))
       return false;
   }
   return true;
 }
 
+// When any point offered was left out, the box minimum and maximum follow as two black synthetic
+// points; answers the number of points in the file, or nothing when a point failed or they are too many.
+std::optional<laszip_U32> WriteCornerPoints(LaszipWriter& writer, const LasPlan& plan,
+                                            const LasFileContents& contents, const Vector& boxMin,
+                                            const Vector& boxMax) {
+  const Bool corners = contents.written < contents.offered;
+  const Int total = contents.written + (corners ? 2 : 0);
+  if (total > 0xFFFFFFFF) return std::nullopt;
+  constexpr laszip_U16 kBlack[3] = {0, 0, 0};
+  if (corners && (!writer.Write(ToFileAxes(boxMin), plan.quantization, kBlack, true) ||
+                  !writer.Write(ToFileAxes(boxMax), plan.quantization, kBlack, true)))
+    return std::nullopt;
+  return static_cast<laszip_U32>(total);
+}
+
 }  // namespace
 
-void LasFileContents::Merge(const LasFileContents& other) {
-  offered += other.offered;
-  written += other.written;
-  writtenBounds.Grow(other.writtenBounds);
-}
-
-void TallyLasBlock(const LasPointBlock& block, LasFileContents& contents) {
-  contents.offered += block.count;
-  for (Int j = 0; j < block.count; ++j) {
-    if (!IsWritten(block.positions, block.sizes, j)) continue;
-    contents.writtenBounds.Grow(ToFileAxes(block.positions[j]));
-    ++contents.written;
-  }
-}
-
-Bool SaveLasBlocks(const char* path, Int32 compressor, const LasFileContents& contents, Int blockCount,
+Bool SaveLasBlocks(const char* path, Int32 compressor, const BoundingBox& writtenBounds, Int blockCount,
                    const LasBlockSource& source, const Vector& boxMin, const Vector& boxMax, Int32 year,
                    Int32 dayOfYear) {
   if (!path || blockCount < 0) return false;
-  const std::optional<LasPlan> plan = PlanFile(contents, boxMin, boxMax);
+  const std::optional<LasPlan> plan = PlanFile(writtenBounds, boxMin, boxMax);
   if (!plan) return false;
 
   ReplacingFile file(path);
@@ -197,24 +202,26 @@ Bool SaveLasBlocks(const char* path, Int32 compressor, const LasFileContents& co
   LaszipWriter writer;
   const Bool compress = compressor == static_cast<Int32>(LasCompressor::kLaz);
   if (!writer.Open(file.Stream(), *plan, compress, year, dayOfYear)) return false;
-  constexpr laszip_U16 kBlack[3] = {0, 0, 0};
-  const Bool pointsWritten =
-      WritePoints(writer, *plan, blockCount, source, file) &&
-      (!plan->cornerPoints || (writer.Write(ToFileAxes(boxMin), plan->quantization, kBlack, true) &&
-                               writer.Write(ToFileAxes(boxMax), plan->quantization, kBlack, true)));
+  LasFileContents contents;
+  std::optional<laszip_U32> pointCount;
+  if (WritePoints(writer, *plan, blockCount, source, file, contents))
+    pointCount = WriteCornerPoints(writer, *plan, contents, boxMin, boxMax);
   // The file's stream never fails the library, so that it always closes and frees its coder.
-  return writer.Close() && pointsWritten && file.Commit();
+  if (!writer.Close() || !pointCount) return false;
+  SetPointCount(file.Stream(), *pointCount);
+  return file.Commit();
 }
 
 Bool SaveLasFile(const char* path, Int32 compressor, const Vector* positions, const Vector32* colours,
                  const Float32* sizes, Int count, const Vector& boxMin, const Vector& boxMax, Int32 year,
                  Int32 dayOfYear) {
   if (!path || count < 0 || (count > 0 && (!positions || !colours))) return false;
+  BoundingBox writtenBounds;
+  for (Int j = 0; j < count; ++j)
+    if (IsWritten(positions, sizes, j)) writtenBounds.Grow(ToFileAxes(positions[j]));
   const LasPointBlock whole{positions, colours, sizes, count};
-  LasFileContents contents;
-  TallyLasBlock(whole, contents);
   return SaveLasBlocks(
-      path, compressor, contents, 1,
+      path, compressor, writtenBounds, 1,
       [&whole](Int, LasPointBlock& block) {
         block = whole;
         return true;

@@ -29,24 +29,18 @@ struct LasPointBlock {
   Int count = 0;
 };
 
-// What a file made of blocks holds, gathered before it is written: the points offered, the points
-// written, and the bounds of the written positions in file axes.
+// What a file made of blocks held once written: the points offered and the points written.
 struct LasFileContents {
   Int offered = 0;
   Int written = 0;
-  BoundingBox writtenBounds;
-
-  void Merge(const LasFileContents& other);
 };
-
-// Adds a block's points to the contents.
-void TallyLasBlock(const LasPointBlock& block, LasFileContents& contents);
 
 // Hands out block `index` (in order, from 0); false when it cannot.
 using LasBlockSource = std::function<Bool(Int index, LasPointBlock& block)>;
 
-// As SaveLasFile, with the points in blocks whose contents were tallied before: the writer asks for
-// every block once, in order, and keeps none of them.
-Bool SaveLasBlocks(const char* path, Int32 compressor, const LasFileContents& contents, Int blockCount,
+// As SaveLasFile, with the points in blocks: the writer asks for every block once, in order, and keeps
+// none of them. writtenBounds (file axes) must hold every written position outside the box; the
+// header's point count is set once the last block is written.
+Bool SaveLasBlocks(const char* path, Int32 compressor, const BoundingBox& writtenBounds, Int blockCount,
                    const LasBlockSource& source, const Vector& boxMin, const Vector& boxMax, Int32 year,
                    Int32 dayOfYear);

@@ -3,6 +3,7 @@
 // The files are read back with LASzip, with the plug-in's own importer and with independent decoders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -327,6 +328,54 @@ TEST_P(LasWriterTest, TheBoundsHoldEveryWrittenPoint) {
   EXPECT_EQ(back->header.max_y, 9.0);
   EXPECT_EQ(back->header.min_z, -2.0);
   EXPECT_EQ(back->header.min_x, 0.0);
+}
+
+// A file of blocks learns which points it leaves out only as it writes them: the header's count and the
+// corner points still hold whatever the last block hides, and a block that cannot be had leaves no file.
+TEST_P(LasWriterTest, BlocksSetThePointCountAndCornersOnceTheLastIsWritten) {
+  struct Case {
+    const char* name;
+    Float32 lastBlockSize;  // size factor of every point in the last block
+    Int failingBlock;       // the source fails for this block; -1 never
+    std::optional<UInt32> pointsInFile;
+  };
+  const Case cases[] = {
+      {"all shown", 1.0f, -1, 7u},
+      {"the last block hidden", 0.0f, -1, 6u + 2u},
+      {"a block cannot be had", 1.0f, 2, std::nullopt},
+  };
+  constexpr Int kBlockPoints = 2;
+  for (const Case& c : cases) {
+    Cloud cloud;
+    for (int i = 0; i < 7; ++i)
+      cloud.Add(Vector(i, 2 * i, -i), Vector32(0.5f, 0.5f, 0.5f), i >= 6 ? c.lastBlockSize : 1.0f);
+    cloud.FitBox();
+    const Int blockCount = (static_cast<Int>(cloud.positions.size()) + kBlockPoints - 1) / kBlockPoints;
+    Int asked = 0;
+    const Bool saved = SaveLasBlocks(
+        Target().c_str(), static_cast<Int32>(GetParam()), BoundingBox{}, blockCount,
+        [&](Int index, LasPointBlock& block) {
+          EXPECT_EQ(index, asked++) << c.name;
+          const Int first = index * kBlockPoints;
+          const Int count = std::min(kBlockPoints, static_cast<Int>(cloud.positions.size()) - first);
+          block = {cloud.positions.data() + first, cloud.colours.data() + first, cloud.sizes.data() + first,
+                   count};
+          return index != c.failingBlock;
+        },
+        cloud.boxMin, cloud.boxMax, 2024, 61);
+    ASSERT_EQ(saved, c.pointsInFile.has_value()) << c.name;
+    if (!c.pointsInFile) {
+      EXPECT_TRUE(FolderEntries(scratch_.Path()).empty()) << c.name;
+      continue;
+    }
+    EXPECT_EQ(asked, blockCount) << c.name;
+    const std::optional<ReadBack> back = Read(Target());
+    ASSERT_TRUE(back) << c.name;
+    EXPECT_EQ(back->header.number_of_point_records, *c.pointsInFile) << c.name;
+    ASSERT_EQ(back->points.size(), *c.pointsInFile) << c.name;
+    EXPECT_EQ(back->points.back().synthetic, c.lastBlockSize == 0.0f) << c.name;
+    fs::remove(Target());
+  }
 }
 
 TEST_P(LasWriterTest, APathThatCannotBeCreatedWritesNothing) {
