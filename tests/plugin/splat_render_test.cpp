@@ -246,6 +246,29 @@ TEST_F(SplatRenderTest, DecimationTakesEverySecondPointUnlessEveryPointIsAsked) 
   }
 }
 
+TEST_F(SplatRenderTest, TheCamerasClippingDistancesHideSplatsBeforeAndBeyondThem) {
+  // Camera depths 200, 500 and 800; the clip range is 300 to 700 where it is on.
+  const std::vector<Vector> positions{Vector(-100, 0, -300), Vector(0, 0, 0), Vector(100, 0, 300)};
+  struct Case {
+    Bool nearOn, farOn;
+    std::vector<Bool> shown;
+  };
+  for (const Case& c : {Case{false, false, {true, true, true}}, Case{true, false, {false, true, true}},
+                        Case{false, true, {true, true, false}}, Case{true, true, {false, true, false}}}) {
+    hostctl::CloseAllDocuments();
+    SetUp();
+    AddCloud(positions, std::vector<Vector32>(3, Vector32(1, 0, 0)), 5.0);
+    setup_.nearClip = 300.0;
+    setup_.farClip = 700.0;
+    setup_.nearClipOn = c.nearOn;
+    setup_.farClipOn = c.farOn;
+    const hostrender::RenderImage image = Render();
+    for (size_t i = 0; i < positions.size(); ++i)
+      EXPECT_EQ((At(image, positions[i]) - Vector(1, 0, 0)).GetLength() < 1e-3, c.shown[i])
+          << "point " << i << " near " << c.nearOn << " far " << c.farOn;
+  }
+}
+
 TEST_F(SplatRenderTest, NothingIsDrawnForADisabledObjectOrWithRenderingOff) {
   enum class Off { kNothing, kDisabled, kRenderOff, kOtherMode };
   for (const Off off : {Off::kNothing, Off::kDisabled, Off::kRenderOff, Off::kOtherMode}) {

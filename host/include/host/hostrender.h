@@ -21,6 +21,8 @@ struct RenderSetup {
   Float horizontalScale = 1.0;  // focal length over half the sensor width
   Float nearClip = 1.0;         // the camera's clip range (handed to video posts)
   Float farClip = 100000.0;
+  Bool nearClipOn = false;             // whether the camera clips away what lies before nearClip
+  Bool farClipOn = false;              // and beyond farClip
   BaseObject* cameraObject = nullptr;  // the camera object looked through, when there is one
   RENDERFLAGS flags = kPictureViewerRenderFlags;
   BaseThread* thread = nullptr;  // polled for a break; nullptr: the render runs to its end

@@ -143,6 +143,8 @@ RENDERRESULT RenderDocument(BaseDocument* doc, const RenderSetup& setup, RenderI
   context.parameter = {setup.width, setup.height, 0, 0, setup.width - 1, setup.height - 1};
   context.camera = MakeRayCamera(setup.camera, setup.horizontalScale, setup.width, setup.height,
                                  setup.nearClip, setup.farClip);
+  context.camera.use_front_clipping = setup.nearClipOn;
+  context.camera.use_back_clipping = setup.farClipOn;
   context.camera.link = setup.cameraObject;
   context.thread = setup.thread;
   std::string sceneError;
