@@ -7,25 +7,21 @@
 //   pixel.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <functional>
-#include <random>
 #include <vector>
 
 #include "c4d.h"
+#include "cube_cloud.h"
 #include "host/hostctl.h"
 #include "host/hostsnap.h"
 #include "host/hostview.h"
+#include "interleaved.h"
 #include "module/registration.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
 #include "outputs/output_generators.h"
 #include "snap/snapper.h"
 #include "store/cloud_record.h"
-#include "store/data_key.h"
-#include "store/layer_build_record.h"
-#include "store/record_keys.h"
 #include "store/record_lookup.h"
 #include "store/sparvo_data_hook.h"
 #include "viewport/vertex_attributes.h"
@@ -44,23 +40,7 @@ class Scene {
     document_ = BaseDocument::Alloc();
     InsertBaseDocument(document_);
     SetActiveDocument(document_);
-    SparvoDataHook* hook = GetSparvoDataHook(document_);
-    const Int32 key = FindFreeDataKey(*hook);
-    CloudRecord* record = AddCloudRecord(*hook, key);
-    LayerBuildRecord build;
-    AllocLayerBuildArrays(build, kPoints);
-    std::mt19937 random(3);
-    std::uniform_real_distribution<Float> coordinate(-100.0, 100.0);
-    std::uniform_real_distribution<Float32> channel(0.0f, 1.0f);
-    for (Int32 i = 0; i < kPoints; ++i) {
-      build.positions[i] = Vector(coordinate(random), coordinate(random), coordinate(random));
-      build.colours[i] = Vector32(channel(random), channel(random), channel(random));
-      build.pointWords[i] = 0x0400;
-    }
-    AppendCacheLayer(*record->sets.Append(), Matrix(), build);
-    object_ = BaseObject::Alloc(kSparvoObjectId);
-    SetDataKey(*object_->GetNodeData<SparvoObject>(), object_, key);
-    document_->InsertObject(object_, nullptr, nullptr);
+    object_ = AddCubeCloud(document_, kPoints, CubeColours::kRandom);
     view_ = document_->GetActiveBaseDraw();
     hostview::SetViewSize(view_, 640, 480);
     hostview::LookAt(view_, Vector(0, 150, -400), Vector(0, 0, 0));
@@ -86,32 +66,18 @@ class Scene {
   BaseDraw* view_ = nullptr;
 };
 
-double Seconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Runs measured and baseline alternately and reports the ratios' median, minimum and maximum.
-void Interleave(benchmark::State& state, const std::function<void()>& measured,
-                const std::function<void()>& baseline) {
-  for (auto _ : state) {
-    std::vector<double> ratios;
-    double measuredTotal = 0.0, baselineTotal = 0.0;
-    for (int r = 0; r < kRepetitions; ++r) {
-      const double m = Seconds(measured);
-      const double b = Seconds(baseline);
-      measuredTotal += m;
-      baselineTotal += b;
-      ratios.push_back(m / b);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio_median"] = ratios[ratios.size() / 2];
-    state.counters["ratio_min"] = ratios.front();
-    state.counters["ratio_max"] = ratios.back();
-    state.counters["measured_ms"] = 1e3 * measuredTotal / kRepetitions;
-    state.counters["baseline_ms"] = 1e3 * baselineTotal / kRepetitions;
-  }
+void Interleave(benchmark::State& state, const char* measuredName, const char* baselineName,
+                const std::function<void()>& measured, const std::function<void()>& baseline) {
+  benchratio::Interleaved result;
+  for (auto _ : state)
+    result = benchratio::RunInterleaved(measured, baseline, kRepetitions);
+  benchratio::PrintInterleaved(measuredName, baselineName, result);
+  state.counters["ratio_median"] = result.median;
+  state.counters["ratio_min"] = result.min;
+  state.counters["ratio_max"] = result.max;
+  state.counters["measured_ms"] = 1e3 * result.measuredSeconds;
+  state.counters["baseline_ms"] = 1e3 * result.baselineSeconds;
 }
 
 void Mode1PointObjectVsBareCopy(benchmark::State& state) {
@@ -122,7 +88,7 @@ void Mode1PointObjectVsBareCopy(benchmark::State& state) {
   const OutputArguments args{scene.Record(), *scene.Node(), &hh, kPoints, 1.0,
                              200.0,          Matrix(),      box, Matrix()};
   Interleave(
-      state,
+      state, "mode 1 point object of 10 M points", "bare copy",
       [&] {
         BaseObject* made = MakeVertexColorPointObject(args);
         benchmark::DoNotOptimize(made);
@@ -141,7 +107,7 @@ void SnapQueryVsDepthRead(benchmark::State& state) {
   hostsnap::SnapSession session;
   const Vector query = hostsnap::QueryPointAt(scene.View(), 320, 240);
   Interleave(
-      state,
+      state, "snap query", "one depth read",
       [&] {
         const hostsnap::SnapOutcome outcome = session.Snap(scene.Document(), scene.View(), query);
         benchmark::DoNotOptimize(outcome);

@@ -1,21 +1,13 @@
 #include "generator_fixture.h"
 
+#include "request_buffer.h"
+
 namespace generatortest {
 
 namespace {
 
 constexpr Int32 kGetColourVectors = 1039922;
 constexpr Int32 kGetPositions = 1039924;
-
-struct Buffer {
-  Int32 count = 0;
-  Int32 step = 1;
-  Vector* elements = nullptr;
-  Buffer() = default;
-  Buffer(const Buffer&) = delete;
-  Buffer& operator=(const Buffer&) = delete;
-  ~Buffer() { DeleteMem(elements); }
-};
 
 Int32 DecimationStep(const BaseObject& op) {
   const Int32 decimation = op.GetDataInstance()->GetInt32(kDecimation);
@@ -25,7 +17,7 @@ Int32 DecimationStep(const BaseObject& op) {
 }  // namespace
 
 std::vector<ShownPoint> GeneratorTest::Shown() const {
-  Buffer positions, colours;
+  testmodule::RequestBuffer<Vector> positions, colours;
   positions.step = colours.step = DecimationStep(*cloud_);
   std::vector<ShownPoint> shown;
   if (!cloud_->Message(kGetPositions, &positions) || !cloud_->Message(kGetColourVectors, &colours))
