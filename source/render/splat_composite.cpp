@@ -35,18 +35,11 @@ UInt32 SortedCount(PixelCell& cell, const SplatRecord* splats) {
   return count;
 }
 
-// How far ahead in a pixel's list the walk asks for the splats' places on the screen, and how many
-// entries it tests at a time before it composites those that cover the sample: the splats of a list
-// lie anywhere in memory, and asking for them early lets the memory fetch several at once.
+// How far ahead in a pixel's list the walk asks for the splats' records, and how many entries it tests
+// at a time before it composites those that cover the sample: the splats of a list lie anywhere in
+// memory, and asking for them early lets the memory fetch several at once.
 constexpr UInt32 kPrefetchAhead = 32;
 constexpr UInt32 kBatch = 32;
-
-void PrefetchRecord(const void* record, Int size) {
-  const auto* const first = static_cast<const char*>(record);
-  __builtin_prefetch(first);
-  // A record that does not start on a cache line reaches into the next.
-  if (reinterpret_cast<uintptr_t>(first) % 64 != 0) __builtin_prefetch(first + size - 1);
-}
 
 // Where a splat lies from the sample on the screen, in pixels, and the square of that distance.
 struct Reach {
@@ -81,12 +74,13 @@ class SampleWalk {
   }
 
   // Whether the splat's disc covers the sample, and where it lies from it.
-  Bool Covers(const SplatOnScreen& place, Reach& reach) const {
-    // Its place on the screen and its depth are those the preparation projected this frame.
-    reach.dx = place.x - screen_.x;
-    reach.dy = place.y - screen_.y;
+  Bool Covers(const SplatRecord& splat, Reach& reach) const {
+    // Its place on the screen, its size and its depth are those the preparation projected this frame.
+    reach.dx = splat.screenX - screen_.x;
+    reach.dy = splat.screenY - screen_.y;
     reach.d2 = reach.dx * reach.dx + reach.dy * reach.dy;
-    return reach.d2 < place.radiusSquared;
+    const Float64 radius = frame_.RadiusOf(splat.size);
+    return reach.d2 < radius * radius;
   }
 
   // Adds one splat that covers the sample; false once nothing behind it can show.
@@ -176,36 +170,33 @@ class SampleWalk {
 // add nothing.
 class CoveringBatch {
  public:
-  // Tests the entries from begin on (at most a batch); asks for the covering splats' records.
+  // Tests the entries from begin on (at most a batch), asking for the records of the entries ahead.
   void Test(const SplatFrame& frame, const SampleWalk& walk, const UInt32* list, UInt32 begin, UInt32 count) {
-    const SplatOnScreen* const places = frame.places.GetFirst();
+    const SplatRecord* const splats = frame.splats;
     const Int64 splatCount = frame.splatCount;
     const UInt32 end = std::min(count, begin + kBatch);
     UInt32 found = 0;  // kept apart from the member, so that it stays in a register
     for (UInt32 k = begin; k < end; ++k) {
       if (k + kPrefetchAhead < count && list[k + kPrefetchAhead] < splatCount)
-        __builtin_prefetch(places + list[k + kPrefetchAhead]);
+        __builtin_prefetch(splats + list[k + kPrefetchAhead]);
       const UInt32 index = list[k];
       if (index >= splatCount) continue;
       // Written into the next free entry whether or not the splat covers the sample: no branch to
       // mispredict.
       Reach reach;
       entries_[found] = index;
-      found += walk.Covers(places[index], reach) ? 1 : 0;
+      found += walk.Covers(splats[index], reach) ? 1 : 0;
     }
     found_ = found;
-    for (UInt32 c = 0; c < found; ++c)
-      PrefetchRecord(frame.splats + entries_[c], sizeof(SplatRecord));
   }
 
   // Composites the covering splats; false once nothing behind them can show.
   Bool AddTo(const SplatFrame& frame, SampleWalk& walk) const {
-    const SplatOnScreen* const places = frame.places.GetFirst();
     for (UInt32 c = 0; c < found_; ++c) {
-      const UInt32 index = entries_[c];
+      const SplatRecord& splat = frame.splats[entries_[c]];
       Reach reach;
-      walk.Covers(places[index], reach);
-      if (!walk.Add(frame.splats[index], reach)) return false;
+      walk.Covers(splat, reach);
+      if (!walk.Add(splat, reach)) return false;
     }
     return true;
   }
@@ -237,15 +228,12 @@ SplatSampleResult CompositeSample(SplatFrame& frame, const SplatSample& sample,
   const UInt32 count = SortedCount(cell, frame.splats);
   if (count == 0) return nothing;
   SampleWalk walk(frame, sample, sampleScreen, illumination);
-  // The list is tested a batch at a time for the splats that cover the sample, and each batch is
-  // composited while the next is tested, so that the covering splats' records are on their way.
-  std::array<CoveringBatch, 2> batches;
-  Int current = 0;
+  // The list is tested a batch at a time for the splats that cover the sample, without a branch per
+  // entry, and the batch's covering splats are composited from the records the test just read.
+  CoveringBatch batch;
   for (UInt32 begin = 0; begin < count; begin += kBatch) {
-    batches[current].Test(frame, walk, cell.list, begin, count);
-    if (!batches[1 - current].AddTo(frame, walk)) return walk.Result();
-    current = 1 - current;
+    batch.Test(frame, walk, cell.list, begin, count);
+    if (!batch.AddTo(frame, walk)) break;
   }
-  batches[1 - current].AddTo(frame, walk);
   return walk.Result();
 }

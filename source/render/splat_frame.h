@@ -7,14 +7,6 @@
 #include "render/render_camera.h"
 #include "render/splat_record.h"
 
-// Where the projection pass put a splat on the screen this frame and how far it reaches there: what
-// decides whether the splat covers a sample, apart from its record, so that a sample's walk over a
-// pixel's list reads little.
-struct SplatOnScreen {
-  Float32 x = 0.0f, y = 0.0f;   // pixel position
-  Float64 radiusSquared = 0.0;  // the square of SplatFrame::RadiusOf(its size)
-};
-
 struct SplatFrame {
   RenderCamera camera;
   Float64 pixelWidthAt0 = 0.0;     // world width of one pixel at camera depth 0
@@ -25,7 +17,6 @@ struct SplatFrame {
   const ObjectRenderDescriptor* descriptors = nullptr;  // not owned
   Int descriptorCount = 0;
   PixelGrid grid;
-  GrowingBlock<SplatOnScreen> places;  // one per splat, in splat order
   SplatIndexStore indices;
   // Set only once the lists are complete; samples find nothing before that.
   Bool ready = false;
@@ -43,7 +34,6 @@ struct SplatFrame {
     splatCount = 0;
     descriptors = nullptr;
     descriptorCount = 0;
-    places.Flush();
     indices.Flush();
   }
 };

@@ -125,8 +125,8 @@ class TiledPasses {
       if (pw != 0.0) size = static_cast<Float32>(size / pw);
     }
     splat.size = size;
-    const Float64 radius = frame_.RadiusOf(size);
-    frame_.places[i] = {static_cast<Float32>(s.x), static_cast<Float32>(s.y), radius * radius};
+    splat.screenX = static_cast<Float32>(s.x);
+    splat.screenY = static_cast<Float32>(s.y);
     Footprint box;
     if (!InFrontOfCamera(frame_.camera, s.z)) return box;
     const Float64 r = size * frame_.footprintScale * 0.5;
@@ -259,8 +259,7 @@ Int32 BuildPixelLists(SplatFrame& frame) {
   if (!frame.grid.HasCells()) return 1;
   constexpr Int32 kLargest16 = std::numeric_limits<UInt16>::max();
   const Bool small = frame.grid.GetX1() <= kLargest16 && frame.grid.GetY1() <= kLargest16;
-  if (!frame.places.Lay(frame.splatCount) || !(small ? RunPasses<UInt16>(frame) : RunPasses<Int32>(frame))) {
-    frame.places.Flush();
+  if (!(small ? RunPasses<UInt16>(frame) : RunPasses<Int32>(frame))) {
     frame.indices.Flush();
     return 1;
   }

@@ -29,7 +29,11 @@ struct alignas(16) SplatRecord {
   UInt16 fade = 0;
   UChar flags = 0;  // kSplatFixedPixelSize or 0
   UInt16 descriptor = 0;
+  // Where the projection pass put the splat on the screen this frame, in pixels: beside the rest of the
+  // record, so that testing whether a splat covers a sample fetches the line its compositing reads.
+  Float32 screenX = 0.0f, screenY = 0.0f;
 };
+static_assert(sizeof(SplatRecord) == 64, "a splat is one cache line");
 
 struct ObjectRenderDescriptor {
   std::array<Vector, 16> corners{};  // (cos a, sin a, 0) of each corner; zero past the corner count
