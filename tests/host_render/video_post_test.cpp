@@ -16,7 +16,8 @@ struct Recording {
   std::vector<std::string> calls;  // Execute and GetRenderInfo, in order
   std::vector<BaseDocument*> documents;
   std::vector<RENDERFLAGS> flags;
-  std::vector<Int32> resolutions;  // xres, yres as the volume data of RENDER open tells them
+  std::vector<Int32> resolutions;     // xres, yres as the volume data of RENDER open tells them
+  std::vector<Int32> renderedFrames;  // the frame and the document's frame at each RENDER open
   std::atomic<Int64> samples{0};
   std::atomic<Int64> pixels{0};
   std::atomic<Int64> pixelsWithHit{0};
@@ -61,6 +62,8 @@ class RecordingVideoPost : public VideoPostData {
     if (vps->call == VIDEOPOSTCALL::RENDER && vps->open) {
       const RayParameter* parameter = vps->vd ? vps->vd->GetRayParameter() : nullptr;
       if (parameter) r.resolutions = {parameter->xres, parameter->yres};
+      r.renderedFrames.push_back(vps->frame);
+      r.renderedFrames.push_back(vps->doc->GetTime().GetFrame(vps->doc->GetFps()));
       return r.openRender;
     }
     return RENDERRESULT::OK;
@@ -118,6 +121,33 @@ TEST_F(VideoPostTest, CallsComeInTheHostsOrderAndEverySampleAndPixelOnce) {
     EXPECT_NE(recording_.documents[i], doc_);
     EXPECT_EQ(recording_.flags[i], kPictureViewerRenderFlags);
   }
+}
+
+TEST_F(VideoPostTest, AnAnimationRendersItsFramesInOneSequenceAtTheirTimes) {
+  setup_.flags = kEditorRenderFlags;
+  setup_.frames = 2;
+  std::vector<Int32> changed;
+  setup_.beforeFrame = [&](BaseDocument&, Int32 frame) { changed.push_back(frame); };
+  const Float fps = doc_->GetFps();
+  doc_->SetTime(BaseTime(5, fps));
+  hostrender::RenderImage image;
+  Int32 framesDone = 0;
+  std::string error;
+  ASSERT_EQ(hostrender::RenderDocument(doc_, setup_, &image, &error,
+                                       [&](Int32, const hostrender::RenderImage&) { ++framesDone; }),
+            RENDERRESULT::OK)
+      << error;
+  const std::vector<std::string> expected{
+      "framesequence open", "frame open",         "render open", "info", "render close",
+      "frame close",        "frame open",         "render open", "info", "render close",
+      "frame close",        "framesequence close"};
+  EXPECT_EQ(recording_.calls, expected);
+  EXPECT_EQ(recording_.renderedFrames, (std::vector<Int32>{5, 5, 6, 6}));
+  EXPECT_EQ(changed, (std::vector<Int32>{0, 1}));
+  EXPECT_EQ(framesDone, 2);
+  EXPECT_EQ(recording_.samples.load(), 2 * 64 * 48);
+  // The document is back at its own time.
+  EXPECT_EQ(doc_->GetTime().GetFrame(fps), 5);
 }
 
 TEST_F(VideoPostTest, AnEditorRenderWorksOnTheDocumentItself) {

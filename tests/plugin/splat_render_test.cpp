@@ -51,6 +51,15 @@ class SplatRenderTest : public SplatStoreTest {
     return AddCloud({position}, {colour}, diameter);
   }
 
+  // A point at the origin whose splat is the size in tenths of world units across.
+  BaseObject* AddWorldSizedPoint(const Vector32& colour, Float size) {
+    BaseObject* cloud = AddPoint(Vector(), colour, size);
+    if (!cloud) return nullptr;
+    cloud->GetDataInstance()->SetFloat(objparam::kMaxPointSize, 1e6);
+    cloud->GetDataInstance()->SetInt32(objparam::kSplatWorldSize, 1);
+    return cloud;
+  }
+
   hostrender::RenderImage Render() {
     hostrender::RenderImage image;
     std::string error;
@@ -200,10 +209,8 @@ TEST_F(SplatRenderTest, ShadedSplatsAreLitOrFaceTheRay) {
   for (const Int32 shading : {0, 1, 2}) {
     hostctl::CloseAllDocuments();
     SetUp();
-    BaseObject* cloud = AddPoint(Vector(), Vector32(1, 1, 1), 1500.0);
+    BaseObject* cloud = AddWorldSizedPoint(Vector32(1, 1, 1), 1500.0);  // about 9 pixels across
     BaseContainer& data = *cloud->GetDataInstance();
-    data.SetFloat(objparam::kMaxPointSize, 1e6);
-    data.SetInt32(objparam::kSplatWorldSize, 1);  // 150 world units across, about 9 pixels
     data.SetInt32(objparam::kSplatShading, shading);
     data.SetBool(objparam::kSplatOcclusion, false);
     seen.push_back(CentreAndRim(Render(), PixelOf(Vector())));
@@ -266,6 +273,45 @@ TEST_F(SplatRenderTest, TheCamerasClippingDistancesHideSplatsBeforeAndBeyondThem
     for (size_t i = 0; i < positions.size(); ++i)
       EXPECT_EQ((At(image, positions[i]) - Vector(1, 0, 0)).GetLength() < 1e-3, c.shown[i])
           << "point " << i << " near " << c.nearOn << " far " << c.farOn;
+  }
+}
+
+TEST_F(SplatRenderTest, KeptSplatsStayAsTheFirstFrameBuiltThemWhileTheCloudMoves) {
+  // Three frames of one render; before each the cloud moves 200 units along x (about 12.6 pixels).
+  const Vector red(1, 0, 0);
+  const auto placeOf = [](Int32 frame) { return Vector(200.0 * frame, 0, 0); };
+  for (const Bool keep : {false, true}) {
+    hostctl::CloseAllDocuments();
+    SetUp();
+    BaseObject* cloud = AddWorldSizedPoint(Vector32(1, 0, 0), 1000.0);  // about 6 pixels across
+    cloud->GetDataInstance()->SetBool(objparam::kKeepSplats, keep);
+    setup_.frames = 3;
+    setup_.beforeFrame = [&](BaseDocument& rendered, Int32 frame) {
+      EXPECT_EQ(&rendered, document_);
+      cloud->SetMl(MatrixMove(placeOf(frame)));
+    };
+    std::vector<hostrender::RenderImage> frames;
+    hostrender::RenderImage last;
+    std::string error;
+    ASSERT_EQ(hostrender::RenderDocument(
+                  document_, setup_, &last, &error,
+                  [&](Int32, const hostrender::RenderImage& image) { frames.push_back(image); }),
+              RENDERRESULT::OK)
+        << error;
+    ASSERT_EQ(frames.size(), 3u);
+    const Int firstSize = CountNot(frames[0], kBackground);
+    EXPECT_GT(firstSize, 9);
+    for (Int32 frame = 0; frame < 3; ++frame) {
+      const std::string what = (keep ? "kept, frame " : "fresh, frame ") + std::to_string(frame);
+      ExpectNear(At(frames[frame], keep ? placeOf(0) : placeOf(frame)), red, 1e-3, what);
+      if (frame > 0)
+        ExpectNear(At(frames[frame], keep ? placeOf(frame) : placeOf(0)), kBackground, 1e-6, what);
+      // A kept splat is projected from its built size every frame: it neither grows nor shrinks.
+      if (keep) {
+        EXPECT_EQ(CountNot(frames[frame], kBackground), firstSize) << what;
+      }
+    }
+    EXPECT_EQ(CountNot(last, kBackground), CountNot(frames[2], kBackground));
   }
 }
 

@@ -2,6 +2,7 @@
 // the video posts of the render settings, and the image written as a PNG.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct RenderSetup {
   BaseObject* cameraObject = nullptr;  // the camera object looked through, when there is one
   RENDERFLAGS flags = kPictureViewerRenderFlags;
   BaseThread* thread = nullptr;  // polled for a break; nullptr: the render runs to its end
+  // An animation's frames rendered in one sequence, from the document's current frame on.
+  Int32 frames = 1;
+  // What the animation changes in the rendered document before a frame (counted from 0) is drawn.
+  std::function<void(BaseDocument& rendered, Int32 frame)> beforeFrame;
 };
 
 // A render through the view's camera at the view's size, as it was last placed for a draw.
@@ -44,9 +49,10 @@ struct RenderImage {
 // (NODOCUMENTCLONE) the document itself. Runs the video posts of its active render settings in the
 // host's order. OK when the image is complete; USERBREAK when the setup's thread broke off (the rows
 // not rendered stay background); OUTOFMEMORY with *error when the render could not start or a video
-// post failed.
+// post failed. The image holds the last frame rendered; frameDone, when given, sees each frame's.
 RENDERRESULT RenderDocument(BaseDocument* doc, const RenderSetup& setup, RenderImage* image,
-                            std::string* error);
+                            std::string* error,
+                            const std::function<void(Int32 frame, const RenderImage&)>& frameDone = {});
 
 // Adds a node of every registered video post that the render settings lack, in registration order;
 // false when one cannot be made.

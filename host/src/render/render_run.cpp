@@ -1,8 +1,10 @@
 // One render of a document: the copy it renders, its scene and camera, the video posts' calls in the
 // host's order around the pixels, and the image.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <new>
+#include <span>
 
 #include "c4d_gui.h"
 #include "host/hostview.h"
@@ -14,8 +16,10 @@ namespace hostrender {
 
 namespace {
 
-// The levels of a render, opened in this order and closed in reverse.
-constexpr std::array kCallOrder{VIDEOPOSTCALL::FRAMESEQUENCE, VIDEOPOSTCALL::FRAME, VIDEOPOSTCALL::RENDER};
+// The levels of a render, opened in this order and closed in reverse: the sequence once, the frame
+// and its render for every frame.
+constexpr std::array kSequenceLevels{VIDEOPOSTCALL::FRAMESEQUENCE};
+constexpr std::array kFrameLevels{VIDEOPOSTCALL::FRAME, VIDEOPOSTCALL::RENDER};
 
 Bool IsFinite(const Vector& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -74,36 +78,21 @@ RENDERRESULT ExecuteLevel(const std::vector<ActiveVideoPost>& videoPosts, VideoP
   return result;
 }
 
-// The render of a prepared document: levels opened, pixels, levels closed.
-RENDERRESULT RunVideoPostsAndPixels(BaseDocument& doc, HostRenderContext& context, const RenderSetup& setup,
-                                    RenderImage& image, std::string* error) {
-  std::vector<ActiveVideoPost> videoPosts = VideoPostsOf(doc);
-  Render render;
-  if (const RenderData* rd = doc.GetActiveRenderData()) HostRenderAccess::SetSettings(render, rd->GetData());
-  VolumeData frameData;
-  HostRenderAccess::SetContext(frameData, &context);
-  VideoPostStruct vps;
-  vps.renderflags = setup.flags;
-  vps.doc = &doc;
-  vps.vd = &frameData;
-  vps.thread = setup.thread;
-  vps.render = &render;
-  vps.frame = doc.GetTime().GetFrame(doc.GetFps());
-
+// Opens the levels in order, does the work when all of them opened, and closes the opened ones in
+// reverse; the first result that is not OK.
+template <typename Work>
+RENDERRESULT WithinLevels(const std::vector<ActiveVideoPost>& videoPosts, VideoPostStruct& vps,
+                          std::span<const VIDEOPOSTCALL> levels, std::string* error, const Work& work) {
   RENDERRESULT result = RENDERRESULT::OK;
   size_t opened = 0;
-  for (; opened < kCallOrder.size() && result == RENDERRESULT::OK; ++opened)
-    result = ExecuteLevel(videoPosts, vps, kCallOrder[opened], true);
-  if (result == RENDERRESULT::OK) {
-    for (ActiveVideoPost& vp : videoPosts)
-      vp.info = vp.data->GetRenderInfo(vp.node);
-    const ShaderSession shaders(doc, frameData);
-    RenderPixels(context, videoPosts, image);
-  } else if (error) {
+  for (; opened < levels.size() && result == RENDERRESULT::OK; ++opened)
+    result = ExecuteLevel(videoPosts, vps, levels[opened], true);
+  if (result == RENDERRESULT::OK)
+    result = work();
+  else if (error)
     *error = "a video post could not start the render";
-  }
   while (opened > 0) {
-    const RENDERRESULT closed = ExecuteLevel(videoPosts, vps, kCallOrder[--opened], false);
+    const RENDERRESULT closed = ExecuteLevel(videoPosts, vps, levels[--opened], false);
     if (result == RENDERRESULT::OK && closed != RENDERRESULT::OK) {
       result = closed;
       if (error) *error = "a video post could not finish the render";
@@ -111,6 +100,93 @@ RENDERRESULT RunVideoPostsAndPixels(BaseDocument& doc, HostRenderContext& contex
   }
   return result;
 }
+
+// A render's frames, one after the other, into the image.
+class FrameSequence {
+ public:
+  FrameSequence(BaseDocument& doc, const RenderSetup& setup, RenderImage& image, std::string* error)
+      : doc_(doc),
+        setup_(setup),
+        image_(image),
+        error_(error),
+        videoPosts_(VideoPostsOf(doc)),
+        startTime_(doc.GetTime()),
+        firstFrame_(startTime_.GetFrame(doc.GetFps())) {
+    if (const RenderData* rd = doc.GetActiveRenderData())
+      HostRenderAccess::SetSettings(render_, rd->GetData());
+    HostRenderAccess::SetContext(frameData_, &context_);
+    vps_.renderflags = setup.flags;
+    vps_.doc = &doc;
+    vps_.vd = &frameData_;
+    vps_.thread = setup.thread;
+    vps_.render = &render_;
+    context_.parameter = {setup.width, setup.height, 0, 0, setup.width - 1, setup.height - 1};
+    context_.thread = setup.thread;
+  }
+
+  // The document is back at its own time afterwards.
+  ~FrameSequence() { doc_.SetTime(startTime_); }
+
+  RENDERRESULT Run(const std::function<void(Int32 frame, const RenderImage&)>& frameDone) {
+    return WithinLevels(videoPosts_, vps_, kSequenceLevels, error_, [&] {
+      for (Int32 frame = 0; frame < std::max(setup_.frames, 1); ++frame) {
+        const RENDERRESULT result = RenderFrame(frame);
+        if (result != RENDERRESULT::OK) return result;
+        if (frameDone) frameDone(frame, image_);
+        if (setup_.thread && setup_.thread->TestBreak()) return RENDERRESULT::USERBREAK;
+      }
+      return RENDERRESULT::OK;
+    });
+  }
+
+ private:
+  // The document at the frame's time, its scene seen through the camera, and its pixels.
+  RENDERRESULT RenderFrame(Int32 frame) {
+    const Int32 documentFrame = firstFrame_ + frame;
+    if (frame > 0) {
+      doc_.SetTime(BaseTime(documentFrame, doc_.GetFps()));
+      if (!AllocateImage(setup_, &image_)) return Fail("not enough memory for the frame's image");
+    }
+    doc_.ExecutePasses(setup_.thread, true, true, true, 0);
+    if (setup_.beforeFrame) setup_.beforeFrame(doc_, frame);
+    context_.camera = MakeRayCamera(setup_.camera, setup_.horizontalScale, setup_.width, setup_.height,
+                                    setup_.nearClip, setup_.farClip);
+    context_.camera.use_front_clipping = setup_.nearClipOn;
+    context_.camera.use_back_clipping = setup_.farClipOn;
+    context_.camera.link = setup_.cameraObject;
+    std::string sceneError;
+    const std::unique_ptr<RenderScene> scene = RenderScene::Build(&doc_, context_.camera, &sceneError);
+    if (!scene) return Fail(sceneError);
+    context_.scene = scene.get();
+    vps_.frame = documentFrame;
+    const RENDERRESULT result = WithinLevels(videoPosts_, vps_, kFrameLevels, error_, [&] {
+      for (ActiveVideoPost& vp : videoPosts_)
+        vp.info = vp.data->GetRenderInfo(vp.node);
+      const ShaderSession shaders(doc_, frameData_);
+      RenderPixels(context_, videoPosts_, image_);
+      return RENDERRESULT::OK;
+    });
+    context_.scene = nullptr;
+    return result;
+  }
+
+  RENDERRESULT Fail(const std::string& why) {
+    if (error_) *error_ = why;
+    return RENDERRESULT::OUTOFMEMORY;
+  }
+
+  BaseDocument& doc_;
+  const RenderSetup& setup_;
+  RenderImage& image_;
+  std::string* error_;
+  std::vector<ActiveVideoPost> videoPosts_;
+  const BaseTime startTime_;
+  const Int32 firstFrame_;
+  Render render_;
+  HostRenderContext context_;
+  VolumeData frameData_;
+  VideoPostStruct vps_;
+};
 
 struct DocumentCopy {
   BaseDocument* doc = nullptr;
@@ -120,7 +196,8 @@ struct DocumentCopy {
 }  // namespace
 
 RENDERRESULT RenderDocument(BaseDocument* doc, const RenderSetup& setup, RenderImage* image,
-                            std::string* error) {
+                            std::string* error,
+                            const std::function<void(Int32 frame, const RenderImage&)>& frameDone) {
   const auto fail = [error](const std::string& why) {
     if (error) *error = why;
     return RENDERRESULT::OUTOFMEMORY;
@@ -137,23 +214,9 @@ RENDERRESULT RenderDocument(BaseDocument* doc, const RenderSetup& setup, RenderI
     if (!copy.doc) return fail("not enough memory for the render's copy of the document");
     target = copy.doc;
   }
-  target->ExecutePasses(setup.thread, true, true, true, 0);
-
-  HostRenderContext context;
-  context.parameter = {setup.width, setup.height, 0, 0, setup.width - 1, setup.height - 1};
-  context.camera = MakeRayCamera(setup.camera, setup.horizontalScale, setup.width, setup.height,
-                                 setup.nearClip, setup.farClip);
-  context.camera.use_front_clipping = setup.nearClipOn;
-  context.camera.use_back_clipping = setup.farClipOn;
-  context.camera.link = setup.cameraObject;
-  context.thread = setup.thread;
-  std::string sceneError;
-  const std::unique_ptr<RenderScene> scene = RenderScene::Build(target, context.camera, &sceneError);
-  if (!scene) return fail(sceneError);
-  context.scene = scene.get();
-
   StatusSetBar(0);
-  RENDERRESULT result = RunVideoPostsAndPixels(*target, context, setup, *image, error);
+  FrameSequence sequence(*target, setup, *image, error);
+  RENDERRESULT result = sequence.Run(frameDone);
   StatusClear();
   if (result == RENDERRESULT::OK && setup.thread && setup.thread->TestBreak())
     result = RENDERRESULT::USERBREAK;
