@@ -13,7 +13,7 @@ bash "$root/scripts/setup.sh"
 # parallel loop itself, the point-file import, the vertex buckets, the point requests, the CPU effects,
 # the export, a scan's hand-over beside a render of a copy of its document, and every suite whose
 # name starts with Splat. A new suite of threaded code joins by its name here.
-threaded_suites='ParallelFor|ScanHandOver|LasImport|LasChunkedDecode|LoadPointFiles|TextFile|VertexBuckets|PointRequest|ObjectPointRequest|Effects|Export|LasWriter|Splat[A-Za-z0-9]*'
+threaded_suites='ParallelFor|ScanHandOver|ScanRayGrid|LasImport|LasChunkedDecode|LoadPointFiles|TextFile|VertexBuckets|PointRequest|ObjectPointRequest|Effects|Export|LasWriter|Splat[A-Za-z0-9]*'
 
 variant=${1:-release}
 targets=()

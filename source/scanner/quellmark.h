@@ -33,7 +33,7 @@ class Quellmark : public VideoPostData {
   // The hand-overs at the end of the frame; each answers whether it handed something over.
   Bool HandOverRecording();
   Bool HandOverScan();
-  void TraceScanRay(const VolumeData& vd, ScanRay& ray);
+  void TraceScanRay(const VolumeData& vd, ScanRayRun& run, ScanRay& ray);
   void FinishScan(const VolumeData& vd);
   // Progress while the scan runs; a thread still tracing its last ray never writes over the text of
   // the thread that finished the scan.

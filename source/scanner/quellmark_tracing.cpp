@@ -10,6 +10,10 @@ namespace {
 // Ray kinds whose samples the scanner leaves alone.
 constexpr RAYBIT kSecondaryRays = RAYBIT::REFLECTION | RAYBIT::TRANSPARENCY | RAYBIT::GI | RAYBIT::AO;
 
+// How many rays a render thread takes from the store at a time: few enough that the threads finish
+// together, enough that they seldom meet at the store's lock.
+constexpr Int64 kRaysPerRun = 64;
+
 enum ColourMode : Int32 { kNormal = 1, kUvw = 2, kIncidence = 3, kShadedByIncidence = 4 };
 enum FaceMode : Int32 { kBothSides = 0, kFacingSides = 1, kBackSides = 2 };
 
@@ -59,15 +63,17 @@ void Quellmark::CalcVolumetric(BaseVideoPost* /*node*/, VolumeData* vd) {
   vd->trans = Vector(1.0);
   if (GetMode() == 0 || (vd->raybits & kSecondaryRays) != RAYBIT::NONE) return;
   Int32 reported = -1;
-  Int64 index = 0;
-  while (ScanRay* const ray = NextScanRay(rays_, &index)) {
-    const Float32 share = static_cast<Float32>(index + 1) / static_cast<Float32>(rays_.rayCount);
-    const auto percent = static_cast<Int32>(share * 100.0f);
-    if (percent != reported) {
-      reported = percent;
-      ReportScanProgress(*vd, percent);
+  ScanRayRun run;
+  while (TakeScanRayRun(rays_, kRaysPerRun, maxHits_, run)) {
+    for (Int64 k = 0; k < run.count; ++k) {
+      const Float32 share = static_cast<Float32>(run.first + k + 1) / static_cast<Float32>(rays_.rayCount);
+      const auto percent = static_cast<Int32>(share * 100.0f);
+      if (percent != reported) {
+        reported = percent;
+        ReportScanProgress(*vd, percent);
+      }
+      TraceScanRay(*vd, run, run.rays[k]);
     }
-    TraceScanRay(*vd, *ray);
   }
   FinishScan(*vd);
 }
@@ -89,7 +95,7 @@ void Quellmark::FinishScan(const VolumeData& vd) {
   vd.StatusSetText(finishedText_);
 }
 
-void Quellmark::TraceScanRay(const VolumeData& vd, ScanRay& scanRay) {
+void Quellmark::TraceScanRay(const VolumeData& vd, ScanRayRun& run, ScanRay& scanRay) {
   Ray ray;
   ray.p = scanRay.origin;
   ray.v = scanRay.direction;
@@ -103,7 +109,7 @@ void Quellmark::TraceScanRay(const VolumeData& vd, ScanRay& scanRay) {
     if (Keeps(faceMode_, Dot(normal, scanRay.direction) <= 0.0)) {
       const Vector colour =
           Clamped(HitColour(vd, colourMode_, si, Clamped(surface.col), normal, scanRay.direction));
-      StoreScanHit(rays_, scanRay, maxHits_, {distance, normal, Vector32(colour)}, si.p);
+      StoreScanHit(rays_, run, scanRay, maxHits_, {distance, normal, Vector32(colour)}, si.p);
     }
     // On through the surface, with what is left of the range.
     const Float left = range_ - distance;

@@ -66,6 +66,34 @@ Bool MakeRoom(ScanRayStore& store, ScanRay& ray, Int32 maxHits) {
   return true;
 }
 
+// Writes a hit into the ray's list, which has room for it, and counts it into the tally.
+void AddHit(ScanRay& ray, const ScanHit& hit, const Vector& point, ScanTally& tally) {
+  const Int32 index = ray.hitCount++;
+  ray.hits[index] = hit;
+  tally.box.Grow(point);
+  ++tally.hits;
+  tally.highestHitIndex = std::max(tally.highestHitIndex, index);
+  tally.minHitDistance = std::min(tally.minHitDistance, hit.distance);
+  tally.maxHitDistance = std::max(tally.maxHitDistance, hit.distance);
+}
+
+// Adds the tally to the store's figures; the caller holds the store's lock.
+void Merge(ScanRayStore& store, const ScanTally& tally) {
+  if (tally.hits == 0) return;
+  store.box.Grow(tally.box);
+  store.hitTotal += tally.hits;
+  store.highestHitIndex = std::max(store.highestHitIndex, tally.highestHitIndex);
+  store.minHitDistance = std::min(store.minHitDistance, tally.minHitDistance);
+  store.maxHitDistance = std::max(store.maxHitDistance, tally.maxHitDistance);
+}
+
+// Ends the run under the store's lock: its hits counted, its room given back.
+void EndRun(ScanRayStore& store, ScanRayRun& run) {
+  Merge(store, run.tally);
+  store.reservedHits -= run.room;
+  run = ScanRayRun{};
+}
+
 }  // namespace
 
 ScanRayStore::~ScanRayStore() {
@@ -114,18 +142,32 @@ void FreeScanRays(ScanRayStore& store) {
   store.box.Reset();
   store.minHitDistance = 1e308;
   store.maxHitDistance = -1e308;
+  store.reservedHits = 0;
 }
 
-Bool StoreScanHit(ScanRayStore& store, ScanRay& ray, Int32 maxHits, const ScanHit& hit, const Vector& point) {
-  if (!MakeRoom(store, ray, maxHits)) return false;
+Bool TakeScanRayRun(ScanRayStore& store, Int64 most, Int32 maxHits, ScanRayRun& run) {
   const maxon::ScopedLock hold(store.lock);
-  if (store.hitTotal >= kMostHitsPerScan) return false;
-  const Int32 index = ray.hitCount++;
-  ray.hits[index] = hit;
-  store.box.Grow(point);
-  ++store.hitTotal;
-  store.highestHitIndex = std::max(store.highestHitIndex, index);
-  store.minHitDistance = std::min(store.minHitDistance, hit.distance);
-  store.maxHitDistance = std::max(store.maxHitDistance, hit.distance);
+  EndRun(store, run);
+  const Int64 count = std::min(std::max<Int64>(most, 1), store.rayCount - store.nextRay);
+  if (count <= 0) return false;
+  run.rays = store.rays + store.nextRay;
+  run.first = store.nextRay;
+  run.count = count;
+  store.nextRay += count;
+  const Int64 free = kMostHitsPerScan - store.hitTotal - store.reservedHits;
+  run.room = std::clamp<Int64>(count * std::max(maxHits, 0), 0, std::max<Int64>(free, 0));
+  store.reservedHits += run.room;
+  return true;
+}
+
+void EndScanRayRun(ScanRayStore& store, ScanRayRun& run) {
+  const maxon::ScopedLock hold(store.lock);
+  EndRun(store, run);
+}
+
+Bool StoreScanHit(ScanRayStore& store, ScanRayRun& run, ScanRay& ray, Int32 maxHits, const ScanHit& hit,
+                  const Vector& point) {
+  if (run.tally.hits >= run.room || !MakeRoom(store, ray, maxHits)) return false;
+  AddHit(ray, hit, point, run.tally);
   return true;
 }

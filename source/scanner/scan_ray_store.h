@@ -10,6 +10,16 @@
 #include "scanner/scan_ray.h"
 #include "scanner/scanner_setup.h"
 
+// What hits add to a store's figures: their number, the highest index one took in its ray's list, the
+// box of their points and the range of their distances.
+struct ScanTally {
+  Int64 hits = 0;
+  Int32 highestHitIndex = 0;
+  BoundingBox box;
+  Float minHitDistance = 1e308;
+  Float maxHitDistance = -1e308;
+};
+
 struct ScanRayStore {
   ScanRayStore() = default;
   ScanRayStore(const ScanRayStore&) = delete;
@@ -25,7 +35,18 @@ struct ScanRayStore {
   BoundingBox box;            // of every stored hit point
   Float minHitDistance = 1e308;
   Float maxHitDistance = -1e308;
+  Int64 reservedHits = 0;          // room that runs of rays hold for hits not yet counted
   std::atomic<Int64> hitLists{0};  // rays that own a hit list (none: nothing to free ray by ray)
+};
+
+// A run of consecutive rays that one render thread traces, with the room it holds for their hits and
+// what its hits add to the store's figures until they are merged.
+struct ScanRayRun {
+  ScanRay* rays = nullptr;
+  Int64 first = 0;  // the store index of rays[0]
+  Int64 count = 0;
+  Int64 room = 0;
+  ScanTally tally;
 };
 
 // Replaces the store's rays by the grid the settings give, placed by the matrix (directions of unit
@@ -35,10 +56,16 @@ Bool BuildScanRayGrid(ScanRayStore& store, const BaseContainer* data, const Matr
                       ScanGridProblem* problem = nullptr);
 // The next ray to trace and its index, or nullptr when every ray has been handed out.
 ScanRay* NextScanRay(ScanRayStore& store, Int64* index = nullptr);
+// Merges the run's hits into the store's figures and takes the next run of at most `most` rays, with
+// room for maxHits hits each as far as the store has it. False, with an empty run, once every ray has
+// been handed out. Taking rays a run at a time keeps the render threads off the store's lock.
+Bool TakeScanRayRun(ScanRayStore& store, Int64 most, Int32 maxHits, ScanRayRun& run);
+// Merges the run's hits into the store's figures and gives back its room; the run is empty after.
+void EndScanRayRun(ScanRayStore& store, ScanRayRun& run);
+// Stores a hit of a ray of the run that this thread traces: at most maxHits per ray, and no more than
+// the run's room. Counts it with its point and distance into the run's tally. False when the hit was
+// dropped (full, or no memory for the ray's hit list).
+Bool StoreScanHit(ScanRayStore& store, ScanRayRun& run, ScanRay& ray, Int32 maxHits, const ScanHit& hit,
+                  const Vector& point);
 // Frees every ray's hits and the rays; counters 0, box and distance bounds empty.
 void FreeScanRays(ScanRayStore& store);
-
-// Stores a hit of a ray that this thread traces: at most maxHits per ray, and no more in the store
-// than a layer can take. Counts it with its point and distance into the store's figures. False when
-// the hit was dropped (full, or no memory for the ray's hit list).
-Bool StoreScanHit(ScanRayStore& store, ScanRay& ray, Int32 maxHits, const ScanHit& hit, const Vector& point);

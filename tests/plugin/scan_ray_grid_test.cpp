@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <set>
@@ -286,25 +287,50 @@ TEST_F(ScanRayGridTest, RaysThatCannotBeAllocatedLeaveTheStoreEmpty) {
   EXPECT_LT(hostctl::LiveAllocationCount(), live);  // the previous grid was freed too
 }
 
-TEST_F(ScanRayGridTest, RenderThreadsTakeEveryRayExactlyOnce) {
-  data_.SetInt32(1024, 1061);
-  ASSERT_TRUE(Build());
-  std::vector<std::atomic<Int32>> taken(static_cast<size_t>(store_.rayCount));
+// Eight render threads take the store's rays at once, marking each ray they take; every ray must be
+// taken exactly once.
+void TakeOnEightThreads(ScanRayStore& store,
+                        const std::function<void(std::vector<std::atomic<Int32>>&)>& take) {
+  std::vector<std::atomic<Int32>> taken(static_cast<size_t>(store.rayCount));
   std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t) {
-    threads.emplace_back([&] {
-      Int64 index = -1;
-      while (ScanRay* ray = NextScanRay(store_, &index)) {
-        ASSERT_EQ(ray, store_.rays + index);
-        taken[static_cast<size_t>(index)].fetch_add(1);
-      }
-    });
-  }
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] { take(taken); });
   for (std::thread& thread : threads)
     thread.join();
   for (const std::atomic<Int32>& count : taken)
     ASSERT_EQ(count.load(), 1);
+}
+
+TEST_F(ScanRayGridTest, RenderThreadsTakeEveryRayExactlyOnce) {
+  data_.SetInt32(1024, 1061);
+  ASSERT_TRUE(Build());
+  TakeOnEightThreads(store_, [&](std::vector<std::atomic<Int32>>& taken) {
+    Int64 index = -1;
+    while (ScanRay* ray = NextScanRay(store_, &index)) {
+      ASSERT_EQ(ray, store_.rays + index);
+      taken[static_cast<size_t>(index)].fetch_add(1);
+    }
+  });
   EXPECT_EQ(NextScanRay(store_), nullptr);
+}
+
+TEST_F(ScanRayGridTest, RunsOfRaysReachEveryRayOnceAndTheirHitsAddUp) {
+  data_.SetInt32(1024, 1061);
+  ASSERT_TRUE(Build());
+  TakeOnEightThreads(store_, [&](std::vector<std::atomic<Int32>>& taken) {
+    ScanRayRun run;
+    while (TakeScanRayRun(store_, 7, 2, run))
+      for (Int64 k = 0; k < run.count; ++k) {
+        ASSERT_EQ(run.rays + k, store_.rays + run.first + k);
+        taken[static_cast<size_t>(run.first + k)].fetch_add(1);
+        const Float d = static_cast<Float>(run.first + k);
+        StoreScanHit(store_, run, run.rays[k], 2, {d, Vector(), Vector32()}, Vector(d, 0, 0));
+      }
+  });
+  EXPECT_EQ(store_.hitTotal, store_.rayCount);
+  EXPECT_EQ(store_.reservedHits, 0);
+  EXPECT_EQ(store_.maxHitDistance, static_cast<Float>(store_.rayCount - 1));
+  EXPECT_EQ(store_.box.max.x, static_cast<Float>(store_.rayCount - 1));
 }
 
 TEST_F(ScanRayGridTest, HitsAreKeptUpToTheMostPerRayAndCountedInTheStore) {
@@ -312,18 +338,29 @@ TEST_F(ScanRayGridTest, HitsAreKeptUpToTheMostPerRayAndCountedInTheStore) {
   data_.SetFloat(1026, 0.1);
   data_.SetFloat(1028, 0.1);
   ASSERT_TRUE(Build());
-  ScanRay& first = *NextScanRay(store_);
-  ScanRay& second = *NextScanRay(store_);
+  ScanRayRun run;
+  ASSERT_TRUE(TakeScanRayRun(store_, 2, 10, run));
+  ASSERT_EQ(run.count, 2);
+  EXPECT_EQ(run.room, 20);
+  ScanRay& first = run.rays[0];
+  ScanRay& second = run.rays[1];
   for (Int32 k = 0; k < 12; ++k) {
     const Float d = 1.0 + k;
-    const Bool kept = StoreScanHit(store_, first, 10, {d, Vector(0, 1, 0), Vector32(0.5f)}, Vector(0, 0, d));
+    const Bool kept =
+        StoreScanHit(store_, run, first, 10, {d, Vector(0, 1, 0), Vector32(0.5f)}, Vector(0, 0, d));
     EXPECT_EQ(kept, k < 10) << k;
   }
-  EXPECT_TRUE(StoreScanHit(store_, second, 10, {0.5, Vector(), Vector32()}, Vector(-1, 0, 0)));
-  EXPECT_FALSE(StoreScanHit(store_, second, 0, {0.5, Vector(), Vector32()}, Vector(-1, 0, 0)));
+  EXPECT_TRUE(StoreScanHit(store_, run, second, 10, {0.5, Vector(), Vector32()}, Vector(-1, 0, 0)));
+  EXPECT_FALSE(StoreScanHit(store_, run, second, 0, {0.5, Vector(), Vector32()}, Vector(-1, 0, 0)));
   EXPECT_EQ(first.hitCount, 10);
   EXPECT_EQ(first.hits[9].distance, 10.0);
   EXPECT_EQ(second.hitCount, 1);
+  // The store counts the run's hits once the run ends.
+  EXPECT_EQ(store_.hitTotal, 0);
+  EXPECT_EQ(store_.reservedHits, 20);
+  EndScanRayRun(store_, run);
+  EXPECT_EQ(run.count, 0);
+  EXPECT_EQ(store_.reservedHits, 0);
   EXPECT_EQ(store_.hitTotal, 11);
   EXPECT_EQ(store_.highestHitIndex, 9);
   EXPECT_EQ(store_.minHitDistance, 0.5);
@@ -333,12 +370,30 @@ TEST_F(ScanRayGridTest, HitsAreKeptUpToTheMostPerRayAndCountedInTheStore) {
   EXPECT_EQ(store_.box.max, Vector(0, 0, 10));
 
   // A hit list that cannot be had drops the hit and nothing else.
-  ScanRay& third = *NextScanRay(store_);
+  ASSERT_TRUE(TakeScanRayRun(store_, 1, 10, run));
+  ScanRay& third = run.rays[0];
   hostctl::FailAllocations(0);
-  EXPECT_FALSE(StoreScanHit(store_, third, 10, {2.0, Vector(), Vector32()}, Vector()));
+  EXPECT_FALSE(StoreScanHit(store_, run, third, 10, {2.0, Vector(), Vector32()}, Vector()));
   hostctl::ClearAllocationFailures();
   EXPECT_EQ(third.hitCount, 0);
+  // The next run's taking ends this one.
+  ASSERT_TRUE(TakeScanRayRun(store_, 1, 10, run));
   EXPECT_EQ(store_.hitTotal, 11);
+  EXPECT_EQ(store_.reservedHits, 10);
+
+  // A scan holds no more hits than a layer can take: a run gets only the room that is left.
+  store_.hitTotal = std::numeric_limits<Int32>::max() - 3;
+  ScanRayRun last;
+  ASSERT_TRUE(TakeScanRayRun(store_, 2, 10, last));
+  EXPECT_EQ(last.room, 0);
+  EndScanRayRun(store_, run);
+  ASSERT_TRUE(TakeScanRayRun(store_, 2, 10, last));
+  EXPECT_EQ(last.room, 3);
+  for (Int32 k = 0; k < 4; ++k)
+    EXPECT_EQ(StoreScanHit(store_, last, last.rays[k % 2], 10, {1.0, Vector(), Vector32()}, Vector()), k < 3)
+        << k;
+  EndScanRayRun(store_, last);
+  EXPECT_EQ(store_.hitTotal, std::numeric_limits<Int32>::max());
 
   FreeScanRays(store_);
   EXPECT_EQ(store_.rayCount, 0);
