@@ -1,5 +1,6 @@
 #include "bare_las.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -61,7 +62,8 @@ bool Reader::DecodeInto(std::uint64_t first, std::uint64_t end, Arrays& arrays) 
   return true;
 }
 
-bool WriteFile(const char* path, bool compressed, const laszip_header_struct& source, const Arrays& arrays) {
+bool WriteFile(const char* path, bool compressed, const Quantization& quantization, const Position& shift,
+               const Arrays& arrays) {
   laszip_POINTER writer = nullptr;
   if (laszip_create(&writer) != 0) return false;
   laszip_header_struct* header = nullptr;
@@ -74,20 +76,23 @@ bool WriteFile(const char* path, bool compressed, const laszip_header_struct& so
   header->point_data_format = 2;
   header->point_data_record_length = 26;
   header->number_of_point_records = static_cast<laszip_U32>(arrays.count);
-  header->x_scale_factor = source.x_scale_factor;
-  header->y_scale_factor = source.y_scale_factor;
-  header->z_scale_factor = source.z_scale_factor;
-  header->x_offset = source.x_offset;
-  header->y_offset = source.y_offset;
-  header->z_offset = source.z_offset;
+  const double* const scale = quantization.scale;
+  const double* const offset = quantization.offset;
+  header->x_scale_factor = scale[0];
+  header->y_scale_factor = scale[1];
+  header->z_scale_factor = scale[2];
+  header->x_offset = offset[0];
+  header->y_offset = offset[1];
+  header->z_offset = offset[2];
   bool written = (!compressed || laszip_set_chunk_size(writer, 50000) == 0) &&
                  laszip_get_point_pointer(writer, &point) == 0 &&
                  laszip_open_writer(writer, path, compressed ? 1 : 0) == 0;
+  // Positions keep height in y; the file keeps it in z.
   for (std::uint64_t i = 0; written && i < arrays.count; ++i) {
     const Position& v = arrays.positions[i];
-    point->X = static_cast<laszip_I32>(std::lround((v.x - source.x_offset) / source.x_scale_factor));
-    point->Y = static_cast<laszip_I32>(std::lround((v.z - source.y_offset) / source.y_scale_factor));
-    point->Z = static_cast<laszip_I32>(std::lround((v.y - source.z_offset) / source.z_scale_factor));
+    point->X = static_cast<laszip_I32>(std::lround((v.x + shift.x - offset[0]) / scale[0]));
+    point->Y = static_cast<laszip_I32>(std::lround((v.z + shift.z - offset[1]) / scale[1]));
+    point->Z = static_cast<laszip_I32>(std::lround((v.y + shift.y - offset[2]) / scale[2]));
     for (int c = 0; c < 3; ++c)
       point->rgb[c] = static_cast<laszip_U16>((&arrays.colours[i].r)[c]);
     written = laszip_write_point(writer) == 0;
@@ -95,6 +100,17 @@ bool WriteFile(const char* path, bool compressed, const laszip_header_struct& so
   written = laszip_close_writer(writer) == 0 && written;
   laszip_destroy(writer);
   return written;
+}
+
+Position ImportPlacement(const Arrays& arrays) {
+  if (arrays.count == 0) return {0.0, 0.0, 0.0};
+  Position low = arrays.positions[0], high = low;
+  for (std::uint64_t i = 1; i < arrays.count; ++i) {
+    const Position& v = arrays.positions[i];
+    low = {std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
+    high = {std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
+  }
+  return {-(low.x + high.x) * 0.5, -low.y, -(low.z + high.z) * 0.5};
 }
 
 // Seconds into the GPS week, as scanners record them: a survey a few days into the week. The times of

@@ -61,9 +61,19 @@ class Reader {
   bool open_ = false;
 };
 
-// Writes the arrays as point format 2 (LAZ in chunks of 50,000 points when compressed) with the
-// reader's scale and offset; false when the file could not be written whole.
-bool WriteFile(const char* path, bool compressed, const laszip_header_struct& source, const Arrays& arrays);
+// Scale and offset of a file's integer coordinates, in the file's axes (x, y across, z up).
+struct Quantization {
+  double scale[3] = {0.01, 0.01, 0.01};
+  double offset[3] = {0.0, 0.0, 0.0};
+};
+
+// Writes the arrays as point format 2 (LAZ in chunks of 50,000 points when compressed), each position
+// moved by shift first, in the quantization; false when the file could not be written whole.
+bool WriteFile(const char* path, bool compressed, const Quantization& quantization, const Position& shift,
+               const Arrays& arrays);
+// The shift that places the points as the host's import places a cloud: the middle of their box
+// across at 0, their lowest point at height 0.
+Position ImportPlacement(const Arrays& arrays);
 
 // Writes a survey-like cloud of the given number of points (rows of a terrain with noise, four
 // classes, 16-bit colours; point format 3) as LAS or LAZ.

@@ -65,8 +65,12 @@ if [[ $only != programs ]]; then
         process_pair "open ${points} LAZ vs bare decode" "$host open $laz" "$bare decode $laz"
     done
     laz=$files/survey-5000000.laz
+    # The bare program writes what the export writes: the cloud placed as the import places it, in the
+    # scales and offsets the export chose (six doubles from byte 131 of its header).
+    "$host" open "$laz" export "$out" >/dev/null
+    quantization=$(od -A n -t f8 -j 131 -N 48 "$out" | xargs)
     process_pair "open+export 5000000 LAZ to LAZ vs bare read-and-write" "$host open $laz export $out" \
-        "$bare copy $laz $out"
+        "$bare copy $laz $out $quantization"
     process_pair "open+export 5000000 LAZ to LAZ vs open alone" "$host open $laz export $out" "$host open $laz"
     # The cost per point at 1, 5 and 20 million points, the empty host taken off.
     while IFS= read -r line; do rows+=("$line"); done < <("$root/bench/per_point_cost.sh" "$build" "$rounds")
