@@ -125,8 +125,11 @@ Bool DecodeChunksInParallel(const Char* path, const LasFileLayout& layout, UInt6
   std::vector<Run> runs = PlanRuns(pointCount, layout.chunkSize, step);
 
   SharedRuns shared{runs, progress};
-  const auto workers = static_cast<Int>(
-      std::min<size_t>(runs.size(), std::max<size_t>(1, std::thread::hardware_concurrency())));
+  // As few workers as finish the runs in the same number of rounds: a worker that would sit out the last
+  // round only waits, and its waiting costs time on the other cores.
+  const size_t cores = std::max<size_t>(1, std::thread::hardware_concurrency());
+  const size_t rounds = (runs.size() + cores - 1) / cores;
+  const auto workers = static_cast<Int>((runs.size() + rounds - 1) / rounds);
   maxon::ParallelFor::Dynamic(0, workers,
                               [&](Int) { DecodeRunsOnOneReader(path, earthCentred, step, points, shared); });
   // Each thread's reader left the library's decoder tables in that thread's heap of the C library, which
