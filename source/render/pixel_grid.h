@@ -42,9 +42,6 @@ class PixelGrid {
   // Whether the pixel is one of the image's (the extra column and row excluded).
   Bool HoldsSample(Int64 x, Int64 y) const { return x >= x0_ && x < x1_ && y >= y0_ && y < y1_; }
   PixelCell& At(Int64 x, Int64 y) { return cells_[(x - x0_) + (y - y0_) * width_]; }
-  // The cells of the rows first..last (inclusive), one row after the other.
-  PixelCell* RowsBegin(Int64 first) { return cells_ + (first - y0_) * width_; }
-  PixelCell* RowsEnd(Int64 last) { return cells_ + (last - y0_ + 1) * width_; }
   PixelCell* begin() { return cells_; }
   PixelCell* end() { return cells_ + cellCount_; }
 

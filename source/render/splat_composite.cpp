@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 
 #include "effects/point_effects.h"
 #include "geometry/finite.h"
@@ -183,26 +182,22 @@ class CoveringBatch {
       if (index >= splatCount) continue;
       // Written into the next free entry whether or not the splat covers the sample: no branch to
       // mispredict.
-      Reach reach;
       entries_[found] = index;
-      found += walk.Covers(splats[index], reach) ? 1 : 0;
+      found += walk.Covers(splats[index], reaches_[found]) ? 1 : 0;
     }
     found_ = found;
   }
 
   // Composites the covering splats; false once nothing behind them can show.
   Bool AddTo(const SplatFrame& frame, SampleWalk& walk) const {
-    for (UInt32 c = 0; c < found_; ++c) {
-      const SplatRecord& splat = frame.splats[entries_[c]];
-      Reach reach;
-      walk.Covers(splat, reach);
-      if (!walk.Add(splat, reach)) return false;
-    }
+    for (UInt32 c = 0; c < found_; ++c)
+      if (!walk.Add(frame.splats[entries_[c]], reaches_[c])) return false;
     return true;
   }
 
  private:
   std::array<UInt32, kBatch> entries_;
+  std::array<Reach, kBatch> reaches_;
   UInt32 found_ = 0;
 };
 
