@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -405,6 +406,25 @@ TEST_F(AllocatorTest, LargeBlocksKeepTheirValuesWhileTheyShrinkAndGrow) {
   EXPECT_TRUE(std::all_of(cleared, cleared + kCount, [](Int32 v) { return v == 0; }));
   DeleteMem(reused);
   DeleteMem(cleared);
+}
+
+// Blocks from about a megabyte up start on a huge page, also after they grew, and every byte asked for
+// is there to be written.
+TEST_F(AllocatorTest, LargeBlocksStartOnAHugePageAndHoldEveryByte) {
+  const Int alignment = hostctl::LargeBlockAlignment();
+  constexpr Int kMiB = Int(1) << 20;
+  for (const Int bytes : {kMiB, kMiB * 3 / 2, 2 * kMiB - 1, 2 * kMiB + 1, 12 * kMiB + 4096 + 1}) {
+    Char* block = NewMem<Char>(bytes);
+    ASSERT_NE(block, nullptr) << bytes;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % static_cast<std::uintptr_t>(alignment), 0u) << bytes;
+    std::fill_n(block, bytes, Char(7));
+    block = ReallocMem(block, bytes * 5 / 2);
+    ASSERT_NE(block, nullptr) << bytes;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % static_cast<std::uintptr_t>(alignment), 0u) << bytes;
+    EXPECT_TRUE(std::all_of(block, block + bytes, [](Char c) { return c == 7; })) << bytes;
+    std::fill_n(block + bytes, bytes * 3 / 2, Char(9));
+    DeleteMem(block);
+  }
 }
 
 TEST_F(AllocatorTest, BaseArrayReportsGrowthFailureAndKeepsItsElements) {

@@ -40,6 +40,8 @@ Int64 LiveAllocationCount();
 // Gives the freed large blocks the allocator keeps for reuse back to the system, so that the next
 // allocations get fresh pages, as in a process that starts (benchmarks of a first run).
 void ReleaseKeptMemory();
+// The boundary that large blocks start on (a huge page), or 1 where every block lives on the heap.
+Int64 LargeBlockAlignment();
 
 // ---- registry ----
 // Registrations of this id are refused from now on.

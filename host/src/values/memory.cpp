@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -44,14 +45,23 @@ constexpr Bool kMapLargeBlocks = true;
 constexpr Bool kMapLargeBlocks = true;
 #endif
 
-constexpr size_t kLargeBlock = size_t(2) << 20;  // a huge page
+constexpr size_t kHugePage = size_t(2) << 20;
+// From half a huge page up a block is mapped on its own.
+constexpr size_t kLargeBlock = kHugePage / 2;
 
 std::mutex g_mappedMutex;
 std::map<void*, size_t> g_mapped;  // mapped blocks and their mapped lengths
 
+size_t RoundUp(size_t size, size_t unit) {
+  return (size + unit - 1) / unit * unit;
+}
+
+// Whole pages, and a whole last huge page where the block would use at least half of it: filling a
+// fresh page costs the system about as much as filling a fresh huge page (clearing it for the
+// process), so a tail of many small pages costs far more time than the memory it would leave unused.
 size_t MappedLength(size_t size) {
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  return (size + page - 1) / page * page;
+  const size_t length = RoundUp(size, static_cast<size_t>(sysconf(_SC_PAGESIZE)));
+  return length % kHugePage >= kHugePage / 2 ? RoundUp(length, kHugePage) : length;
 }
 
 // The whole mapping gets the advice (the kernel uses huge pages where they fit), so that it stays one
@@ -60,12 +70,26 @@ void AdviseHugePages(void* block, size_t length) {
   madvise(block, length, MADV_HUGEPAGE);
 }
 
-// A fresh mapping is zeroed already.
+// A fresh, zeroed mapping that starts on a huge page, so that huge pages can back it from its first
+// byte: the system places a mapping on any page.
+void* MapAligned(size_t length) {
+  const size_t slack = kHugePage - static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* mapped = mmap(nullptr, length + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = RoundUp(start, kHugePage);
+  const size_t head = aligned - start;
+  if (head > 0) munmap(mapped, head);
+  if (slack > head) munmap(reinterpret_cast<char*>(aligned) + length, slack - head);
+  void* block = reinterpret_cast<void*>(aligned);
+  AdviseHugePages(block, length);
+  return block;
+}
+
 void* MapBlock(size_t size) {
   const size_t length = MappedLength(size);
-  void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return nullptr;
-  AdviseHugePages(block, length);
+  void* block = MapAligned(length);
+  if (!block) return nullptr;
   const std::scoped_lock lock(g_mappedMutex);
   g_mapped[block] = length;
   return block;
@@ -85,6 +109,20 @@ void ReleasePagesBeyond(void* block, size_t length, size_t mappedLength) {
     madvise(static_cast<char*>(block) + length, mappedLength - length, MADV_DONTNEED);
 }
 
+// Cuts a mapping in place, or moves its pages (without copying them) into a larger mapping that starts
+// on a huge page; nullptr, with the mapping as it was, when the memory is out.
+void* ResizeMapping(void* block, size_t oldLength, size_t length) {
+  if (length <= oldLength) return mremap(block, oldLength, length, 0) == MAP_FAILED ? nullptr : block;
+  void* target = MapAligned(length);
+  if (!target) return nullptr;
+  if (mremap(block, oldLength, length, MREMAP_MAYMOVE | MREMAP_FIXED, target) == MAP_FAILED) {
+    munmap(target, length);
+    return nullptr;
+  }
+  AdviseHugePages(target, length);
+  return target;
+}
+
 // A mapped block shrinks in place; to less than half its mapping the mapping itself is cut.
 void* RemapBlock(void* block, size_t oldLength, size_t size) {
   const size_t length = MappedLength(size);
@@ -92,13 +130,12 @@ void* RemapBlock(void* block, size_t oldLength, size_t size) {
     ReleasePagesBeyond(block, length, oldLength);
     return block;
   }
-  void* moved = mremap(block, oldLength, length, MREMAP_MAYMOVE);
-  if (moved == MAP_FAILED) return nullptr;
-  AdviseHugePages(moved, length);
+  void* resized = ResizeMapping(block, oldLength, length);
+  if (!resized) return nullptr;
   const std::scoped_lock lock(g_mappedMutex);
   g_mapped.erase(block);
-  g_mapped[moved] = length;
-  return moved;
+  g_mapped[resized] = length;
+  return resized;
 }
 
 // Freed mappings are kept for a while and handed out again, as the host's memory manager does: a
@@ -141,13 +178,12 @@ void* TakeKeptMapping(size_t length) {
   if (kept.second >= length) {
     ReleasePagesBeyond(kept.first, length, kept.second);
   } else {
-    void* grown = mremap(kept.first, kept.second, length, MREMAP_MAYMOVE);
-    if (grown == MAP_FAILED) {
+    void* grown = ResizeMapping(kept.first, kept.second, length);
+    if (!grown) {
       munmap(kept.first, kept.second);
       return nullptr;
     }
     kept = {grown, length};
-    AdviseHugePages(grown, length);
   }
   const std::scoped_lock lock(g_mappedMutex);
   g_mapped[kept.first] = kept.second;
@@ -259,6 +295,10 @@ Int64 LiveAllocationCount() {
 void ReleaseKeptMemory() {
   KeepMapping(nullptr, 0, 0);
   malloc_trim(0);
+}
+
+Int64 LargeBlockAlignment() {
+  return kMapLargeBlocks ? static_cast<Int64>(kHugePage) : 1;
 }
 
 }  // namespace hostctl
