@@ -22,6 +22,7 @@ rounds=${2:-5}
 ((rounds >= 5)) || rounds=5
 host=$build/bin/sparvo-host
 bare=$build/bin/bench_bare_las
+measure=$build/bin/bench_measure_process
 files=${SPARVO_BENCH_DIR:-${TMPDIR:-/tmp}}/sparvo-bench-files
 sizes=(1000000 5000000 20000000)
 work=$(mktemp -d)
@@ -34,8 +35,8 @@ done
 # run NAME COMMAND...: one run, "wall cpu peak_kB user system" appended to $work/NAME
 run() {
     local name=$1; shift
-    /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    awk '{printf "%s %.3f %s %s %s\n", $1, $2 + $3, $4, $2, $3}' "$work/time" >>"$work/$name"
+    "$measure" "$work/time" "$@" || { echo "failed: $*" >&2; exit 1; }
+    awk '{printf "%s %.6f %s %s %s\n", $1, $2 + $3, $4, $2, $3}' "$work/time" >>"$work/$name"
 }
 
 # median min max of the numbers on standard input

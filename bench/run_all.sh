@@ -4,7 +4,7 @@
 # Every pair runs at least five times interleaved (A B A B ...); the table gives the median ratio with
 # its smallest and largest. The whole-process pairs compare the host application with the bare LASzip
 # program bench_bare_las on the same files: CPU time (user + system), wall time and peak resident
-# memory, from GNU time; bench/per_point_cost.sh adds the cost per point at 1, 5 and 20 million points.
+# memory, from the kernel's accounting of the child (bench_measure_process); bench/per_point_cost.sh adds the cost per point at 1, 5 and 20 million points.
 # SPARVO_BENCH_ROUNDS sets more rounds; SPARVO_BENCH_ONLY=process or =programs
 # runs one half.
 set -euo pipefail
@@ -12,6 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 table=${2:-$build/bench-figures.md}
 bin=$build/bin
+measure=$bin/bench_measure_process
 rounds=${SPARVO_BENCH_ROUNDS:-5}
 ((rounds >= 5)) || rounds=5
 only=${SPARVO_BENCH_ONLY:-all}
@@ -26,8 +27,8 @@ spread() { sort -g | awk '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[
 # measure OUT COMMAND...: one run, "wall cpu peak_kB" appended to OUT
 measure() {
     local out=$1; shift
-    /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
-    awk '{printf "%s %.3f %s\n", $1, $2 + $3, $4}' "$work/time" >>"$out"
+    "$measure" "$work/time" "$@" || { echo "failed: $*" >&2; return 1; }
+    awk '{printf "%s %.6f %s\n", $1, $2 + $3, $4}' "$work/time" >>"$out"
 }
 
 rows=()
