@@ -26,6 +26,7 @@ Bool LasInputBuffer::Open(const Char* path) {
   fd_ = fd;
   size_ = size;
   bufferStart_ = 0;
+  nextFill_ = std::min(kFirstFillBytes, bufferBytes_);
   setg(buffer_, buffer_, buffer_);
   return true;
 }
@@ -67,7 +68,8 @@ LasInputBuffer::int_type LasInputBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   if (fd_ < 0) return traits_type::eof();
   const UInt64 start = CurrentPosition();
-  const UInt64 filled = ReadAt(start, buffer_, static_cast<UInt64>(bufferBytes_));
+  const UInt64 filled = ReadAt(start, buffer_, static_cast<UInt64>(nextFill_));
+  nextFill_ = std::min(2 * nextFill_, bufferBytes_);
   bufferStart_ = start;
   ApplyOverlays(start, filled);
   setg(buffer_, buffer_, buffer_ + filled);
@@ -96,6 +98,7 @@ LasInputBuffer::pos_type LasInputBuffer::seekpos(pos_type position, std::ios_bas
     setg(eback(), eback() + (wanted - bufferStart_), egptr());
   } else {
     bufferStart_ = wanted;
+    nextFill_ = std::min(kFirstFillBytes, bufferBytes_);
     setg(buffer_, buffer_, buffer_);
   }
   return position;

@@ -13,6 +13,10 @@ class LasInputBuffer : public std::streambuf, public ByteSource {
  public:
   // Twice the size a LAS reader buffers by default.
   static constexpr Int64 kBufferBytes = 524288;
+  // What the first fill after opening or a seek reads; each further fill reads twice as much, up to the
+  // buffer's size. A reader that only looks at the header, or at one chunk, touches no more of the
+  // buffer than it needs (fresh pages cost the system more than the read itself).
+  static constexpr Int64 kFirstFillBytes = 65536;
 
   explicit LasInputBuffer(Int64 bufferBytes = kBufferBytes) : bufferBytes_(bufferBytes) {}
   ~LasInputBuffer() override;
@@ -49,5 +53,6 @@ class LasInputBuffer : public std::streambuf, public ByteSource {
   UInt64 size_ = 0;
   Char* buffer_ = nullptr;
   UInt64 bufferStart_ = 0;  // file position of the buffer's first byte
+  Int64 nextFill_ = 0;
   std::vector<Patch> overlays_;
 };
