@@ -1,6 +1,6 @@
 // Runs a command and writes what it cost as one line, "wall user system peak": seconds to the
 // microsecond and the peak resident set in kilobytes.
-//   bench_measure_process OUT COMMAND [ARGUMENTS...]
+//   measure_process OUT COMMAND [ARGUMENTS...]
 // The command's own output goes to /dev/null. The exit status is the command's (127 when it cannot be
 // started). A process's CPU seconds are read from the kernel's accounting of the child, which keeps
 // microseconds, where the usual time tool prints hundredths: too coarse for a run of half a second.

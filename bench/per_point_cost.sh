@@ -22,7 +22,7 @@ rounds=${2:-5}
 ((rounds >= 5)) || rounds=5
 host=$build/bin/sparvo-host
 bare=$build/bin/bench_bare_las
-measure=$build/bin/bench_measure_process
+measure=$build/bin/measure_process
 files=${SPARVO_BENCH_DIR:-${TMPDIR:-/tmp}}/sparvo-bench-files
 sizes=(1000000 5000000 20000000)
 work=$(mktemp -d)

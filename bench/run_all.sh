@@ -4,15 +4,15 @@
 # Every pair runs at least five times interleaved (A B A B ...); the table gives the median ratio with
 # its smallest and largest. The whole-process pairs compare the host application with the bare LASzip
 # program bench_bare_las on the same files: CPU time (user + system), wall time and peak resident
-# memory, from the kernel's accounting of the child (bench_measure_process); bench/per_point_cost.sh adds the cost per point at 1, 5 and 20 million points.
-# SPARVO_BENCH_ROUNDS sets more rounds; SPARVO_BENCH_ONLY=process or =programs
-# runs one half.
+# memory, from the kernel's accounting of the child (the program measure_process);
+# bench/per_point_cost.sh adds the cost per point at 1, 5 and 20 million points.
+# SPARVO_BENCH_ROUNDS sets more rounds; SPARVO_BENCH_ONLY=process or =programs runs one half.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 table=${2:-$build/bench-figures.md}
 bin=$build/bin
-measure=$bin/bench_measure_process
+measure=$bin/measure_process
 rounds=${SPARVO_BENCH_ROUNDS:-5}
 ((rounds >= 5)) || rounds=5
 only=${SPARVO_BENCH_ONLY:-all}

@@ -56,9 +56,10 @@ size_t RoundUp(size_t size, size_t unit) {
   return (size + unit - 1) / unit * unit;
 }
 
-// Whole pages, and a whole last huge page where the block would use at least half of it: filling a
-// fresh page costs the system about as much as filling a fresh huge page (clearing it for the
-// process), so a tail of many small pages costs far more time than the memory it would leave unused.
+// Whole pages, and a whole last huge page where the block would use at least half of it: what the
+// system pays for a fresh page is mostly per page, not per byte (on a virtual machine, a small page
+// costs about a twentieth of a huge one), so a tail of hundreds of small pages costs far more time
+// than the memory the huge page leaves unused.
 size_t MappedLength(size_t size) {
   const size_t length = RoundUp(size, static_cast<size_t>(sysconf(_SC_PAGESIZE)));
   return length % kHugePage >= kHugePage / 2 ? RoundUp(length, kHugePage) : length;
