@@ -56,13 +56,15 @@ size_t RoundUp(size_t size, size_t unit) {
   return (size + unit - 1) / unit * unit;
 }
 
-// Whole pages, and a whole last huge page where the block would use at least half of it: what the
-// system pays for a fresh page is mostly per page, not per byte (on a virtual machine, a small page
-// costs about a twentieth of a huge one), so a tail of hundreds of small pages costs far more time
-// than the memory the huge page leaves unused.
+// Whole pages, and a whole last huge page where the block would leave at most half of it and at most
+// a sixteenth of its own size unused: what the system pays for a fresh page is mostly per page, not
+// per byte (on a virtual machine, a small page costs about a twentieth of a huge one), so a tail of
+// hundreds of small pages costs far more time than that bit of memory.
 size_t MappedLength(size_t size) {
   const size_t length = RoundUp(size, static_cast<size_t>(sysconf(_SC_PAGESIZE)));
-  return length % kHugePage >= kHugePage / 2 ? RoundUp(length, kHugePage) : length;
+  const size_t whole = RoundUp(length, kHugePage);
+  const size_t unused = whole - length;
+  return unused <= kHugePage / 2 && unused <= length / 16 ? whole : length;
 }
 
 // The whole mapping gets the advice (the kernel uses huge pages where they fit), so that it stays one
