@@ -148,6 +148,45 @@ TEST_F(DocumentMergeTest, FileObjectsFollowTheDocumentsOwnAndHooksAddWhatTheyRea
   EXPECT_EQ(document_->GetFps(), 30);
 }
 
+// Links to groups of the particle system come back linked to the groups read, on a load and on a
+// merge (which appends the file's groups to the document's own).
+TEST_F(DocumentMergeTest, LinksToParticleGroupsComeBackOnLoadAndMerge) {
+  BaseDocument* other = NewOpenDocument();
+  ParticleSystem* system = GetParticleSystem(other);
+  ASSERT_NE(system, nullptr);
+  const auto newGroup = [](ParticleSystem& into, const char* name, ParticleGroup* parent) {
+    ParticleGroup* group = into.AllocParticleGroup();
+    group->SetName(name);
+    into.InsertParticleGroup(group, parent);
+    return group;
+  };
+  ParticleGroup* first = newGroup(*system, "first", nullptr);
+  newGroup(*system, "first-sub", first);
+  ParticleGroup* second = newGroup(*system, "second", nullptr);
+  BaseObject* op = AddObject(other, "linking", 1, nullptr);
+  op->GetDataInstance()->SetLink(kLinkParameter, second);
+  op->GetDataInstance()->SetLink(kLinkParameter + 1, system->GetRootGroup());
+  const Filename file((folder_ / "groups.spvscene").string());
+  ASSERT_TRUE(SaveDocument(other, file));
+  KillDocument(other);
+
+  const auto linkedName = [](BaseObject* linking, Int32 id, BaseDocument* doc) {
+    const BaseList2D* linked = linking->GetDataInstance()->GetLink(id, doc);
+    return linked ? linked->GetName().GetStdString() : std::string("(none)");
+  };
+  BaseDocument* loaded = LoadDocument(file, SCENEFILTER::OBJECTS, nullptr);
+  ASSERT_NE(loaded, nullptr);
+  InsertBaseDocument(loaded);
+  EXPECT_EQ(linkedName(loaded->GetFirstObject(), kLinkParameter, loaded), "second");
+  EXPECT_EQ(linkedName(loaded->GetFirstObject(), kLinkParameter + 1, loaded), "All");
+
+  newGroup(*GetParticleSystem(document_), "own", nullptr);
+  String error;
+  ASSERT_TRUE(MergeDocument(document_, file, SCENEFILTER::OBJECTS, &error)) << error.GetStdString();
+  EXPECT_EQ(linkedName(document_->GetFirstObject(), kLinkParameter, document_), "second");
+  EXPECT_EQ(linkedName(document_->GetFirstObject(), kLinkParameter + 1, document_), "All");
+}
+
 TEST_F(DocumentMergeTest, LoadingIsNoMerge) {
   const Filename file = SaveOtherScene();
   BaseDocument* loaded = LoadDocument(file, SCENEFILTER::OBJECTS, nullptr);

@@ -79,6 +79,8 @@ class ObjectAtWorkHostTest : public ::testing::Test {
     doc_ = BaseDocument::Alloc();
     InsertBaseDocument(doc_);
     SetActiveDocument(doc_);
+    // The new active document asked for its evaluation; the tests start from a quiet event loop.
+    hostctl::ClearPendingEvents();
   }
   void TearDown() override {
     TimerProbe::seen = nullptr;
@@ -165,6 +167,26 @@ TEST_F(ObjectAtWorkHostTest, PumpSendsTheChangeAfterEventAddAndThenTheTimers) {
   EXPECT_EQ(hostctl::PendingEvents(), 0);
   hostctl::PumpCoreMessages();
   EXPECT_EQ(seen.size(), 2u);
+}
+
+// A document that becomes active (a loaded scene, another open document) gets its caches built by
+// the next pass of the event loop, as after any change; staying active asks for nothing.
+TEST_F(ObjectAtWorkHostTest, ADocumentThatBecomesActiveIsEvaluated) {
+  BaseObject* op = BaseObject::Alloc(kGenerator);
+  BaseDocument* other = BaseDocument::Alloc();
+  other->InsertObject(op, nullptr, nullptr);
+  InsertBaseDocument(other);
+  hostctl::ClearPendingEvents();
+  SetActiveDocument(other);
+  EXPECT_EQ(hostctl::PendingEvents(), 1);
+  hostctl::PumpCoreMessages();
+  EXPECT_EQ(CountingGenerator::calls, 1);
+  SetActiveDocument(other);
+  EXPECT_EQ(hostctl::PendingEvents(), 0);
+  hostctl::CloseAllDocuments();
+  hostctl::ClearPendingEvents();
+  InsertBaseDocument(BaseDocument::Alloc());
+  EXPECT_EQ(hostctl::PendingEvents(), 1);
 }
 
 TEST_F(ObjectAtWorkHostTest, PumpBuildsTheActiveDocumentsCaches) {

@@ -1,5 +1,6 @@
 #include "module_fixture.h"
 
+#include "host/hostgenerated.h"
 #include "test_paths.h"
 
 namespace testmodule {
@@ -21,6 +22,7 @@ void ResetHost() {
   hostctl::ClearOpenedUrls();
   hostctl::ResetHttpSettings();
   hostctl::FailUndo(false, false);
+  hostctl::FailHairLocks(false);
   hostctl::ResetScreen();
 }
 

@@ -1,5 +1,6 @@
 // Hair objects and their guides.
 #include "c4d_hair.h"
+#include "host/hostgenerated.h"
 #include "host_internal.h"
 
 HairGuides* HairGuides::Alloc(Int32 count, Int32 segments) {
@@ -29,8 +30,20 @@ HairObject::~HairObject() {
   HairGuides::Free(guides_);
 }
 
+namespace {
+Bool g_failHairLocks = false;
+}  // namespace
+
+namespace hostctl {
+
+void FailHairLocks(Bool fail) {
+  g_failHairLocks = fail;
+}
+
+}  // namespace hostctl
+
 Bool HairObject::Lock(BaseDocument* /*doc*/, BaseThread* /*bt*/, Bool /*build*/, Int32 /*flags*/) {
-  if (locked_) return false;
+  if (locked_ || g_failHairLocks) return false;
   locked_ = true;
   return true;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "c4d_particles.h"
+#include "generated/particle_links.h"
 #include "host/hostctl.h"
 #include "host_internal.h"
 
@@ -95,6 +96,34 @@ void AddParticleSystemHook(BaseDocument* doc) {
     hook->Remove();
     HostNodeAccess::DestroyNode(hook);
   }
+}
+
+namespace {
+
+maxon::BaseArray<ParticleGroup*> GroupsOf(BaseDocument* doc) {
+  maxon::BaseArray<ParticleGroup*> groups;
+  ParticleSystem* const system = GetParticleSystem(doc);
+  if (system && !system->GetParticleGroups(groups, true)) groups.Flush();
+  return groups;
+}
+
+}  // namespace
+
+Int32 ParticleGroupIndex(BaseDocument* doc, const BaseList2D* node) {
+  const maxon::BaseArray<ParticleGroup*> groups = GroupsOf(doc);
+  for (Int i = 0; node && i < groups.GetCount(); ++i) {
+    if (groups[i] == node) return static_cast<Int32>(i);
+  }
+  return -1;
+}
+
+ParticleGroup* ParticleGroupAt(BaseDocument* doc, Int32 index) {
+  const maxon::BaseArray<ParticleGroup*> groups = GroupsOf(doc);
+  return index >= 0 && index < groups.GetCount() ? groups[index] : nullptr;
+}
+
+Int32 ParticleGroupCount(BaseDocument* doc) {
+  return static_cast<Int32>(GroupsOf(doc).GetCount());
 }
 
 }  // namespace hostinternal

@@ -18,12 +18,18 @@ BaseDocument* GetActiveDocument() {
 void InsertBaseDocument(BaseDocument* doc) {
   if (!doc) return;
   g_documents.InsertLast(doc);
-  if (!g_activeDocument) g_activeDocument = doc;
+  if (g_activeDocument) return;
+  g_activeDocument = doc;
+  EventAdd();
 }
 
+// A document that becomes active (here or as the first one inserted) is evaluated as after any change: its
+// caches are built by the next pass of the event loop (a loaded scene has none yet).
 void SetActiveDocument(BaseDocument* doc) {
   for (BaseDocument* open = GetFirstDocument(); open; open = open->GetNext()) {
-    if (open == doc) g_activeDocument = doc;
+    if (open != doc) continue;
+    if (g_activeDocument != doc) EventAdd();
+    g_activeDocument = doc;
   }
 }
 

@@ -6,13 +6,16 @@
 // index, type, name, local matrix, deform/editor/render mode, container and a block with its plug-in
 // data), and last the scene hooks (count, then per hook: plug-in id, container and a block with its
 // plug-in data). Links inside containers are stored as object indices in that pre-order.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "c4d_hyperfile.h"
 #include "c4d_nodedata.h"
 #include "c4d_plugins.h"
+#include "generated/particle_links.h"
 #include "host_internal.h"
 #include "object_order.h"
 #include "scenefile/geometry_io.h"
@@ -229,8 +232,13 @@ class SceneReader {
     if (!ReadDocumentValues() || !ReadRenderData() || !ReadObjects()) return false;
     ResolveAllLinks();
     if (mergeTarget_) MoveObjectsToMergeTarget();
-    // Hooks come last: they may look at the document's objects while they read.
+    // Hooks come last: they may look at the document's objects while they read. Links to particle
+    // groups find them once the particle system has read its groups, which a merge appends to the
+    // groups the document holds.
+    groupsBefore_ = std::max(hostinternal::ParticleGroupCount(&HookDocument()), Int32(1));
     if (!ReadSceneHooks()) return false;
+    groupsRead_ = true;
+    ResolveAllLinks();
     if (!hostinternal::ReadMaterialsBlock(hf_, HookDocument(), pendingMaterials_,
                                           [this](BaseContainer& bc) { ResolveLinks(bc); }))
       return Failed("the materials are damaged");
@@ -439,10 +447,24 @@ class SceneReader {
       return;
     }
     const LinkValue* link = value.GetLinkValue();
-    if (!link || link->pendingIndex < 0) return;
+    if (!link || link->pendingIndex == -1) return;
+    if (link->pendingIndex <= hostinternal::kFirstGroupLink) {
+      if (groupsRead_)
+        value.SetLinkValue(
+            LinkValue{GroupLinkSerial(Int64{hostinternal::kFirstGroupLink} - link->pendingIndex), -1});
+      return;
+    }
     const auto index = static_cast<size_t>(link->pendingIndex);
     const UInt64 serial = index < objects_.size() ? objects_[index]->GetLinkSerial() : 0;
     value.SetLinkValue(LinkValue{serial, -1});
+  }
+
+  // The serial of the group at place `index` of the file's particle system (the root group 0), or 0.
+  UInt64 GroupLinkSerial(Int64 index) const {
+    const Int64 place = index == 0 ? 0 : groupsBefore_ - 1 + index;
+    if (place > std::numeric_limits<Int32>::max()) return 0;
+    const ParticleGroup* group = hostinternal::ParticleGroupAt(&HookDocument(), static_cast<Int32>(place));
+    return group ? group->GetLinkSerial() : 0;
   }
 
   static String CannotCreateText(Int32 type) {
@@ -466,6 +488,8 @@ class SceneReader {
   BaseObject* lastTopLevel_ = nullptr;
   String errorText_;
   BaseDocument* mergeTarget_ = nullptr;
+  Int32 groupsBefore_ = 1;   // particle groups of the document before its hooks read, the root included
+  Bool groupsRead_ = false;  // the particle system has read its groups: group links can be resolved
   std::vector<BaseObject*> mergedObjects_;  // moved over to the merge target
   std::vector<hostinternal::PendingMaterialLink>
       pendingMaterials_;  // texture tags waiting for their material

@@ -5,6 +5,7 @@
 #include "c4d_customdata.h"
 #include "c4d_hyperfile.h"
 #include "c4d_nodes.h"
+#include "generated/particle_links.h"
 #include "host_internal.h"
 #include "object_order.h"
 #include "stream_tags.h"
@@ -52,13 +53,16 @@ Int32 NaturalElementSize(HYPERFILEARRAY type) {
   return 0;
 }
 
-// The index of a link's target among the document's objects (depth-first pre-order), or -1: looked
-// up in the order a save keeps, else among the objects the document holds now.
+// The index of a link's target among the document's objects (depth-first pre-order), looked up in
+// the order a save keeps, else among the objects the document holds now; a particle group of the
+// document's particle system as hostinternal::kFirstGroupLink minus its place among the groups; else -1.
 Int32 LinkTargetIndex(const GeData& link, BaseDocument* doc, const hostinternal::ObjectOrder* order) {
   const BaseList2D* target = doc ? link.GetLink() : nullptr;
   if (!target) return -1;
-  if (order) return order->IndexOf(target);
-  return hostinternal::ObjectOrder(doc).IndexOf(target);
+  const Int32 index = order ? order->IndexOf(target) : hostinternal::ObjectOrder(doc).IndexOf(target);
+  if (index >= 0) return index;
+  const Int32 group = hostinternal::ParticleGroupIndex(doc, target);
+  return group >= 0 ? hostinternal::kFirstGroupLink - group : -1;
 }
 
 // Reads a value with one of the stream's typed readers into a GeData.
@@ -402,8 +406,7 @@ Bool HyperFile::ReadGeData(GeData* v) {
     case DA_ALIASLINK: {
       Int32 index = 0;
       if (!ReadInt32(&index)) return false;
-      if (index < -1) return Fail(FILEERROR::WRONG_VALUE);
-      // The target is found once every object of the document has been read.
+      // The target is found once every object (a group: the particle system) has been read.
       read.SetLinkValue(LinkValue{0, index});
       break;
     }
