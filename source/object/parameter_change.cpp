@@ -72,6 +72,6 @@ std::optional<Bool> SparvoObject::OnParameterChange(BaseObject& op, Int32 id) {
     default:
       break;
   }
-  keepCache_ = IsDisplayOnlyChange(id);
+  keepCache_ = KeepsGeneratedGeometry(id, op.GetDataInstance()->GetInt32(objparam::kOutputMode));
   return std::nullopt;
 }

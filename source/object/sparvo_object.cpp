@@ -8,6 +8,7 @@
 #include "object/object_messages.h"
 #include "object/object_parameters.h"
 #include "object/parameter_enabling.h"
+#include "outputs/earlier_outputs.h"
 #include "points/point_request.h"
 #include "store/cloud_record.h"
 #include "store/data_key.h"
@@ -19,6 +20,13 @@ namespace {
 
 constexpr Int32 kObjectInfo = 0x804;
 constexpr Int32 kObjectDiskLevel = 2;
+
+// The output mode 1007 changes to `next`: what the current mode (4, 5 or 7) keeps in the document
+// goes now, outside any cache build.
+void LeaveOutputMode(BaseObject& op, Int32 next) {
+  const Int32 current = op.GetDataInstance()->GetInt32(objparam::kOutputMode);
+  if (next != current) RemoveOutputsOfMode(op, op.GetDocument(), static_cast<OutputMode>(current));
+}
 
 Bool IsPickButton(Int32 id) {
   return id >= objparam::kPickClipFrameOrigin && id <= objparam::kPickClipFrameAxis2;
@@ -157,6 +165,8 @@ Bool SparvoObject::SetDParameter(GeListNode* node, const DescID& id, const GeDat
     renderState_.dirty = true;
     DataOf(node).SetBool(objparam::kRefreshRanges, true);
   }
+  if (id.GetFirstId() == objparam::kOutputMode)
+    LeaveOutputMode(*static_cast<BaseObject*>(node), value.GetInt32());
   return ObjectData::SetDParameter(node, id, value, flags);
 }
 

@@ -1,10 +1,10 @@
 // The object's generated geometry (GetVirtualObjects), chosen by the output mode.
+#include <algorithm>
 #include <cmath>
 
 #include "object/document_units.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
-#include "outputs/earlier_outputs.h"
 #include "outputs/output_generators.h"
 #include "store/cloud_record.h"
 #include "store/record_lookup.h"
@@ -15,10 +15,12 @@ BaseObject* NewNullObject() {
   return BaseObject::Alloc(Onull);
 }
 
+// The points from the start of the cloud that the output covers: an upper fraction above 1 shows
+// no more than the cloud holds.
 Int32 ShownPoints(const CloudRecord& record, Float upperFraction) {
-  const Float shown = std::floor(static_cast<Float>(CountCloudPoints(record)) * upperFraction);
-  if (!(shown > 0.0)) return 0;
-  return shown >= 2147483647.0 ? 2147483647 : static_cast<Int32>(shown);
+  const auto count = static_cast<Float>(CountCloudPoints(record));
+  const Float shown = std::min(std::floor(count * upperFraction), std::min(count, 2147483647.0));
+  return shown > 0.0 ? static_cast<Int32>(shown) : 0;
 }
 
 BaseObject* Generate(OutputMode mode, const OutputArguments& args) {
@@ -65,7 +67,6 @@ BaseObject* SparvoObject::GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) {
                              box_,
                              GetActiveClipFrame(*op)};
   const auto mode = static_cast<OutputMode>(data.GetInt32(objparam::kOutputMode));
-  RemoveEarlierOutputs(*op, hh ? hh->GetDocument() : op->GetDocument(), mode);
   BaseObject* const made = Generate(mode, args);
   return made ? made : NewNullObject();
 }

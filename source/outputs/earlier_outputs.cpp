@@ -2,29 +2,44 @@
 
 #include "outputs/output_generators.h"
 
-namespace {
-
-void RemoveParticleGroup(BaseObject& object, BaseDocument* doc) {
-  BaseContainer& data = *object.GetDataInstance();
-  auto* group = dynamic_cast<ParticleGroup*>(data.GetLink(objparam::kParticleGroupLink, doc));
-  ParticleSystem* const system = GetParticleSystem(doc);
-  if (!group || !system || group == system->GetRootGroup()) return;
-  for (Int32 id = 0; id < system->GetParticleIdBound(); ++id) {
-    if (system->IsAlive(id) && system->GetGroup(id) == group) system->FreeParticle(id);
+BaseObject* NextObjectInDocument(BaseObject* op) {
+  if (op->GetDown()) return op->GetDown();
+  for (; op; op = op->GetUp()) {
+    if (op->GetNext()) return op->GetNext();
   }
-  system->FreeParticleGroup(group);
-  data.RemoveData(objparam::kParticleGroupLink);
+  return nullptr;
 }
 
-void RemoveEmitter(BaseObject& object) {
-  BaseObject* first = object.GetDown();
-  if (first && first->GetType() == ID_XPEMITTER) BaseObject::Free(first);
+BaseObject* MadeChild(const BaseObject& object, Int32 key, Int32 type, BaseDocument* doc) {
+  const BaseContainer* links = object.GetDataInstance()->GetContainerInstance(kMadeLinks);
+  auto* const linked = links ? dynamic_cast<BaseObject*>(links->GetLink(key, doc)) : nullptr;
+  return linked && linked->GetType() == type && linked->GetUp() == &object ? linked : nullptr;
 }
 
-}  // namespace
+BaseContainer WithMadeLink(const BaseObject& object, Int32 key, BaseObject* made) {
+  const BaseContainer* links = object.GetDataInstance()->GetContainerInstance(kMadeLinks);
+  BaseContainer fresh = links ? *links : BaseContainer();
+  fresh.SetLink(key, made);
+  return fresh;
+}
 
-void RemoveEarlierOutputs(BaseObject& object, BaseDocument* doc, OutputMode mode) {
-  if (mode != OutputMode::kHostParticles) RemoveParticleGroup(object, doc);
-  if (mode != OutputMode::kExternalParticles) RemoveEmitter(object);
-  if (mode != OutputMode::kMultiInstance) RemoveMultiInstanceOutput(object, doc);
+void ForgetMadeLink(BaseObject& object, Int32 key) {
+  if (BaseContainer* links = object.GetDataInstance()->GetContainerInstance(kMadeLinks))
+    links->RemoveData(key);
+}
+
+void RemoveOutputsOfMode(BaseObject& object, BaseDocument* doc, OutputMode leaving) {
+  switch (leaving) {
+    case OutputMode::kHostParticles:
+      RemoveTpOutput(object, doc);
+      break;
+    case OutputMode::kExternalParticles:
+      RemoveXpOutput(object, doc);
+      break;
+    case OutputMode::kMultiInstance:
+      RemoveMultiInstanceOutput(object, doc);
+      break;
+    default:
+      break;
+  }
 }

@@ -1,6 +1,7 @@
 // Output mode 5: the external particle plug-in's emitter, first child of the object, with one
 // particle per point shown.
 #include "object/color_transformers.h"
+#include "outputs/earlier_outputs.h"
 #include "outputs/output_generators.h"
 #include "outputs/requested_points.h"
 
@@ -15,11 +16,16 @@ enum : Int32 {
 constexpr Int32 kEndlessLife = 99999;
 constexpr Float kRadiusPerPointSize = 0.2;
 
+// An emitter the object made is linked, so that leaving mode 5 removes it and not an emitter the
+// user put there. The link is written into the container: it changes no output, so it asks for no
+// new build.
 BaseObject* ChildEmitter(BaseObject& object) {
   BaseObject* const first = object.GetDown();
   if (first && first->GetType() == ID_XPEMITTER) return first;
   BaseObject* const emitter = BaseObject::Alloc(ID_XPEMITTER);
-  if (emitter) emitter->InsertUnder(&object);
+  if (!emitter) return nullptr;
+  emitter->InsertUnder(&object);
+  object.GetDataInstance()->SetContainer(kMadeLinks, WithMadeLink(object, kMadeEmitter, emitter));
   return emitter;
 }
 
@@ -58,4 +64,10 @@ BaseObject* MakeXpOutput(const OutputArguments& args) {
     XpSetParticleRadius(particle, args.pointSize * kRadiusPerPointSize);
   }
   return nullptr;
+}
+
+void RemoveXpOutput(BaseObject& object, BaseDocument* doc) {
+  BaseObject* emitter = MadeChild(object, kMadeEmitter, ID_XPEMITTER, doc);
+  ForgetMadeLink(object, kMadeEmitter);
+  if (emitter) BaseObject::Free(emitter);
 }

@@ -19,7 +19,8 @@ BaseObject* CouldNotCreateHair(HairObject* hair) {
 
 // The guides are the points a position request hands out, in its order, so that guide g is the
 // point whose colour the hair shader's colour request (same step) hands out as colour g. Positions
-// come in the clip frame already; the object matrix places them.
+// come in the clip frame already and stay in the object's space: the host places the cache with the
+// object's matrix, as it does the instances of mode 7.
 BaseObject* MakeHairOutput(const OutputArguments& args) {
   if (args.shown <= 0) return nullptr;
   const RequestedPositions positions(args.object, ColorTransformers::GetDecimationStep(&args.object));
@@ -27,7 +28,7 @@ BaseObject* MakeHairOutput(const OutputArguments& args) {
   HairObject* const hair = HairObject::Alloc();
   if (!hair) return CouldNotCreateHair(nullptr);
   BaseDocument* const doc = args.hh ? args.hh->GetDocument() : nullptr;
-  hair->Lock(doc, nullptr, false, 0);
+  if (!hair->Lock(doc, nullptr, false, 0)) return CouldNotCreateHair(hair);
   HairGuides* const guides = HairGuides::Alloc(positions.Count(), 1);
   if (!guides) {
     ReportNoMemory(positions.Count(), "hair guides");
@@ -35,9 +36,8 @@ BaseObject* MakeHairOutput(const OutputArguments& args) {
   }
   hair->SetGuides(guides, false);
   Vector* const points = guides->GetPoints();
-  const Matrix mg = args.object.GetMg();
   for (Int i = 0; i < positions.Count(); ++i) {
-    const Vector root = mg * positions[i];
+    const Vector& root = positions[i];
     points[2 * i] = root;
     points[2 * i + 1] = root + Vector(0.0, kGuideLength, 0.0);
   }

@@ -1,8 +1,11 @@
 // Output mode 7: an instance object below the object with one small sphere per point shown, coloured
 // by the multi-instance shader of a material made for it.
+#include <algorithm>
+
 #include "effects/point_effects.h"
 #include "object/color_transformers.h"
 #include "object/sparvo_object.h"
+#include "outputs/earlier_outputs.h"
 #include "outputs/output_generators.h"
 #include "outputs/output_status.h"
 #include "outputs/requested_points.h"
@@ -11,15 +14,13 @@
 
 namespace {
 
-constexpr Int32 kInstanceLinks = 100000;  // sub-container of the object
-constexpr Int32 kInstanceLinkKey = 1000;  // its link to the instance object
 constexpr Float kInstanceScale = 0.1;
 constexpr Float kSphereRadius = 1.0;
 
+// A link that names no child of the object (a copy's link to its source's instance object) is not
+// taken: the copy fills its own.
 BaseObject* LinkedInstanceObject(BaseObject& object, BaseDocument* doc) {
-  const BaseContainer* links = object.GetDataInstance()->GetContainerInstance(kInstanceLinks);
-  auto* const linked = links ? dynamic_cast<BaseObject*>(links->GetLink(kInstanceLinkKey, doc)) : nullptr;
-  if (linked && linked->GetType() == Oinstance) return linked;
+  if (BaseObject* const linked = MadeChild(object, kMadeInstanceObject, Oinstance, doc)) return linked;
   BaseObject* const first = object.GetDown();
   return first && first->GetType() == Oinstance ? first : nullptr;
 }
@@ -60,11 +61,29 @@ InstanceObject* NewInstanceObject(BaseObject& object, BaseDocument* doc) {
 
 // Writes the link only when it changes: a write marks the object changed and asks for another build.
 void LinkInstanceObject(BaseObject& object, BaseObject* instances, BaseDocument* doc) {
-  const BaseContainer* links = object.GetDataInstance()->GetContainerInstance(kInstanceLinks);
-  if (links && links->GetLink(kInstanceLinkKey, doc) == instances) return;
-  BaseContainer fresh;
-  fresh.SetLink(kInstanceLinkKey, instances);
-  object.SetParameter(DescID(kInstanceLinks), GeData(fresh), DESCFLAGS_SET::NONE);
+  const BaseContainer* links = object.GetDataInstance()->GetContainerInstance(kMadeLinks);
+  if (links && links->GetLink(kMadeInstanceObject, doc) == instances) return;
+  object.SetParameter(DescID(kMadeLinks), GeData(WithMadeLink(object, kMadeInstanceObject, instances)),
+                      DESCFLAGS_SET::NONE);
+}
+
+// Whether a texture tag of the document outside `owner` uses the material.
+Bool UsedElsewhere(BaseDocument* doc, const BaseMaterial* material, const BaseObject& owner) {
+  for (BaseObject* op = doc ? doc->GetFirstObject() : nullptr; op; op = NextObjectInDocument(op)) {
+    if (op == &owner) continue;
+    for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext()) {
+      const auto* const texture = dynamic_cast<const TextureTag*>(tag);
+      if (texture && texture->GetMaterial() == material) return true;
+    }
+  }
+  return false;
+}
+
+// A material made for an instance object: its luminance channel holds the multi-instance shader.
+Bool MadeForInstances(const BaseMaterial& material) {
+  const auto* const shader =
+      dynamic_cast<const BaseShader*>(material.GetDataInstance()->GetLink(MATERIAL_LUMINANCE_SHADER));
+  return shader && shader->GetType() == kSpvMultiInstanceShaderId;
 }
 
 }  // namespace
@@ -110,16 +129,20 @@ BaseObject* MakeMultiInstanceOutput(const OutputArguments& args) {
   return nullptr;
 }
 
+// The instance object goes with the materials made for it that no other object's texture tag uses.
 void RemoveMultiInstanceOutput(BaseObject& object, BaseDocument* doc) {
-  BaseContainer& data = *object.GetDataInstance();
-  const BaseContainer* links = data.GetContainerInstance(kInstanceLinks);
-  auto* instances = links ? dynamic_cast<BaseObject*>(links->GetLink(kInstanceLinkKey, doc)) : nullptr;
-  if (!instances || instances->GetType() != Oinstance || instances->GetUp() != &object) return;
+  BaseObject* instances = MadeChild(object, kMadeInstanceObject, Oinstance, doc);
+  ForgetMadeLink(object, kMadeInstanceObject);
+  if (!instances) return;
+  maxon::BaseArray<BaseMaterial*> made;
   for (BaseTag* tag = instances->GetFirstTag(); tag; tag = tag->GetNext()) {
     auto* const texture = dynamic_cast<TextureTag*>(tag);
-    BaseMaterial* material = texture ? texture->GetMaterial() : nullptr;
-    if (material) BaseMaterial::Free(material);
+    BaseMaterial* const material = texture ? texture->GetMaterial() : nullptr;
+    if (!material || !MadeForInstances(*material) || UsedElsewhere(doc, material, *instances)) continue;
+    // A material that cannot be listed is left in the document rather than freed twice or lost.
+    if (std::find(made.begin(), made.end(), material) == made.end()) static_cast<void>(made.Append(material));
   }
   BaseObject::Free(instances);
-  data.RemoveData(kInstanceLinks);
+  for (BaseMaterial* material : made)
+    BaseMaterial::Free(material);
 }

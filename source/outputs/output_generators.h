@@ -11,11 +11,11 @@ struct OutputArguments {
   CloudRecord& record;
   BaseObject& object;
   HierarchyHelp* hh;
-  Int32 shown;      // points shown: floor(point count * parameter 1000)
-  Float pointSize;  // parameter 1006
-  Float size;       // parameter 1009 times the document's unit factor
-  Matrix scale;     // parameter 1009 / 200 on all three axes
-  const BoundingBox& box;
+  Int32 shown;       // points shown: floor(point count * parameter 1000)
+  Float pointSize;   // parameter 1006
+  Float size;        // parameter 1009 times the document's unit factor
+  Matrix scale;      // parameter 1009 / 200 on all three axes
+  BoundingBox& box;  // the object's box, which mode 6 refills with the spline's points
   Matrix clipFrame;  // the active clip frame
 };
 
@@ -27,7 +27,10 @@ BaseObject* MakeTpOutput(const OutputArguments& args);
 BaseObject* MakeXpOutput(const OutputArguments& args);
 BaseObject* MakeSplineOutput(const OutputArguments& args);
 BaseObject* MakeMultiInstanceOutput(const OutputArguments& args);
-// Removes the instance object that mode 7 made below the object, with its material.
+// What modes 4, 5 and 7 made for the object, removed when its output mode leaves them (see
+// RemoveOutputsOfMode).
+void RemoveTpOutput(BaseObject& object, BaseDocument* doc);
+void RemoveXpOutput(BaseObject& object, BaseDocument* doc);
 void RemoveMultiInstanceOutput(BaseObject& object, BaseDocument* doc);
 
 // Converts the linear colours (one per point of the object) to sRGB in place and gives the object a

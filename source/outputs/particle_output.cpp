@@ -3,6 +3,7 @@
 #include "object/color_transformers.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
+#include "outputs/earlier_outputs.h"
 #include "outputs/output_generators.h"
 #include "outputs/requested_points.h"
 
@@ -11,19 +12,10 @@ namespace {
 // As long as the host's time allows.
 const BaseTime kEndlessLife(static_cast<Float>(9e18f));
 
-// The object after op in the document, depth first.
-BaseObject* NextObject(BaseObject* op) {
-  if (op->GetDown()) return op->GetDown();
-  for (; op; op = op->GetUp()) {
-    if (op->GetNext()) return op->GetNext();
-  }
-  return nullptr;
-}
-
 // Whether another point-cloud object of the document fills the group: copies of a cloud share its
 // name and its link, and each needs a group of its own.
 Bool FilledByAnother(BaseDocument& doc, const ParticleGroup* group, const BaseObject& self) {
-  for (BaseObject* op = doc.GetFirstObject(); op; op = NextObject(op)) {
+  for (BaseObject* op = doc.GetFirstObject(); op; op = NextObjectInDocument(op)) {
     if (op == &self || op->GetType() != kSparvoObjectId) continue;
     if (op->GetDataInstance()->GetLink(objparam::kParticleGroupLink, &doc) == group) return true;
   }
@@ -84,4 +76,15 @@ BaseObject* MakeTpOutput(const OutputArguments& args) {
     system->SetLife(id, kEndlessLife);
   }
   return nullptr;
+}
+
+// The group goes with its particles unless another cloud fills it (a copy carries its source's link).
+void RemoveTpOutput(BaseObject& object, BaseDocument* doc) {
+  BaseContainer& data = *object.GetDataInstance();
+  auto* group = dynamic_cast<ParticleGroup*>(data.GetLink(objparam::kParticleGroupLink, doc));
+  data.RemoveData(objparam::kParticleGroupLink);
+  ParticleSystem* const system = GetParticleSystem(doc);
+  if (!group || !system || group == system->GetRootGroup() || FilledByAnother(*doc, group, object)) return;
+  FreeParticlesOf(*system, group);
+  system->FreeParticleGroup(group);
 }

@@ -32,9 +32,17 @@ BaseObject* MakeSplineOutput(const OutputArguments& args) {
     for (CacheLayer& layer : set.layers)
       ComputeLayerExtents(layer.settings, args.size);
   }
-  BoundingBox box = args.box;
+  BoundingBox layerBoxes;
   const Float gap = args.object.GetDataInstance()->GetFloat(objparam::kSplineGap);
-  SampleLayersForSpline(args.record, points, args.shown, segments, box, gap);
+  const Int32 written = SampleLayersForSpline(args.record, points, args.shown, segments, layerBoxes, gap);
+  // The object's box is what the spline holds, so that the view frames the spline.
+  args.box.Reset();
+  for (Int32 i = 0; i < written; ++i)
+    args.box.Grow(points[i]);
+  if (written == 0 || (written < args.shown && !spline->ResizeObject(written))) {
+    BaseObject::Free(made);
+    return nullptr;
+  }
   if (segments.GetCount() > 1) {
     const auto segmentCount = static_cast<Int32>(segments.GetCount());
     auto* const tag = spline->MakeVariableTag(Tsegment, segmentCount);

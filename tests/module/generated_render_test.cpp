@@ -184,6 +184,34 @@ TEST_P(GeneratedRenderTest, InstanceColoursFollowTheRayObjectsOfEachRender) {
   }
 }
 
+// A cloud moved (and turned) in the scene: its hair markers and its instances render where its
+// points lie, each in its point's colour.
+TEST_P(GeneratedRenderTest, HairAndInstancesOfAMovedCloudRenderAtItsPoints) {
+  std::ofstream(scratch_ / "six.xyz") << "-0.5 0 0 255 0 0\n-0.3 0 0 0 255 0\n-0.1 0 0 0 0 255\n"
+                                         "0.1 0 0 255 255 0\n0.3 0 0 0 255 255\n0.5 0 0 255 0 255\n";
+  Open(scratch_ / "six.xyz");
+  Matrix placed = MatrixMove(Vector(1000.0, 20.0, -5.0));
+  placed.v1 = Vector(0, 0, 1);
+  placed.v3 = Vector(-1, 0, 0);
+  cloud_->SetMl(placed);
+  BaseShader* shader = GiveCloudShader(kHairShader);
+  ASSERT_NE(shader, nullptr);
+  shader->GetDataInstance()->SetLink(1000, cloud_);
+  const std::vector<ShownPoint> shown = Shown();
+  ASSERT_EQ(shown.size(), 6u);
+  for (const Int32 mode : {3, 7}) {
+    SetMode(mode);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      // A small render straight at point i from the side: its centre pixel shows the point's marker or
+      // sphere.
+      const Vector at = World(i);
+      const hostrender::RenderImage image = RenderFrom(at + Vector(-1.0, 0.0, 0.0), at, 21, 21);
+      EXPECT_NEAR((image.Pixel(10, 10) - shown[i].colour).GetLength(), 0.0, 1e-4)
+          << "mode " << mode << " point " << i;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModules, GeneratedRenderTest, ::testing::Values("sparvo", "sparvo2"));
 
 }  // namespace

@@ -2,14 +2,19 @@
 // files through the real modules: what each mode makes holds exactly the points the object shows.
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <tuple>
 
 #include "generator_fixture.h"
+#include "host/hostgenerated.h"
+#include "host/hostgeometry.h"
+#include "host_app_run.h"
 
 namespace generatortest {
 namespace {
 
 constexpr Int32 kParticleGroupLink = 1005;
+constexpr Int32 kRangeHigh = 1000;
 constexpr Float kGuideLength = 0.01;
 
 bool ByPosition(const Vector& a, const Vector& b) {
@@ -112,7 +117,8 @@ TEST_P(GeneratorModesTest, HairGuidesStandOnTheShownPointsAndSurviveASave) {
                   0.0, 1e-9)
           << g;
     }
-    ExpectSamePositions(roots, shown, cloud_->GetMg(), "guide roots");
+    // In the object's space: the host places the cache with the object's matrix.
+    ExpectSamePositions(roots, shown, Matrix(), "guide roots");
     if (pass == 0) SaveAndLoad();
   }
   // Back to mode 0: the host frees the hair with the old cache.
@@ -134,7 +140,7 @@ TEST_P(GeneratorModesTest, TenPointsAtStepFourGiveThreeGuidesAlongY) {
   const std::vector<ShownPoint> shown = Shown();
   ASSERT_EQ(shown.size(), 3u);
   for (Int32 g = 0; g < 3; ++g) {
-    EXPECT_EQ(points[2 * g], cloud_->GetMg() * shown[static_cast<size_t>(g)].position) << g;
+    EXPECT_EQ(points[2 * g], shown[static_cast<size_t>(g)].position) << g;
     EXPECT_NEAR((points[2 * g + 1] - points[2 * g] - Vector(0, kGuideLength, 0)).GetLength(), 0.0, 1e-12)
         << g;
   }
@@ -162,7 +168,7 @@ TEST_P(GeneratorModesTest, ParticlesFillOneGroupNamedAfterTheObjectInWorldSpace)
   ExpectSameParticles(ParticlePositions(document_, named), Shown(), cloud_->GetMg(),
                       "particles after a rebuild");
   EXPECT_EQ(system->NumParticles(), static_cast<Int32>(Shown().size()));
-  // The group and its particles survive a save; the link finds the group by its name again.
+  // The group, its particles and the link to it survive a save.
   SaveAndLoad();
   ASSERT_EQ(Groups(document_).size(), 1u);
   ExpectSameParticles(ParticlePositions(document_, Groups(document_)[0]), Shown(), cloud_->GetMg(),
@@ -409,6 +415,249 @@ TEST_P(GeneratorModesTest, GeometryBeyondTheMemoryGivesAStatusAndLeavesNothingBe
     SetMode(0);
     EXPECT_EQ(hostctl::LiveAllocationCount(), live) << c.mode;
   }
+}
+
+// What the output of a mode that asks the object for points holds: the point object's points (1), the
+// guides (3), the emitter's particles (5) or the instances (7); -1 when the output is missing.
+Int32 MadeCount(const BaseObject* cloud, Int32 mode) {
+  if (mode == 1) {
+    const auto* points = dynamic_cast<const PointObject*>(cloud->GetCache());
+    return points ? points->GetPointCount() : -1;
+  }
+  if (mode == 3) {
+    const auto* hair = dynamic_cast<const HairObject*>(cloud->GetCache());
+    return hair && hair->GetGuides() ? hair->GetGuides()->GetCount() : -1;
+  }
+  const BaseObject* child = cloud->GetDown();
+  if (mode == 5) return child && child->GetType() == ID_XPEMITTER ? XpGetParticleCount(child) : -1;
+  const auto* instances = dynamic_cast<const InstanceObject*>(child);
+  return instances ? static_cast<Int32>(instances->GetInstanceCount()) : -1;
+}
+
+// The decimation is a display parameter for the splats, but the generators hand out every 1st, 2nd,
+// 4th ... point by it: a change reaches the geometry of every mode that reads it.
+TEST_P(GeneratorModesTest, ADecimationChangeReachesEveryModeThatReadsIt) {
+  OpenRealCloud();
+  for (const Int32 mode : {1, 3, 5, 7}) {
+    Set(kDecimation, GeData(Int32(0)));
+    SetMode(mode);
+    ASSERT_EQ(MadeCount(cloud_, mode), 1065) << mode;
+    Set(kDecimation, GeData(Int32(2)));
+    EXPECT_EQ(MadeCount(cloud_, mode), 267) << mode;
+    Set(kDecimation, GeData(Int32(1)));
+    EXPECT_EQ(MadeCount(cloud_, mode), 533) << mode;
+    SetMode(0);
+  }
+  // A display parameter no generator of the mode reads keeps the cache.
+  SetMode(1);
+  const BaseObject* cache = cloud_->GetCache();
+  Set(1006, GeData(4.0));
+  EXPECT_EQ(cloud_->GetCache(), cache);
+}
+
+// The point size gives the particles their radius, and the colour settings the instances their
+// colours: changes of them reach modes 5 and 7.
+TEST_P(GeneratorModesTest, PointSizeAndColourChangesReachParticlesAndInstances) {
+  OpenRealCloud();
+  SetMode(5);
+  Set(1006, GeData(5.0));
+  XpParticle* particle = XpGetFirstParticle(cloud_->GetDown());
+  ASSERT_NE(particle, nullptr);
+  EXPECT_DOUBLE_EQ(particle->radius, 1.0);
+  SetMode(7);
+  const auto* instances = dynamic_cast<const InstanceObject*>(cloud_->GetDown());
+  ASSERT_NE(instances, nullptr);
+  const Vector before = instances->GetInstanceColor(0);
+  Set(1204, GeData(0.5));  // brightness
+  EXPECT_NE(instances->GetInstanceColor(0), before);
+}
+
+// Leaving mode 4, 5 or 7 removes what this cloud made there, and nothing else: the group a copy's
+// source fills, an emitter the user put below the cloud and a material other objects use stay.
+TEST_P(GeneratorModesTest, LeavingAModeRemovesOnlyWhatTheCloudMade) {
+  OpenRealCloud();
+  SetMode(4);
+  auto* group =
+      dynamic_cast<ParticleGroup*>(cloud_->GetDataInstance()->GetLink(kParticleGroupLink, document_));
+  ASSERT_NE(group, nullptr);
+  BaseObject* copy = cloud_->GetClone(COPYFLAGS::NONE, nullptr);
+  ASSERT_NE(copy, nullptr);
+  document_->InsertObject(copy, nullptr, cloud_);
+  ASSERT_TRUE(hostctl::SetParameterLikeUser(copy, DescID(kOutputMode), GeData(Int32(0))));
+  hostctl::PumpCoreMessages();
+  Rebuild();
+  EXPECT_EQ(ParticlePositions(document_, group).size(), 1065u) << "the copy freed its source's group";
+  BaseObject::Free(copy);
+  SetMode(0);
+  EXPECT_TRUE(Groups(document_).empty());
+
+  // The user's emitter below the cloud: kept through rebuilds and mode changes, filled in mode 5.
+  BaseObject* emitter = BaseObject::Alloc(ID_XPEMITTER);
+  ASSERT_NE(emitter, nullptr);
+  emitter->InsertUnder(cloud_);
+  Rebuild();
+  SetMode(1);
+  SetMode(5);
+  ASSERT_EQ(cloud_->GetDown(), emitter);
+  EXPECT_EQ(XpGetParticleCount(emitter), 1065);
+  SetMode(0);
+  Rebuild();
+  EXPECT_EQ(cloud_->GetDown(), emitter);
+  BaseObject::Free(emitter);
+
+  // A user's material on the instance object that a cube uses too, and the material made for the
+  // instances: leaving mode 7 frees the made one only.
+  SetMode(7);
+  BaseObject* instances = cloud_->GetDown();
+  ASSERT_NE(instances, nullptr);
+  BaseMaterial* user = BaseMaterial::Alloc(Mmaterial);
+  ASSERT_NE(user, nullptr);
+  document_->InsertMaterial(user);
+  static_cast<TextureTag*>(instances->MakeTag(Ttexture))->SetMaterial(user);
+  BaseObject* cube = hostgeometry::MakePrimitive(hostgeometry::Primitive::Cube, Vector(), 1.0);
+  document_->InsertObject(cube, nullptr, nullptr);
+  auto* cubeTexture = static_cast<TextureTag*>(cube->MakeTag(Ttexture));
+  cubeTexture->SetMaterial(user);
+  ASSERT_EQ(CountMaterials(document_), 2);
+  SetMode(0);
+  EXPECT_EQ(cloud_->GetDown(), nullptr);
+  EXPECT_EQ(CountMaterials(document_), 1);
+  EXPECT_EQ(cubeTexture->GetMaterial(), user);
+  // The made material on a cube as well: it stays with the cube.
+  SetMode(7);
+  ASSERT_EQ(CountMaterials(document_), 2);
+  BaseMaterial* made = static_cast<TextureTag*>(cloud_->GetDown()->GetTag(Ttexture))->GetMaterial();
+  ASSERT_NE(made, user);
+  cubeTexture->SetMaterial(made);
+  SetMode(0);
+  EXPECT_EQ(CountMaterials(document_), 2);
+  EXPECT_EQ(cubeTexture->GetMaterial(), made);
+}
+
+// A copy of a cloud in mode 7 carries its source's link and a copy of its instance object: it fills
+// its own, and leaving mode 7 it removes its own only.
+TEST_P(GeneratorModesTest, ACopyOfAnInstanceCloudFillsItsOwnInstanceObject) {
+  OpenRealCloud();
+  SetMode(7);
+  auto* original = dynamic_cast<InstanceObject*>(cloud_->GetDown());
+  ASSERT_NE(original, nullptr);
+  BaseObject* copy = cloud_->GetClone(COPYFLAGS::NONE, nullptr);
+  ASSERT_NE(copy, nullptr);
+  document_->InsertObject(copy, nullptr, cloud_);
+  ASSERT_TRUE(hostctl::SetParameterLikeUser(copy, DescID(kDecimation), GeData(Int32(2))));
+  hostctl::PumpCoreMessages();
+  Rebuild();
+  auto* own = dynamic_cast<InstanceObject*>(copy->GetDown());
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, original);
+  EXPECT_EQ(own->GetInstanceCount(), 267);
+  EXPECT_EQ(original->GetInstanceCount(), 1065);
+  ASSERT_TRUE(hostctl::SetParameterLikeUser(copy, DescID(kOutputMode), GeData(Int32(0))));
+  hostctl::PumpCoreMessages();
+  EXPECT_EQ(copy->GetDown(), nullptr);
+  EXPECT_EQ(cloud_->GetDown(), original);
+  ASSERT_EQ(CountMaterials(document_), 1);
+  EXPECT_NE(static_cast<TextureTag*>(original->GetTag(Ttexture))->GetMaterial(), nullptr);
+}
+
+// A lock of the hair that the host refuses makes no hair.
+TEST_P(GeneratorModesTest, NoHairIsMadeWithoutTheLock) {
+  OpenRealCloud();
+  SetMode(3);
+  ASSERT_NE(dynamic_cast<const HairObject*>(cloud_->GetCache()), nullptr);
+  hostctl::FailHairLocks(true);
+  hostctl::ClearConsole();
+  Rebuild();
+  hostctl::FailHairLocks(false);
+  EXPECT_EQ(cloud_->GetCache()->GetType(), Onull);
+  const std::vector<std::string> lines = hostctl::ConsoleLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "could not create hair"), 1);
+}
+
+// An upper fraction above 1 (even an endless one) shows the whole cloud once: the spline holds the
+// points shown, no more.
+TEST_P(GeneratorModesTest, ASplineHoldsThePointsShownWhateverTheUpperFraction) {
+  OpenRealCloud();
+  Set(1010, GeData(1e9));
+  SetMode(6);
+  const auto* whole = dynamic_cast<const SplineObject*>(cloud_->GetCache());
+  ASSERT_NE(whole, nullptr);
+  const std::vector<Vector> expected(whole->GetPointR(), whole->GetPointR() + whole->GetPointCount());
+  ASSERT_EQ(expected.size(), 1065u);
+  for (const Float upper : {2.0, 1e300, std::numeric_limits<Float>::infinity()}) {
+    cloud_->GetDataInstance()->SetFloat(kRangeHigh, upper);
+    Rebuild();
+    const auto* spline = dynamic_cast<const SplineObject*>(cloud_->GetCache());
+    ASSERT_NE(spline, nullptr) << upper;
+    ASSERT_EQ(spline->GetPointCount(), 1065) << upper;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), spline->GetPointR())) << upper;
+  }
+}
+
+// The object's box is the spline's, so that the view frames what mode 6 shows.
+TEST_P(GeneratorModesTest, TheSplineFillsTheObjectsBox) {
+  OpenRealCloud();
+  SetMode(6);
+  const auto* spline = dynamic_cast<const SplineObject*>(cloud_->GetCache());
+  ASSERT_NE(spline, nullptr);
+  Vector lo(kMaxFloat), hi(-kMaxFloat);
+  for (Int32 i = 0; i < spline->GetPointCount(); ++i) {
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], spline->GetPointR()[i][a]);
+      hi[a] = std::max(hi[a], spline->GetPointR()[i][a]);
+    }
+  }
+  EXPECT_NEAR((cloud_->GetMp() - (lo + hi) * 0.5).GetLength(), 0.0, 1e-9);
+  EXPECT_NEAR((cloud_->GetRad() - (hi - lo) * 0.5).GetLength(), 0.0, 1e-9);
+  EXPECT_GT(cloud_->GetRad().GetLength(), 100.0);
+}
+
+// A scene saved with generated geometry shows it again once the host application loads it: the loaded
+// document's caches are built as after any change.
+TEST_P(GeneratorModesTest, ALoadedSceneListsItsGeneratedGeometry) {
+  const std::string las = testpaths::ExternalFile("pdal/las/1.2-with-color.las").string();
+  const struct {
+    Int32 mode;
+    const char* made;
+  } cases[] = {
+      {1, "points 1065\n"},         {3, "guides 1065\n"},    {5, "particles 1065\n"},
+      {6, "points 1065 segments "}, {7, "instances 1065\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string scene = (scratch_ / ("mode" + std::to_string(c.mode) + ".scn")).string();
+    const std::string module = "--module " + GetParam() + " ";
+    std::string output;
+    ASSERT_EQ(testapp::RunHostApp(
+                  module + "open " + las + " set 1007=" + std::to_string(c.mode) + " save " + scene, &output),
+              0)
+        << output;
+    for (const char* after : {"load", "open"}) {
+      ASSERT_EQ(testapp::RunHostApp(module + after + " " + scene + " objects", &output), 0) << output;
+      EXPECT_NE(output.find(c.made), std::string::npos) << c.mode << " " << after << ":\n" << output;
+    }
+  }
+}
+
+// The link to the particle group of mode 4 survives a save: after a load, leaving mode 4 removes the
+// group (the host application's load, then the mode change before anything else).
+TEST_P(GeneratorModesTest, TheParticleGroupLinkSurvivesASave) {
+  OpenRealCloud();
+  SetMode(4);
+  const std::string path = (scratch_ / "particles.scn").string();
+  String error;
+  ASSERT_TRUE(SaveDocument(document_, Filename(String(path)), &error)) << error.GetStdString();
+  BaseDocument* loaded = LoadDocument(Filename(String(path)), SCENEFILTER::OBJECTS, &error);
+  ASSERT_NE(loaded, nullptr) << error.GetStdString();
+  const std::vector<ParticleGroup*> groups = Groups(loaded);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(loaded->GetFirstObject()->GetDataInstance()->GetLink(kParticleGroupLink, loaded), groups[0]);
+  BaseDocument::Free(loaded);
+
+  std::string output;
+  ASSERT_EQ(testapp::RunHostApp("--module " + GetParam() + " load " + path + " set 1007=0 objects", &output),
+            0)
+      << output;
+  EXPECT_EQ(output.find("particle group"), std::string::npos) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, GeneratorModesTest, ::testing::Values("sparvo", "sparvo2"));

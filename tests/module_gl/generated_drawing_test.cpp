@@ -2,12 +2,17 @@
 // emitter's particles.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "c4d.h"
 #include "host/hostctl.h"
 #include "host/hostview.h"
+#include "host_app_run.h"
 #include "module_fixture.h"
+#include "png_read.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -51,6 +56,28 @@ TEST_P(GeneratedDrawingTest, SplinesShowTheirLinesAndEmittersTheirParticles) {
   EXPECT_GE(lines, spline->GetPointCount() - spline->GetSegmentCount());
   SetMode(5);
   EXPECT_EQ(Count(hostview::DrawnPrimitive::Kind::Handle) - handlesBefore, 1065);
+}
+
+// The host application's draw frames every object by its box: the spline of mode 6 fills its cloud's
+// box, so the default framing shows it (the cloud's points are not drawn in mode 6). No jump cuts the
+// spline: it is one run of lines.
+TEST_P(GeneratedDrawingTest, TheDefaultFramingShowsTheSpline) {
+  const testpaths::ScratchDir scratch;
+  const std::string png = (scratch / "spline.png").string();
+  std::string output;
+  ASSERT_EQ(testapp::RunHostApp("--module " + GetParam() + " --size 160x120 open " +
+                                    testpaths::ExternalFile("pdal/las/1.2-with-color.las").string() +
+                                    " set 1010=1e9 set 1007=6 draw " + png,
+                                &output),
+            0)
+      << output;
+  const testpng::DecodedPng drawn = testpng::ReadPng(png);
+  const std::vector<int> background = drawn.Pixel(0, 0);
+  int lit = 0;
+  for (std::uint32_t y = 0; y < drawn.height; ++y)
+    for (std::uint32_t x = 0; x < drawn.width; ++x)
+      lit += drawn.Pixel(x, y) != background;
+  EXPECT_GT(lit, 160 * 120 / 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, GeneratedDrawingTest, ::testing::Values("sparvo", "sparvo2"));

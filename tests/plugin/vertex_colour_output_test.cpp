@@ -57,7 +57,7 @@ TEST_F(VertexColourOutputTest, OnlyAColourForEveryPointMakesTheTag) {
       {60000, 60000, true},  // above the count whose conversion runs on all cores
   };
   CloudRecord record;
-  const BoundingBox box;
+  BoundingBox box;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.positions << " positions, " << c.colours << " colours");
     AnsweringObject::positions = c.positions;

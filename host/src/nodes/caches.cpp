@@ -132,13 +132,8 @@ Bool BaseDocument::ExecutePasses(BaseThread* /*bt*/, Bool /*animation*/, Bool /*
                                  Int32 /*flags*/) {
   if (!caches) return true;
   HierarchyHelp hh(this);
-  // A build may free other objects of the document (a generator removing what an earlier mode made),
-  // so each object is looked up again by its link serial before it is built.
-  std::vector<std::pair<BaseObject*, UInt64>> objects;
-  for (BaseObject* const op : hostinternal::CollectObjects(this))
-    objects.emplace_back(op, op->GetLinkSerial());
-  for (const auto& [op, serial] : objects) {
-    if (hostinternal::ResolveLink(serial) == op && IsGenerator(*op)) BuildCache(*op, hh);
+  for (BaseObject* const op : hostinternal::CollectObjects(this)) {
+    if (IsGenerator(*op)) BuildCache(*op, hh);
   }
   return true;
 }
