@@ -28,17 +28,25 @@ Float32 GreyOf(Float distance, Float nearest, Float farthest) {
 }  // namespace
 
 Bool Quellmark::HandOverRecording() {
-  if (!recording_ || CountRecordedHits(g_recordedHits) == 0) return false;
+  if (!recording_) return false;
+  const Int64 recorded = CountRecordedHits(g_recordedHits);
+  // A recording that a button started ends with a hand-over even when it took nothing, so that the
+  // clouds stop waiting for it.
+  if (recorded == 0 && !started_) return false;
   recording_ = false;
   BaseDocument* const doc = GetActiveDocument();
   if (!doc) return true;  // the hits wait in the store until the next recording
-  TakenRecordedHits taken = TakeRecordedHits(g_recordedHits);
   LayerBuildRecord build;
   InitLayerBuildRecord(build);
-  build.positions = taken.positions;
-  build.colours = taken.colours;
-  build.count = static_cast<Int32>(std::min<Int64>(taken.count, kMostLayerPoints));
-  build.box = taken.box;
+  if (recorded > 0) {
+    TakenRecordedHits taken = TakeRecordedHits(g_recordedHits);
+    build.positions = taken.positions;
+    build.colours = taken.colours;
+    build.count = static_cast<Int32>(std::min<Int64>(taken.count, kMostLayerPoints));
+    build.box = taken.box;
+  } else if (range_ > 0.0) {  // a range that is not above 0 was refused when the render opened
+    StatusSetText(String(kScannerRefusalPrefix) + "No recording: no rendered surface lies within the range");
+  }
   build.scanFrame = scanFrame_;
   build.key = pictureViewerRender_ ? kScanKindPictureViewer : kScanKindEditor;
   Broadcast(*doc, build);
@@ -48,7 +56,8 @@ Bool Quellmark::HandOverRecording() {
 }
 
 Bool Quellmark::HandOverScan() {
-  if (rays_.hitTotal == 0) return false;
+  if (!scanning_) return false;
+  scanning_ = false;
   BaseDocument* const doc = GetActiveDocument();
   if (!doc) {
     FreeScanRays(rays_);
@@ -61,26 +70,35 @@ Bool Quellmark::HandOverScan() {
   build.box = rays_.box;
   build.scanFrame = scanFrame_;
   const Int64 total = rays_.hitTotal;
-  build.positions = NewMem<Vector>(total);
-  build.colours = NewMem<Vector32>(total);
-  if (build.positions && build.colours) {
-    // All first hits in ray order, then all second hits, and so on.
-    Int64 written = 0;
-    for (Int32 k = 0; k <= rays_.highestHitIndex; ++k) {
-      for (Int64 i = 0; i < rays_.rayCount; ++i) {
-        const ScanRay& ray = rays_.rays[i];
-        if (ray.hitCount <= k) continue;
-        const ScanHit& hit = ray.hits[k];
-        build.positions[written] = ray.origin + ray.direction * hit.distance;
-        build.colours[written++] =
-            colourMode_ == kGreyByDistance
-                ? Vector32(GreyOf(hit.distance, rays_.minHitDistance, rays_.maxHitDistance))
-                : hit.colour;
+  if (total > 0) {
+    build.positions = NewMem<Vector>(total);
+    build.colours = NewMem<Vector32>(total);
+    if (build.positions && build.colours) {
+      // All first hits in ray order, then all second hits, and so on.
+      Int64 written = 0;
+      for (Int32 k = 0; k <= rays_.highestHitIndex; ++k) {
+        for (Int64 i = 0; i < rays_.rayCount; ++i) {
+          const ScanRay& ray = rays_.rays[i];
+          if (ray.hitCount <= k) continue;
+          const ScanHit& hit = ray.hits[k];
+          build.positions[written] = ray.origin + ray.direction * hit.distance;
+          build.colours[written++] =
+              colourMode_ == kGreyByDistance
+                  ? Vector32(GreyOf(hit.distance, rays_.minHitDistance, rays_.maxHitDistance))
+                  : hit.colour;
+        }
       }
+      build.count = static_cast<Int32>(written);
+    } else {
+      StatusSetText(String(kScannerRefusalPrefix) + "No scan: there is no memory to hand over the " +
+                    String::IntToString(total) + " scanned points");
     }
-    build.count = static_cast<Int32>(written);
   }
-  if (build.count > 0) Broadcast(*doc, build);
+  if (build.count > 0 && rays_.budgetReached.load(std::memory_order_relaxed))
+    StatusSetText(String(kScannerRefusalPrefix) + "the scan kept the most hits this machine holds (" +
+                  String::IntToString(rays_.hitBudget) + "); further hits were dropped");
+  // Handed over also without points: the clouds that wait for the scan stop waiting, as after any scan.
+  Broadcast(*doc, build);
   FreeScanRays(rays_);
   FreeLayerBuildRecord(build);
   return true;

@@ -15,6 +15,8 @@ enum class ScanGridProblem : Int32 {
   kNoPatternSize,  // modes 1063-1065 with a size of 0 or less
   kTooManyRays,    // more rays than the machine can hold (or than a layer can take)
   kNoMemory,       // the rays could not be allocated
+  kUnknownMode,    // parameter 1024 is none of the scanner's modes
+  kOutOfReach,     // a ray starts where the renderer's ray tracer cannot take it
 };
 
 struct ScannerSetup {
@@ -47,8 +49,11 @@ void InitScannerSetup(ScannerSetup& setup);
 Bool ReadScannerSettings(ScannerSetup& setup, const BaseContainer* data, const Matrix& placement);
 // The rays of the setup's grid (0 without a grid).
 Int64 CountScanRays(const ScannerSetup& setup);
-// The most rays a grid may have here: what half of the machine's memory holds, and never more than
-// one layer can take as points.
+// The most rays a grid may have here: as many as half of the machine's memory holds with one hit
+// each, and never more than one layer can take as points.
 Int64 MaxScanRays();
+// The most hits a scan of that many rays may keep: what the same memory holds beside the rays, and
+// never more than one layer can take.
+Int64 MaxScanHits(Int64 rays);
 // What the user reads when the settings give no grid: "" for none, else a sentence naming the cause.
 String DescribeScanGridProblem(const ScannerSetup& setup);
