@@ -1,7 +1,6 @@
 // The end of a scanner render's frame: the recorded or scanned hits become a layer of every
 // point-cloud object whose scan flag is set.
 #include <algorithm>
-#include <limits>
 
 #include "object/object_messages.h"
 #include "object/object_parameters.h"
@@ -11,7 +10,6 @@
 
 namespace {
 
-constexpr Int64 kMostLayerPoints = std::numeric_limits<Int32>::max();
 constexpr Int32 kGreyByDistance = 5;
 
 // Sends the layer to every point-cloud object of the document, then asks for a redraw.
@@ -96,7 +94,7 @@ Bool Quellmark::HandOverScan() {
   }
   if (build.count > 0 && rays_.budgetReached.load(std::memory_order_relaxed))
     StatusSetText(String(kScannerRefusalPrefix) + "the scan kept the most hits this machine holds (" +
-                  String::IntToString(rays_.hitBudget) + "); further hits were dropped");
+                  String::IntToString(build.count) + "); further hits were dropped");
   // Handed over also without points: the clouds that wait for the scan stop waiting, as after any scan.
   Broadcast(*doc, build);
   FreeScanRays(rays_);

@@ -57,19 +57,31 @@ Bool Fill(ScanRay* rays, ScannerSetup& setup) {
   return traceable;
 }
 
-// Room for one more hit in the ray's list; false when it is full or cannot grow.
-Bool MakeRoom(ScanRayStore& store, ScanRay& ray, Int32 maxHits) {
-  if (ray.hitCount >= maxHits) return false;
-  if (ray.hitCount < ray.hitCapacity) return true;
-  const Int32 capacity = ray.hitCapacity == 0
-                             ? std::min(maxHits, kFirstHitCapacity)
-                             : static_cast<Int32>(std::min<Int64>(Int64{ray.hitCapacity} * 2, maxHits));
+// The capacity the ray's list needs for one more hit (its capacity when that has room).
+Int32 NeededCapacity(const ScanRay& ray, Int32 maxHits) {
+  if (ray.hitCount < ray.hitCapacity) return ray.hitCapacity;
+  if (ray.hitCapacity == 0) return std::min(maxHits, kFirstHitCapacity);
+  return static_cast<Int32>(std::min<Int64>(Int64{ray.hitCapacity} * 2, maxHits));
+}
+
+// Grows the ray's list to the capacity; false when it cannot.
+Bool Grow(ScanRayStore& store, ScanRay& ray, Int32 capacity) {
+  if (capacity == ray.hitCapacity) return true;
   ScanHit* const grown = ReallocMem(ray.hits, capacity);
   if (!grown) return false;
   if (!ray.hits) store.hitLists.fetch_add(1, std::memory_order_relaxed);
   ray.hits = grown;
   ray.hitCapacity = capacity;
   return true;
+}
+
+// What storing one more hit in the ray's list adds to the scan's memory: the hit's share of the
+// hand-over and the layer, and the list's growth where it has to grow (with the allocator's block
+// header for a new list).
+Int64 HitBytes(const ScanRay& ray, Int32 capacity) {
+  constexpr Int64 kBlockHeader = 16;
+  const Int64 growth = Int64{capacity - ray.hitCapacity} * static_cast<Int64>(sizeof(ScanHit));
+  return kScanBytesPerHit + growth + (ray.hitCapacity == 0 ? kBlockHeader : 0);
 }
 
 // Writes a hit into the ray's list, which has room for it, and counts it into the tally.
@@ -99,12 +111,22 @@ void EndRun(ScanRayStore& store, ScanRayRun& run) {
   run = ScanRayRun{};
 }
 
-// Takes one hit of the store's budget; false, with the budget marked as reached, when none is left.
-Bool TakeFromBudget(ScanRayStore& store) {
-  if (store.storedHits.fetch_add(1, std::memory_order_relaxed) < store.hitBudget) return true;
-  store.storedHits.fetch_sub(1, std::memory_order_relaxed);
+// Takes one hit and its bytes from the store's budget; false, with the budget marked as reached, when
+// either is used up.
+void GiveBackToBudget(ScanRayStore& store, Int64 bytes);
+
+Bool TakeFromBudget(ScanRayStore& store, Int64 bytes) {
+  const Bool counted = store.storedHits.fetch_add(1, std::memory_order_relaxed) < store.hitBudget;
+  const Bool held = store.hitBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes <= store.hitByteBudget;
+  if (counted && held) return true;
+  GiveBackToBudget(store, bytes);
   store.budgetReached.store(true, std::memory_order_relaxed);
   return false;
+}
+
+void GiveBackToBudget(ScanRayStore& store, Int64 bytes) {
+  store.storedHits.fetch_sub(1, std::memory_order_relaxed);
+  store.hitBytes.fetch_sub(bytes, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -141,7 +163,8 @@ Bool BuildScanRayGrid(ScanRayStore& store, const BaseContainer* data, const Matr
   store.rays = rays;
   store.rayCount = count;
   store.nextRay = 0;
-  store.hitBudget = MaxScanHits(count);
+  store.hitBudget = kMostLayerPoints;
+  store.hitByteBudget = ScanHitMemory(count);
   return true;
 }
 
@@ -166,7 +189,9 @@ void FreeScanRays(ScanRayStore& store) {
   store.minHitDistance = 1e308;
   store.maxHitDistance = -1e308;
   store.hitBudget = 0;
+  store.hitByteBudget = 0;
   store.storedHits.store(0, std::memory_order_relaxed);
+  store.hitBytes.store(0, std::memory_order_relaxed);
   store.budgetReached.store(false, std::memory_order_relaxed);
 }
 
@@ -189,9 +214,12 @@ void EndScanRayRun(ScanRayStore& store, ScanRayRun& run) {
 
 Bool StoreScanHit(ScanRayStore& store, ScanRayRun& run, ScanRay& ray, Int32 maxHits, const ScanHit& hit,
                   const Vector& point) {
-  if (ray.hitCount >= maxHits || !TakeFromBudget(store)) return false;
-  if (!MakeRoom(store, ray, maxHits)) {
-    store.storedHits.fetch_sub(1, std::memory_order_relaxed);
+  if (ray.hitCount >= maxHits) return false;
+  const Int32 capacity = NeededCapacity(ray, maxHits);
+  const Int64 bytes = HitBytes(ray, capacity);
+  if (!TakeFromBudget(store, bytes)) return false;
+  if (!Grow(store, ray, capacity)) {
+    GiveBackToBudget(store, bytes);
     return false;
   }
   AddHit(ray, hit, point, run.tally);

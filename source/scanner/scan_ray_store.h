@@ -35,10 +35,13 @@ struct ScanRayStore {
   BoundingBox box;            // of every stored hit point
   Float minHitDistance = 1e308;
   Float maxHitDistance = -1e308;
-  // The most hits the scan keeps (what a layer takes and the machine's memory holds beside the rays),
-  // and the hits stored so far, counted as each is stored so that no thread holds room it may not use.
+  // The most hits the scan keeps (what a layer takes) and the memory they may take (what the machine
+  // holds beside the rays), with the hits and bytes used so far, counted as each hit is stored so that
+  // no thread holds room it may not use.
   Int64 hitBudget = 0;
+  Int64 hitByteBudget = 0;
   std::atomic<Int64> storedHits{0};
+  std::atomic<Int64> hitBytes{0};
   std::atomic<Bool> budgetReached{false};  // a hit was dropped because the budget was used up
   std::atomic<Int64> hitLists{0};          // rays that own a hit list (none: nothing to free ray by ray)
 };

@@ -149,14 +149,6 @@ Int64 CountScanRays(const ScannerSetup& setup) {
 
 namespace {
 
-// What a scan costs at its peak, measured as the host's peak resident memory over scans of growing
-// size: per ray (its record, traced without a hit), and per hit (its place in the ray's hit list, the
-// point and colour handed over, and the layer the cloud makes of them).
-constexpr Int64 kScanBytesPerRay = 64;
-constexpr Int64 kScanBytesPerHit = 200;
-// The hits of a scan become one layer, whose point count is an Int32.
-constexpr Int64 kMostLayerPoints = std::numeric_limits<Int32>::max();
-
 // The memory a scan may take: half of the machine's, or 4 GB where the figures are not known.
 Int64 ScanMemoryBudget() {
   constexpr Int64 kWithoutFigures = Int64{4} << 30;
@@ -169,13 +161,12 @@ Int64 ScanMemoryBudget() {
 }  // namespace
 
 Int64 MaxScanRays() {
-  // Every ray with at least one hit: a grid that leaves no room for one hit a ray is refused.
-  return std::min<Int64>(ScanMemoryBudget() / (kScanBytesPerRay + kScanBytesPerHit), kMostLayerPoints);
+  // The rays take at most half of the budget, so that the other half is left for their hits.
+  return std::min<Int64>(ScanMemoryBudget() / 2 / kScanBytesPerRay, kMostLayerPoints);
 }
 
-Int64 MaxScanHits(Int64 rays) {
-  const Int64 left = ScanMemoryBudget() - std::max<Int64>(rays, 0) * kScanBytesPerRay;
-  return std::clamp<Int64>(left / kScanBytesPerHit, 0, kMostLayerPoints);
+Int64 ScanHitMemory(Int64 rays) {
+  return std::max<Int64>(ScanMemoryBudget() - std::max<Int64>(rays, 0) * kScanBytesPerRay, 0);
 }
 
 String DescribeScanGridProblem(const ScannerSetup& setup) {
