@@ -23,6 +23,24 @@ Float32 GreyOf(Float distance, Float nearest, Float farthest) {
   return static_cast<Float32>(std::clamp((distance - nearest) / (farthest - nearest), 0.0, 1.0));
 }
 
+// Writes the points and colours of the store's hits: all first hits in ray order, then all second
+// hits, and so on. Answers how many it wrote.
+Int64 WriteHits(const ScanRayStore& rays, Int32 colourMode, Vector* positions, Vector32* colours) {
+  Int64 written = 0;
+  for (Int32 k = 0; k <= rays.highestHitIndex; ++k) {
+    for (Int64 i = 0; i < rays.rayCount; ++i) {
+      const ScanRay& ray = rays.rays[i];
+      if (ray.hitCount <= k) continue;
+      const ScanHit& hit = ray.hits[k];
+      positions[written] = ray.origin + ray.direction * hit.distance;
+      colours[written++] = colourMode == kGreyByDistance
+                               ? Vector32(GreyOf(hit.distance, rays.minHitDistance, rays.maxHitDistance))
+                               : hit.colour;
+    }
+  }
+  return written;
+}
+
 }  // namespace
 
 Bool Quellmark::HandOverRecording() {
@@ -72,21 +90,7 @@ Bool Quellmark::HandOverScan() {
     build.positions = NewMem<Vector>(total);
     build.colours = NewMem<Vector32>(total);
     if (build.positions && build.colours) {
-      // All first hits in ray order, then all second hits, and so on.
-      Int64 written = 0;
-      for (Int32 k = 0; k <= rays_.highestHitIndex; ++k) {
-        for (Int64 i = 0; i < rays_.rayCount; ++i) {
-          const ScanRay& ray = rays_.rays[i];
-          if (ray.hitCount <= k) continue;
-          const ScanHit& hit = ray.hits[k];
-          build.positions[written] = ray.origin + ray.direction * hit.distance;
-          build.colours[written++] =
-              colourMode_ == kGreyByDistance
-                  ? Vector32(GreyOf(hit.distance, rays_.minHitDistance, rays_.maxHitDistance))
-                  : hit.colour;
-        }
-      }
-      build.count = static_cast<Int32>(written);
+      build.count = static_cast<Int32>(WriteHits(rays_, colourMode_, build.positions, build.colours));
     } else {
       StatusSetText(String(kScannerRefusalPrefix) + "No scan: there is no memory to hand over the " +
                     String::IntToString(total) + " scanned points");
