@@ -121,7 +121,8 @@ TEST_F(ScanPreviewTest, ANegativeStepSpacesTheRaysByItsSize) {
 TEST_F(ScanPreviewTest, PreviewStepsForTheDenseSquareAndHugeDensities) {
   ScannerSetup setup;
   setup.mode = 1065;
-  for (const auto& [step, moving, spacing] : {std::tuple{8, false, 16}, {8, true, 32}, {-3, false, 6}, {-7, true, 28}}) {
+  for (const auto& [step, moving, spacing] :
+       {std::tuple{8, false, 16}, {8, true, 32}, {-3, false, 6}, {-7, true, 28}}) {
     setup.previewStep = step;
     EXPECT_EQ(ScanPreviewSpacing(setup, moving), spacing) << step;
   }
