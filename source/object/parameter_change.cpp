@@ -10,10 +10,13 @@
 
 namespace {
 
+// The scanner's text follows every change of what its grid is read from, also to one that gives no
+// grid, whose text then says why, as the drawing's does (a recording casts no grid: its text stays).
 void RefreshScannerText(BaseObject& op) {
   ScannerSetup setup;
   InitScannerSetup(setup);
-  if (ReadScannerSettings(setup, op.GetDataInstance(), Matrix())) SetScannerInfoText(setup, op);
+  const Bool read = ReadScannerSettings(setup, op.GetDataInstance(), Matrix());
+  if (read || setup.mode != static_cast<Int32>(ScannerMode::kRecordHits)) SetScannerInfoText(setup, op);
 }
 
 void RequestRefresh(BaseObject& op) {
@@ -54,7 +57,13 @@ std::optional<Bool> SparvoObject::OnParameterChange(BaseObject& op, Int32 id) {
       FollowClipFrameChange(op, id);
       break;
     case objparam::kScannerMode:
+    case objparam::kScanHorizontalStart:
+    case objparam::kScanHorizontalEnd:
+    case objparam::kScanVerticalStart:
+    case objparam::kScanVerticalEnd:
+    case objparam::kScanPatternSize:
     case objparam::kScanStepsPerDegree:
+    case objparam::kScanJitter:
       RefreshScannerText(op);
       break;
     case objparam::kClipFrameOff:

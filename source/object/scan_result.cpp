@@ -1,4 +1,5 @@
 // A scan result reaches the object (message 1039908, a broadcast through the document).
+#include "object/info_texts.h"
 #include "object/object_messages.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
@@ -40,10 +41,20 @@ Bool SparvoObject::OnScanResult(BaseObject& op, LayerBuildRecord& build) {
   const Int32 takes = scanFlag != 0 ? scanFlag : data.GetInt32(objparam::kReceiveScans);
   CloudRecord* const record = GetCloudRecord(*this, &op);
   if (!record) return false;
+  if (build.count <= 0) {
+    // A scan that found nothing, or could not hand its points over, ends as a finished one does: the
+    // object whose button started it no longer waits for it. Nothing is stored.
+    if (build.key == kScanKindEditor && takes == 1) SetInt32Parameter(op, objparam::kScanFlag, 0);
+    return true;
+  }
   const Matrix placement = ~op.GetMg();
   const auto store = [&] {
     const Bool stored = StoreCacheLayer(*record, placement, build, kScanLayerClass);
-    if (stored) renderState_.dirty = true;
+    if (stored) {
+      renderState_.dirty = true;
+      SetStoredInfoTexts(op, CountCloudPoints(*record), CountCloudLayers(*record),
+                         GetLayerGeoCode(*record, 0));
+    }
     return stored;
   };
 

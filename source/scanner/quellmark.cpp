@@ -37,6 +37,15 @@ Float UnitScaleOf(const BaseDocument* doc) {
   return scale;
 }
 
+// Why a render that a button started scans nothing for a mode without a ray pattern ("" for none).
+String DescribeModeWithoutPattern(Int32 mode) {
+  if (mode == 0) return String("No scan: the scanner is off (mode 0)");
+  ScannerSetup setup;
+  setup.mode = mode;
+  setup.problem = ScanGridProblem::kUnknownMode;
+  return DescribeScanGridProblem(setup);
+}
+
 Bool HasFlaggedCloud(BaseDocument* doc) {
   AtomArray* clouds = AtomArray::Alloc();
   if (!clouds) return false;
@@ -73,6 +82,8 @@ RENDERRESULT Quellmark::OpenRender(const VideoPostStruct& vps) {
   // Every render decides afresh whether the scanner takes part.
   disabled_ = false;
   recording_ = false;
+  scanning_ = false;
+  started_ = false;
   scanFrame_ = ScanFrame{};
   const BaseContainer renderSettings = vps.render ? vps.render->GetRenderData() : BaseContainer();
   const BaseContainer* const settings = renderSettings.GetContainerInstance(kScanSettings);
@@ -86,46 +97,63 @@ RENDERRESULT Quellmark::OpenRender(const VideoPostStruct& vps) {
   pictureViewerRender_ = vps.renderflags == kPictureViewerRenderFlags;
   editorRender_ =
       vps.renderflags == kEditorRenderFlags || flags == static_cast<Int32>(RENDERFLAGS::SHOWERRORS);
-  if (!(pictureViewerRender_ || editorRender_) || !HasFlaggedCloud(vps.doc)) {
+  const auto disable = [this] {
     disabled_ = true;
     mode_ = 0;
     return RENDERRESULT::OK;
-  }
+  };
+  if (!(pictureViewerRender_ || editorRender_) || !HasFlaggedCloud(vps.doc)) return disable();
   if (!vps.vd || !vps.vd->GetRayParameter()) return RENDERRESULT::OUTOFMEMORY;
-  mode_ = mode;
+  started_ = vps.doc && AnyCloudAwaitsScan(vps.doc->GetFirstObject(), kPointCloudType);
   if (mode == static_cast<Int32>(ScannerMode::kRecordHits)) {
-    const RayParameter& parameter = *vps.vd->GetRayParameter();
-    ResetRecordedHits(g_recordedHits);
-    ReserveRecordedHits(g_recordedHits, Int{parameter.xres} * parameter.yres + 1);
-    recording_ = true;
-    CaptureScanFrame(scanFrame_, vps.vd);
-  } else if (HasRayPattern(mode) && settings) {
-    PrepareScan(*settings, vps.vd);
+    mode_ = mode;
+    PrepareRecording(vps.vd);
+  } else if (started_) {
+    mode_ = HasRayPattern(mode) ? mode : 0;
+    PrepareScan(mode, settings, vps.vd);
+  } else {
+    // Only the render that a scan button starts scans; any other one shows its picture.
+    return disable();
   }
   return RENDERRESULT::OK;
 }
 
-void Quellmark::PrepareScan(const BaseContainer& settings, VolumeData* vd) {
+void Quellmark::PrepareRecording(VolumeData* vd) {
+  const RayParameter& parameter = *vd->GetRayParameter();
+  ResetRecordedHits(g_recordedHits);
+  ReserveRecordedHits(g_recordedHits, Int{parameter.xres} * parameter.yres + 1);
+  recording_ = true;
+  if (started_ && !(range_ > 0.0))
+    vd->StatusSetText(String(kScannerRefusalPrefix) + "No recording: the range is not above 0");
+  CaptureScanFrame(scanFrame_, vd);
+}
+
+void Quellmark::PrepareScan(Int32 mode, const BaseContainer* settings, VolumeData* vd) {
+  scanning_ = true;
   statusText_ = String(kScanningText);
   finishedText_ = String(kFinishedText);
-  placement_ = settings.GetMatrix(objparam::kScannerPlacement, Matrix());
-  colourMode_ = settings.GetInt32(objparam::kScanHitColour, 0);
-  faceMode_ = settings.GetInt32(objparam::kScanFacesHit, 0);
+  const BaseContainer none;
+  const BaseContainer& data = settings ? *settings : none;
+  placement_ = data.GetMatrix(objparam::kScannerPlacement, Matrix());
+  colourMode_ = data.GetInt32(objparam::kScanHitColour, 0);
+  faceMode_ = data.GetInt32(objparam::kScanFacesHit, 0);
   ScanGridProblem problem = ScanGridProblem::kNone;
   String refusal;
-  if (!(range_ > 0.0)) {
-    FreeScanRays(rays_);
+  FreeScanRays(rays_);
+  if (!HasRayPattern(mode)) {
+    refusal = DescribeModeWithoutPattern(mode);
+  } else if (!(range_ > 0.0)) {
     refusal = String("No scan: the range is not above 0");
   } else if (maxHits_ < 1) {
-    FreeScanRays(rays_);
     refusal = String("No scan: a ray keeps no hit (most hits per ray below 1)");
-  } else if (!BuildScanRayGrid(rays_, &settings, placement_, &problem)) {
+  } else if (!BuildScanRayGrid(rays_, &data, placement_, &problem)) {
     ScannerSetup failed;
+    failed.mode = mode;
     failed.problem = problem;
     refusal = DescribeScanGridProblem(failed);
   }
   if (refusal.IsPopulated()) {
-    finishedText_ = String("Sparvo - Virtual Laser Scanner (VLS): ") + refusal;
+    finishedText_ = String(kScannerRefusalPrefix) + refusal;
     if (vd) vd->StatusSetText(finishedText_);
   }
   CaptureScanFrame(scanFrame_, vd);

@@ -11,6 +11,8 @@
 #include "store/scan_frame.h"
 
 inline constexpr Int32 kQuellmarkId = 1039908;
+// What every status text that says why the scanner did nothing, or not all, starts with.
+inline constexpr const char* kScannerRefusalPrefix = "Sparvo - Virtual Laser Scanner (VLS): ";
 
 class Quellmark : public VideoPostData {
  public:
@@ -29,7 +31,8 @@ class Quellmark : public VideoPostData {
 
  private:
   RENDERRESULT OpenRender(const VideoPostStruct& vps);
-  void PrepareScan(const BaseContainer& settings, VolumeData* vd);
+  void PrepareRecording(VolumeData* vd);
+  void PrepareScan(Int32 mode, const BaseContainer* settings, VolumeData* vd);
   // The hand-overs at the end of the frame; each answers whether it handed something over.
   Bool HandOverRecording();
   Bool HandOverScan();
@@ -43,6 +46,8 @@ class Quellmark : public VideoPostData {
   std::atomic<Int32> mode_{0};  // set to 0 by the render thread that finds the rays used up
   std::mutex statusLock_;       // orders the progress texts before the finished text
   Bool recording_ = false;      // this render records into the recorded-hit store
+  Bool scanning_ = false;       // this render scans for the clouds that wait for it (hand-over due)
+  Bool started_ = false;        // a scan or record button started this render (a cloud's 1021 is set)
   Int32 colourMode_ = 0;
   Int32 faceMode_ = 0;
   Float range_ = 0.0;

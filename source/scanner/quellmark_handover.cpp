@@ -1,7 +1,6 @@
 // The end of a scanner render's frame: the recorded or scanned hits become a layer of every
 // point-cloud object whose scan flag is set.
 #include <algorithm>
-#include <limits>
 
 #include "object/object_messages.h"
 #include "object/object_parameters.h"
@@ -11,7 +10,6 @@
 
 namespace {
 
-constexpr Int64 kMostLayerPoints = std::numeric_limits<Int32>::max();
 constexpr Int32 kGreyByDistance = 5;
 
 // Sends the layer to every point-cloud object of the document, then asks for a redraw.
@@ -25,20 +23,46 @@ Float32 GreyOf(Float distance, Float nearest, Float farthest) {
   return static_cast<Float32>(std::clamp((distance - nearest) / (farthest - nearest), 0.0, 1.0));
 }
 
+// Writes the points and colours of the store's hits: all first hits in ray order, then all second
+// hits, and so on. Answers how many it wrote.
+Int64 WriteHits(const ScanRayStore& rays, Int32 colourMode, Vector* positions, Vector32* colours) {
+  Int64 written = 0;
+  for (Int32 k = 0; k <= rays.highestHitIndex; ++k) {
+    for (Int64 i = 0; i < rays.rayCount; ++i) {
+      const ScanRay& ray = rays.rays[i];
+      if (ray.hitCount <= k) continue;
+      const ScanHit& hit = ray.hits[k];
+      positions[written] = ray.origin + ray.direction * hit.distance;
+      colours[written++] = colourMode == kGreyByDistance
+                               ? Vector32(GreyOf(hit.distance, rays.minHitDistance, rays.maxHitDistance))
+                               : hit.colour;
+    }
+  }
+  return written;
+}
+
 }  // namespace
 
 Bool Quellmark::HandOverRecording() {
-  if (!recording_ || CountRecordedHits(g_recordedHits) == 0) return false;
+  if (!recording_) return false;
+  const Int64 recorded = CountRecordedHits(g_recordedHits);
+  // A recording that a button started ends with a hand-over even when it took nothing, so that the
+  // clouds stop waiting for it.
+  if (recorded == 0 && !started_) return false;
   recording_ = false;
   BaseDocument* const doc = GetActiveDocument();
   if (!doc) return true;  // the hits wait in the store until the next recording
-  TakenRecordedHits taken = TakeRecordedHits(g_recordedHits);
   LayerBuildRecord build;
   InitLayerBuildRecord(build);
-  build.positions = taken.positions;
-  build.colours = taken.colours;
-  build.count = static_cast<Int32>(std::min<Int64>(taken.count, kMostLayerPoints));
-  build.box = taken.box;
+  if (recorded > 0) {
+    TakenRecordedHits taken = TakeRecordedHits(g_recordedHits);
+    build.positions = taken.positions;
+    build.colours = taken.colours;
+    build.count = static_cast<Int32>(std::min<Int64>(taken.count, kMostLayerPoints));
+    build.box = taken.box;
+  } else if (range_ > 0.0) {  // a range that is not above 0 was refused when the render opened
+    StatusSetText(String(kScannerRefusalPrefix) + "No recording: no rendered surface lies within the range");
+  }
   build.scanFrame = scanFrame_;
   build.key = pictureViewerRender_ ? kScanKindPictureViewer : kScanKindEditor;
   Broadcast(*doc, build);
@@ -48,7 +72,8 @@ Bool Quellmark::HandOverRecording() {
 }
 
 Bool Quellmark::HandOverScan() {
-  if (rays_.hitTotal == 0) return false;
+  if (!scanning_) return false;
+  scanning_ = false;
   BaseDocument* const doc = GetActiveDocument();
   if (!doc) {
     FreeScanRays(rays_);
@@ -61,26 +86,21 @@ Bool Quellmark::HandOverScan() {
   build.box = rays_.box;
   build.scanFrame = scanFrame_;
   const Int64 total = rays_.hitTotal;
-  build.positions = NewMem<Vector>(total);
-  build.colours = NewMem<Vector32>(total);
-  if (build.positions && build.colours) {
-    // All first hits in ray order, then all second hits, and so on.
-    Int64 written = 0;
-    for (Int32 k = 0; k <= rays_.highestHitIndex; ++k) {
-      for (Int64 i = 0; i < rays_.rayCount; ++i) {
-        const ScanRay& ray = rays_.rays[i];
-        if (ray.hitCount <= k) continue;
-        const ScanHit& hit = ray.hits[k];
-        build.positions[written] = ray.origin + ray.direction * hit.distance;
-        build.colours[written++] =
-            colourMode_ == kGreyByDistance
-                ? Vector32(GreyOf(hit.distance, rays_.minHitDistance, rays_.maxHitDistance))
-                : hit.colour;
-      }
+  if (total > 0) {
+    build.positions = NewMem<Vector>(total);
+    build.colours = NewMem<Vector32>(total);
+    if (build.positions && build.colours) {
+      build.count = static_cast<Int32>(WriteHits(rays_, colourMode_, build.positions, build.colours));
+    } else {
+      StatusSetText(String(kScannerRefusalPrefix) + "No scan: there is no memory to hand over the " +
+                    String::IntToString(total) + " scanned points");
     }
-    build.count = static_cast<Int32>(written);
   }
-  if (build.count > 0) Broadcast(*doc, build);
+  if (build.count > 0 && rays_.budgetReached.load(std::memory_order_relaxed))
+    StatusSetText(String(kScannerRefusalPrefix) + "the scan kept the most hits this machine holds (" +
+                  String::IntToString(build.count) + "); further hits were dropped");
+  // Handed over also without points: the clouds that wait for the scan stop waiting, as after any scan.
+  Broadcast(*doc, build);
   FreeScanRays(rays_);
   FreeLayerBuildRecord(build);
   return true;

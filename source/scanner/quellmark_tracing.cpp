@@ -14,6 +14,19 @@ constexpr RAYBIT kSecondaryRays = RAYBIT::REFLECTION | RAYBIT::TRANSPARENCY | RA
 // together, enough that they seldom meet at the store's lock.
 constexpr Int64 kRaysPerRun = 64;
 
+// Hits nearer than this to the previous one of the same ray are the same surface met again: the
+// tracer's single-precision coordinates place a point only to about a ten-millionth of its distance
+// from the scene's origin, and of the distance travelled.
+constexpr Float kSameSurfaceFraction = 1e-6;
+// The most polygons met one after another at one point (the polygons around a vertex) before the ray
+// is given up.
+constexpr Int32 kMostRepeats = 64;
+
+Float SameSurfaceTolerance(Float distance, const Vector& point) {
+  return kSameSurfaceFraction *
+         std::max({1.0, distance, std::abs(point.x), std::abs(point.y), std::abs(point.z)});
+}
+
 enum ColourMode : Int32 { kNormal = 1, kUvw = 2, kIncidence = 3, kShadedByIncidence = 4 };
 enum FaceMode : Int32 { kBothSides = 0, kFacingSides = 1, kBackSides = 2 };
 
@@ -64,7 +77,7 @@ void Quellmark::CalcVolumetric(BaseVideoPost* /*node*/, VolumeData* vd) {
   if (GetMode() == 0 || (vd->raybits & kSecondaryRays) != RAYBIT::NONE) return;
   Int32 reported = -1;
   ScanRayRun run;
-  while (TakeScanRayRun(rays_, kRaysPerRun, maxHits_, run)) {
+  while (TakeScanRayRun(rays_, kRaysPerRun, run)) {
     for (Int64 k = 0; k < run.count; ++k) {
       const Float32 share = static_cast<Float32>(run.first + k + 1) / static_cast<Float32>(rays_.rayCount);
       const auto percent = static_cast<Int32>(share * 100.0f);
@@ -101,19 +114,34 @@ void Quellmark::TraceScanRay(const VolumeData& vd, ScanRayRun& run, ScanRay& sca
   ray.v = scanRay.direction;
   SurfaceIntersection si;
   if (!vd.TraceGeometry(&ray, range_, RayHitID(), &si)) return;
-  for (Int32 i = 0; si.hitid && i < maxHits_; ++i) {
+  Float previous = -1.0;  // distance of the surface met before, none yet
+  Int32 repeats = 0;
+  for (Int32 i = 0; si.hitid && i < maxHits_;) {
+    const Float distance = (si.p - scanRay.origin).GetLength();
+    const Bool sameSurface = previous >= 0.0 && distance - previous <= SameSurfaceTolerance(distance, si.p);
+    if (sameSurface) {
+      // The next polygon of an edge or corner the ray passed through: the point is the one stored.
+      // Traced on from a little beyond it, so that neither polygon is met there again.
+      if (++repeats > kMostRepeats) return;
+      ray.p = scanRay.origin + scanRay.direction * (previous + 2.0 * SameSurfaceTolerance(distance, si.p));
+      const Float left = range_ - (previous + 2.0 * SameSurfaceTolerance(distance, si.p));
+      if (!(left > 0.0) || !IsTraceable(ray.p) || !vd.TraceGeometry(&ray, left, RayHitID(), &si)) return;
+      continue;
+    }
+    repeats = 0;
     SurfaceData surface;
     vd.GetSurfaceData(&surface, 0, false, false, false, &ray, si);
     const Vector normal = surface.bumpn;
-    const Float distance = (si.p - scanRay.origin).GetLength();
     if (Keeps(faceMode_, Dot(normal, scanRay.direction) <= 0.0)) {
       const Vector colour =
           Clamped(HitColour(vd, colourMode_, si, Clamped(surface.col), normal, scanRay.direction));
       StoreScanHit(rays_, run, scanRay, maxHits_, {distance, normal, Vector32(colour)}, si.p);
     }
+    ++i;
+    previous = distance;
     // On through the surface, with what is left of the range.
     const Float left = range_ - distance;
-    if (!(left > 0.0)) return;
+    if (!(left > 0.0) || !IsTraceable(si.p)) return;
     ray.p = si.p;
     const RayHitID passed = si.hitid;
     if (!vd.TraceGeometry(&ray, left, passed, &si)) return;

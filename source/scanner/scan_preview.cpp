@@ -1,6 +1,7 @@
 #include "scanner/scan_preview.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "object/object_parameters.h"
@@ -31,7 +32,8 @@ Vector PreviewPoint(const ScannerSetup& setup, const Vector& o, const Vector& d)
 }  // namespace
 
 Int32 ScanPreviewSpacing(const ScannerSetup& setup, Bool moving) {
-  Int64 spacing = std::max(setup.previewStep, 1);
+  // A negative step other than "no preview" spaces the rays by its size.
+  Int64 spacing = std::max<Int64>(std::abs(Int64{setup.previewStep}), 1);
   if (setup.mode == static_cast<Int32>(ScannerMode::kRayPattern5)) spacing *= 2;
   if (moving) spacing *= 2;
   return static_cast<Int32>(std::min<Int64>(spacing, std::numeric_limits<Int32>::max()));

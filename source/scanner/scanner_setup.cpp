@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "object/object_parameters.h"
+#include "scanner/scan_pattern.h"
 #include "scanner/scan_ray.h"
 
 namespace {
@@ -98,6 +99,8 @@ Bool ReadScannerSettings(ScannerSetup& setup, const BaseContainer* data, const M
   if (!data) return Refuse(setup, ScanGridProblem::kNoSettings);
   setup.mode = data->GetInt32(objparam::kScannerMode);
   if (setup.mode == 0) return true;
+  if (setup.mode != static_cast<Int32>(ScannerMode::kRecordHits) && !HasRayPattern(setup.mode))
+    return Refuse(setup, ScanGridProblem::kUnknownMode);
   setup.jitterRandomH.Init(kJitterSeedH);
   setup.jitterRandomV.Init(kJitterSeedV);
   setup.jitterRandomH.Get01();
@@ -144,15 +147,26 @@ Int64 CountScanRays(const ScannerSetup& setup) {
   return static_cast<Int64>(setup.columns) * setup.rows;
 }
 
-Int64 MaxScanRays() {
-  // A ray, one hit in its list and the point that hit becomes in the layer.
-  constexpr Int64 kBytesPerRay = sizeof(ScanRay) + sizeof(ScanHit) + sizeof(Vector) + sizeof(Vector32);
-  constexpr Int64 kWithoutFigures = Int64{1} << 26;
+namespace {
+
+// The memory a scan may take: half of the machine's, or 4 GB where the figures are not known.
+Int64 ScanMemoryBudget() {
+  constexpr Int64 kWithoutFigures = Int64{4} << 30;
   BaseContainer stat;
   const Bool known = QueryMemoryStat(stat);
   const Int64 totalBytes = known ? Int64{stat.GetInt32(MEMORYSTAT_TOTAL_KB)} * 1024 : 0;
-  const Int64 byMemory = totalBytes > 0 ? totalBytes / 2 / kBytesPerRay : kWithoutFigures;
-  return std::min<Int64>(byMemory, std::numeric_limits<Int32>::max());
+  return totalBytes > 0 ? totalBytes / 2 : kWithoutFigures;
+}
+
+}  // namespace
+
+Int64 MaxScanRays() {
+  // The rays take at most half of the budget, so that the other half is left for their hits.
+  return std::min<Int64>(ScanMemoryBudget() / 2 / kScanBytesPerRay, kMostLayerPoints);
+}
+
+Int64 ScanHitMemory(Int64 rays) {
+  return std::max<Int64>(ScanMemoryBudget() - std::max<Int64>(rays, 0) * kScanBytesPerRay, 0);
 }
 
 String DescribeScanGridProblem(const ScannerSetup& setup) {
@@ -169,12 +183,17 @@ String DescribeScanGridProblem(const ScannerSetup& setup) {
     case ScanGridProblem::kNotANumber:
       return String("No scan: an angle, the size or the jitter is not a finite number");
     case ScanGridProblem::kNoPatternSize:
-      return String("No scan: the size of the ray pattern is 0");
+      return String("No scan: the size of the ray pattern is not above 0");
     case ScanGridProblem::kTooManyRays:
       return String("No scan: more rays than this machine can hold (at most ") +
              String::IntToString(MaxScanRays()) + ")";
     case ScanGridProblem::kNoMemory:
       return String("No scan: there is no memory for the rays");
+    case ScanGridProblem::kUnknownMode:
+      return String("No scan: ") + String::IntToString(setup.mode) +
+             " is not a scanner mode (0 or 1060 to 1065)";
+    case ScanGridProblem::kOutOfReach:
+      return String("No scan: a ray starts too far out to be traced (beyond 1e18 or not a number)");
   }
   return String();
 }

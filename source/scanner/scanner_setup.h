@@ -15,6 +15,8 @@ enum class ScanGridProblem : Int32 {
   kNoPatternSize,  // modes 1063-1065 with a size of 0 or less
   kTooManyRays,    // more rays than the machine can hold (or than a layer can take)
   kNoMemory,       // the rays could not be allocated
+  kUnknownMode,    // parameter 1024 is none of the scanner's modes
+  kOutOfReach,     // a ray starts where the renderer's ray tracer cannot take it
 };
 
 struct ScannerSetup {
@@ -47,8 +49,20 @@ void InitScannerSetup(ScannerSetup& setup);
 Bool ReadScannerSettings(ScannerSetup& setup, const BaseContainer* data, const Matrix& placement);
 // The rays of the setup's grid (0 without a grid).
 Int64 CountScanRays(const ScannerSetup& setup);
-// The most rays a grid may have here: what half of the machine's memory holds, and never more than
-// one layer can take as points.
+// What a scan costs at its peak, measured as the host's peak resident memory over scans of growing
+// size (1.0 to 9.3 million rays, without hits, with one and with four hits each): a ray takes its
+// record (64.1 bytes measured); a hit takes its place in its ray's hit list, which is allocated and
+// grown as the ray needs it, and 76 bytes more (measured) for the point and colour handed over and
+// the layer the cloud makes of them.
+inline constexpr Int64 kScanBytesPerRay = 64;
+inline constexpr Int64 kScanBytesPerHit = 76;
+// The hits of a scan become one layer, whose point count is an Int32.
+inline constexpr Int64 kMostLayerPoints = 2147483647;
+
+// The most rays a grid may have here: what half of the scan's memory (half of the machine's) holds,
+// and never more than one layer can take as points.
 Int64 MaxScanRays();
+// The memory the hits of a scan of that many rays may take: the scan's memory less the rays'.
+Int64 ScanHitMemory(Int64 rays);
 // What the user reads when the settings give no grid: "" for none, else a sentence naming the cause.
 String DescribeScanGridProblem(const ScannerSetup& setup);

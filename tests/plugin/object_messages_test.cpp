@@ -188,10 +188,14 @@ TEST_F(ObjectMessagesTest, ScannerModeAndResolutionRewriteTheScannerText) {
   EXPECT_EQ(Text(op, 1039), String("360 x 180 = 0.065 Mpts @ 0.175 [PtD cm/10m]"));
   Set(op, 1038, 2.0);
   EXPECT_EQ(Text(op, 1039), String("720 x 360 = 0.259 Mpts @ 0.087 [PtD cm/10m]"));
-  // An empty angle range builds no grid: the text stays.
+  // An empty angle range builds no grid: the text says so at once, and after the next change too.
   Set(op, 1026, 0.0);
+  EXPECT_EQ(Text(op, 1039), String("No scan: the horizontal angle range is empty"));
   Set(op, 1038, 3.0);
-  EXPECT_EQ(Text(op, 1039), String("720 x 360 = 0.259 Mpts @ 0.087 [PtD cm/10m]"));
+  EXPECT_EQ(Text(op, 1039), String("No scan: the horizontal angle range is empty"));
+  // Recording casts no grid: its text stays.
+  Set(op, 1024, Int32{1060});
+  EXPECT_EQ(Text(op, 1039), String("No scan: the horizontal angle range is empty"));
 }
 
 // A first layer from 10 to 11 degrees east on the equator is about 111319.49 m wide.

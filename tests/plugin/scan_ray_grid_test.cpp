@@ -242,6 +242,8 @@ TEST_F(ScanRayGridTest, BadSettingsGiveNoRaysAndSayWhy) {
       {"jitter NaN", 1061, 1041, GeData(nan), ScanGridProblem::kNotANumber},
       {"empty horizontal range", 1061, 1026, GeData(0.0), ScanGridProblem::kEmptyHorizontalRange},
       {"empty vertical range", 1064, 1027, GeData(kPi / 2), ScanGridProblem::kEmptyVerticalRange},
+      {"no scanner mode", 1061, 1024, GeData(Int32{1066}), ScanGridProblem::kUnknownMode},
+      {"negative mode", 1061, 1024, GeData(Int32{-1}), ScanGridProblem::kUnknownMode},
   };
   for (const Case& c : cases) {
     BaseContainer defaults;
@@ -259,15 +261,53 @@ TEST_F(ScanRayGridTest, BadSettingsGiveNoRaysAndSayWhy) {
   }
 }
 
+// Rays that would start beyond what the renderer's single-precision tracer takes are refused, whether
+// the pattern or the scanner's placement puts them there; a far but traceable scanner still scans.
+TEST_F(ScanRayGridTest, RaysStartingBeyondTheTracersReachAreRefused) {
+  const Float nan = std::numeric_limits<Float>::quiet_NaN();
+  const Matrix far(Vector(1e19, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1));
+  const Matrix lost(Vector(0, nan, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1));
+  const struct {
+    const char* what;
+    Int32 mode;
+    Float size;
+    Matrix placement;
+  } cases[] = {
+      {"line of 1e19", 1063, 1e19, Matrix()},
+      {"inward line at 1e19", 1064, 1e19, Matrix()},
+      {"inward sphere of radius 1e19", 1062, 1e19, Matrix()},
+      {"scanner placed at 1e19", 1061, 100.0, far},
+      {"scanner placed at no number", 1065, 10.0, lost},
+  };
+  for (const auto& c : cases) {
+    WriteParameterDefaults(data_);
+    data_.SetInt32(1024, c.mode);
+    data_.SetFloat(1033, c.size);
+    EXPECT_FALSE(Build(c.placement)) << c.what;
+    EXPECT_EQ(problem_, ScanGridProblem::kOutOfReach) << c.what;
+    EXPECT_EQ(store_.rayCount, 0) << c.what;
+    EXPECT_EQ(store_.rays, nullptr) << c.what;
+    ScannerSetup setup;
+    setup.problem = problem_;
+    EXPECT_EQ(DescribeScanGridProblem(setup),
+              String("No scan: a ray starts too far out to be traced (beyond 1e18 or not a number)"));
+  }
+  data_.SetInt32(1024, 1064);
+  data_.SetFloat(1033, 1e17);
+  EXPECT_TRUE(Build());
+  EXPECT_TRUE(Build(Matrix(Vector(-9e17, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1))));
+}
+
 TEST_F(ScanRayGridTest, GridsBeyondTheMachinesMemoryAreRefused) {
   hostctl::SetMemoryFigures(hostctl::MemoryFigures{256 * 1024, 0});  // a machine of 256 MB
   const Int64 most = MaxScanRays();
-  EXPECT_GT(most, 583200);
-  EXPECT_LT(most, (Int64{256} << 20) / 2 / static_cast<Int64>(sizeof(ScanRay)));
+  EXPECT_GT(most, 1036800);
+  EXPECT_LE(most, (Int64{256} << 20) / 4 / static_cast<Int64>(sizeof(ScanRay)));
   data_.SetInt32(1024, 1061);
-  data_.SetFloat(1038, 3.0);  // 583 200 rays fit
+  data_.SetFloat(1038, 4.0);  // 1 036 800 rays fit, with as much memory again for their hits
   EXPECT_TRUE(Build());
-  data_.SetFloat(1038, 4.0);  // 1 036 800 do not
+  EXPECT_EQ(store_.hitByteBudget, (Int64{256} << 20) / 2 - 1036800 * static_cast<Int64>(sizeof(ScanRay)));
+  data_.SetFloat(1038, 5.0);  // 1 620 000 do not
   EXPECT_FALSE(Build());
   EXPECT_EQ(problem_, ScanGridProblem::kTooManyRays);
   EXPECT_EQ(BuildScanDensityText(Read()), String("No scan: more rays than this machine can hold (at most ") +
@@ -314,23 +354,29 @@ TEST_F(ScanRayGridTest, RenderThreadsTakeEveryRayExactlyOnce) {
   EXPECT_EQ(NextScanRay(store_), nullptr);
 }
 
+// Every hit that eight threads store is kept, however many hits a ray may have: the budget counts the
+// hits stored, not the room a run of rays might need.
 TEST_F(ScanRayGridTest, RunsOfRaysReachEveryRayOnceAndTheirHitsAddUp) {
   data_.SetInt32(1024, 1061);
-  ASSERT_TRUE(Build());
-  TakeOnEightThreads(store_, [&](std::vector<std::atomic<Int32>>& taken) {
-    ScanRayRun run;
-    while (TakeScanRayRun(store_, 7, 2, run))
-      for (Int64 k = 0; k < run.count; ++k) {
-        ASSERT_EQ(run.rays + k, store_.rays + run.first + k);
-        taken[static_cast<size_t>(run.first + k)].fetch_add(1);
-        const Float d = static_cast<Float>(run.first + k);
-        StoreScanHit(store_, run, run.rays[k], 2, {d, Vector(), Vector32()}, Vector(d, 0, 0));
-      }
-  });
-  EXPECT_EQ(store_.hitTotal, store_.rayCount);
-  EXPECT_EQ(store_.reservedHits, 0);
-  EXPECT_EQ(store_.maxHitDistance, static_cast<Float>(store_.rayCount - 1));
-  EXPECT_EQ(store_.box.max.x, static_cast<Float>(store_.rayCount - 1));
+  for (const Int32 maxHits : {2, 16, 2000000000}) {
+    ASSERT_TRUE(Build());
+    TakeOnEightThreads(store_, [&](std::vector<std::atomic<Int32>>& taken) {
+      ScanRayRun run;
+      while (TakeScanRayRun(store_, 64, run))
+        for (Int64 k = 0; k < run.count; ++k) {
+          ASSERT_EQ(run.rays + k, store_.rays + run.first + k);
+          taken[static_cast<size_t>(run.first + k)].fetch_add(1);
+          const Float d = static_cast<Float>(run.first + k);
+          ASSERT_TRUE(
+              StoreScanHit(store_, run, run.rays[k], maxHits, {d, Vector(), Vector32()}, Vector(d, 0, 0)));
+        }
+    });
+    EXPECT_EQ(store_.hitTotal, store_.rayCount) << maxHits;
+    EXPECT_EQ(store_.storedHits.load(), store_.rayCount) << maxHits;
+    EXPECT_FALSE(store_.budgetReached.load()) << maxHits;
+    EXPECT_EQ(store_.maxHitDistance, static_cast<Float>(store_.rayCount - 1));
+    EXPECT_EQ(store_.box.max.x, static_cast<Float>(store_.rayCount - 1));
+  }
 }
 
 TEST_F(ScanRayGridTest, HitsAreKeptUpToTheMostPerRayAndCountedInTheStore) {
@@ -339,9 +385,8 @@ TEST_F(ScanRayGridTest, HitsAreKeptUpToTheMostPerRayAndCountedInTheStore) {
   data_.SetFloat(1028, 0.1);
   ASSERT_TRUE(Build());
   ScanRayRun run;
-  ASSERT_TRUE(TakeScanRayRun(store_, 2, 10, run));
+  ASSERT_TRUE(TakeScanRayRun(store_, 2, run));
   ASSERT_EQ(run.count, 2);
-  EXPECT_EQ(run.room, 20);
   ScanRay& first = run.rays[0];
   ScanRay& second = run.rays[1];
   for (Int32 k = 0; k < 12; ++k) {
@@ -355,12 +400,11 @@ TEST_F(ScanRayGridTest, HitsAreKeptUpToTheMostPerRayAndCountedInTheStore) {
   EXPECT_EQ(first.hitCount, 10);
   EXPECT_EQ(first.hits[9].distance, 10.0);
   EXPECT_EQ(second.hitCount, 1);
-  // The store counts the run's hits once the run ends.
+  // The budget counts each hit as it is stored; the store's figures take the run's hits once it ends.
+  EXPECT_EQ(store_.storedHits.load(), 11);
   EXPECT_EQ(store_.hitTotal, 0);
-  EXPECT_EQ(store_.reservedHits, 20);
   EndScanRayRun(store_, run);
   EXPECT_EQ(run.count, 0);
-  EXPECT_EQ(store_.reservedHits, 0);
   EXPECT_EQ(store_.hitTotal, 11);
   EXPECT_EQ(store_.highestHitIndex, 9);
   EXPECT_EQ(store_.minHitDistance, 0.5);
@@ -370,35 +414,40 @@ TEST_F(ScanRayGridTest, HitsAreKeptUpToTheMostPerRayAndCountedInTheStore) {
   EXPECT_EQ(store_.box.max, Vector(0, 0, 10));
 
   // A hit list that cannot be had drops the hit and nothing else.
-  ASSERT_TRUE(TakeScanRayRun(store_, 1, 10, run));
+  ASSERT_TRUE(TakeScanRayRun(store_, 1, run));
   ScanRay& third = run.rays[0];
   hostctl::FailAllocations(0);
   EXPECT_FALSE(StoreScanHit(store_, run, third, 10, {2.0, Vector(), Vector32()}, Vector()));
   hostctl::ClearAllocationFailures();
   EXPECT_EQ(third.hitCount, 0);
+  EXPECT_EQ(store_.storedHits.load(), 11);
+  EXPECT_FALSE(store_.budgetReached.load());
   // The next run's taking ends this one.
-  ASSERT_TRUE(TakeScanRayRun(store_, 1, 10, run));
+  ASSERT_TRUE(TakeScanRayRun(store_, 1, run));
   EXPECT_EQ(store_.hitTotal, 11);
-  EXPECT_EQ(store_.reservedHits, 10);
 
-  // A scan holds no more hits than a layer can take: a run gets only the room that is left.
-  store_.hitTotal = std::numeric_limits<Int32>::max() - 3;
+  // A scan holds no more hits than its budget (at most what a layer can take): the last ones are
+  // dropped, and the store says the budget was reached.
+  EXPECT_EQ(store_.hitBudget, std::numeric_limits<Int32>::max());
+  EXPECT_EQ(store_.hitByteBudget, ScanHitMemory(store_.rayCount));
+  store_.hitBudget = 14;
   ScanRayRun last;
-  ASSERT_TRUE(TakeScanRayRun(store_, 2, 10, last));
-  EXPECT_EQ(last.room, 0);
-  EndScanRayRun(store_, run);
-  ASSERT_TRUE(TakeScanRayRun(store_, 2, 10, last));
-  EXPECT_EQ(last.room, 3);
+  ASSERT_TRUE(TakeScanRayRun(store_, 2, last));
   for (Int32 k = 0; k < 4; ++k)
     EXPECT_EQ(StoreScanHit(store_, last, last.rays[k % 2], 10, {1.0, Vector(), Vector32()}, Vector()), k < 3)
         << k;
+  EXPECT_TRUE(store_.budgetReached.load());
   EndScanRayRun(store_, last);
-  EXPECT_EQ(store_.hitTotal, std::numeric_limits<Int32>::max());
+  EndScanRayRun(store_, run);
+  EXPECT_EQ(store_.hitTotal, 14);
+  EXPECT_EQ(store_.storedHits.load(), 14);
 
   FreeScanRays(store_);
   EXPECT_EQ(store_.rayCount, 0);
   EXPECT_EQ(store_.hitTotal, 0);
   EXPECT_EQ(store_.highestHitIndex, 0);
+  EXPECT_EQ(store_.storedHits.load(), 0);
+  EXPECT_FALSE(store_.budgetReached.load());
   EXPECT_FALSE(store_.box.valid);
   EXPECT_EQ(NextScanRay(store_), nullptr);
 }

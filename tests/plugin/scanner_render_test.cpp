@@ -18,6 +18,7 @@
 #include "scanner/quellmark.h"
 #include "scanner/recorded_hits.h"
 #include "scanner/scan_ray_store.h"
+#include "scanner/scanner_setup.h"
 #include "store/cache_set.h"
 #include "store/cloud_record.h"
 #include "store_fixture.h"
@@ -89,6 +90,9 @@ struct Scene {
   }
 };
 
+// A camera that sees the cubes and the plane of the scenes from above.
+const Matrix kLookingDown(Vector(0, 60, 20), Vector(1, 0, 0), Vector(0, 0.6, 0.8), Vector(0, -0.8, 0.6));
+
 struct ExpectedPoint {
   Vector position;
   Vector normal;
@@ -122,6 +126,14 @@ class ScannerRenderTest : public StoreTest {
   }
 
   BaseContainer& Settings() { return *scanner_->GetDataInstance(); }
+
+  // The last status text since the console was cleared ("" when none).
+  static std::string LastStatusText() {
+    std::string last;
+    for (const hostctl::ConsoleEvent& e : hostctl::Events())
+      if (e.kind == hostctl::ConsoleEvent::Kind::StatusText) last = e.text;
+    return last;
+  }
 
   // Presses a button of the scanner object and runs the render it queues, as the host does.
   RENDERRESULT PressAndRender(Int32 button = 1040, RENDERFLAGS flags = kEditorRenderFlags) {
@@ -311,12 +323,142 @@ TEST_F(ScannerRenderTest, GreyByDistanceSpansTheNearestToTheFarthestHit) {
         << i;
 }
 
-TEST_F(ScannerRenderTest, FacesModeThatKeepsNothingHandsNothingOver) {
+// A scan that hands no point over ends as a finished one does: the flag is down, the status stays,
+// and the next render shows the scene.
+TEST_F(ScannerRenderTest, AScanWithoutPointsClearsTheFlagAndTheNextRenderShowsThePicture) {
   ScanThroughTwoCubesAndAPlane(1000.0, 8);
-  Settings().SetInt32(1035, 3);
+  camera_ = kLookingDown;
+  ASSERT_EQ(Render(), RENDERRESULT::OK);
+  const std::vector<Vector32> picture = image_.pixels;
+  ASSERT_NE(picture, std::vector<Vector32>(picture.size(), Vector32(hostview::kBackground)));
+  const struct {
+    Int32 id;
+    GeData value;
+    const char* status;
+  } cases[] = {
+      {1035, GeData(Int32{3}), "Sparvo - Virtual Laser Scanner (VLS), has finished scanning your scene.."},
+      {1035, GeData(Int32{-1}), "Sparvo - Virtual Laser Scanner (VLS), has finished scanning your scene.."},
+      {1029, GeData(0.0), "Sparvo - Virtual Laser Scanner (VLS): No scan: the range is not above 0"},
+      {1029, GeData(1.0), "Sparvo - Virtual Laser Scanner (VLS), has finished scanning your scene.."},
+      {1024, GeData(Int32{1066}),
+       "Sparvo - Virtual Laser Scanner (VLS): No scan: 1066 is not a scanner mode (0 or 1060 to 1065)"},
+  };
+  for (const auto& c : cases) {
+    const BaseContainer good = Settings();
+    Settings().SetData(c.id, c.value);
+    hostctl::ClearConsole();
+    ASSERT_EQ(PressAndRender(), RENDERRESULT::OK) << c.status;
+    EXPECT_EQ(LastStatusText(), c.status);
+    EXPECT_TRUE(Layers(scanner_).empty()) << c.status;
+    EXPECT_EQ(Settings().GetInt32(1021), 0) << c.status;
+    *scanner_->GetDataInstance() = good;
+    ASSERT_EQ(Render(), RENDERRESULT::OK);
+    EXPECT_EQ(image_.pixels, picture) << c.status;
+    EXPECT_TRUE(Layers(scanner_).empty()) << c.status;
+  }
+}
+
+// Hits whose points cannot be allocated for the hand-over: said so, the flag down all the same. A few
+// rays from the scanner through twenty nested cubes meet many surfaces each.
+TEST_F(ScannerRenderTest, AHandOverWithoutMemorySaysSoAndClearsTheFlag) {
+  Settings().SetInt32(1024, 1061);
+  Settings().SetFloat(1026, 0.1);
+  Settings().SetFloat(1028, 0.1);
+  Settings().SetFloat(1029, 1000.0);
+  Settings().SetInt32(1030, 20);
+  Scene nested;
+  for (Int32 k = 1; k <= 20; ++k)
+    nested.cubes.push_back({Vector(0.3, 0.2, 0.1), 20.0 * k});
+  Add(nested);
+  const size_t hits = ExpectedScan().size();
+  // Every ray meets all twenty cubes; the colours handed over take more memory than all rays together.
+  const size_t rays = hits / 20;
+  ASSERT_EQ(hits, rays * 20);
+  ASSERT_GT(hits * sizeof(Vector32), 2 * rays * sizeof(ScanRay));
+  hostctl::FailAllocationsAbove(static_cast<Int64>(hits * sizeof(Vector32)) - 1);
+  hostctl::ClearConsole();
   ASSERT_EQ(PressAndRender(), RENDERRESULT::OK);
+  hostctl::ClearAllocationFailures();
+  EXPECT_EQ(LastStatusText(),
+            "Sparvo - Virtual Laser Scanner (VLS): No scan: there is no memory to hand over the " +
+                std::to_string(hits) + " scanned points");
   EXPECT_TRUE(Layers(scanner_).empty());
-  EXPECT_EQ(Settings().GetInt32(1021), 1);
+  EXPECT_EQ(Settings().GetInt32(1021), 0);
+  ASSERT_EQ(PressAndRender(), RENDERRESULT::OK);
+  EXPECT_EQ(static_cast<size_t>(Layers(scanner_).at(0)->count), hits);
+}
+
+// A cloud that receives scans takes the scan its button starts; a render the user asks for later shows
+// its picture and scans nothing, also with the scanner's settings still in the render settings.
+TEST_F(ScannerRenderTest, ARenderWithReceiveScansOnShowsItsPicture) {
+  ScanThroughTwoCubesAndAPlane(1000.0, 8);
+  camera_ = kLookingDown;
+  Settings().SetInt32(1004, 1);
+  ASSERT_EQ(PressAndRender(), RENDERRESULT::OK);
+  ASSERT_EQ(Layers(scanner_).size(), 1u);
+  for (const RENDERFLAGS flags : {kPictureViewerRenderFlags, kEditorRenderFlags}) {
+    ASSERT_EQ(Render(flags), RENDERRESULT::OK);
+    EXPECT_EQ(Layers(scanner_).size(), 1u);
+    EXPECT_NE(image_.pixels, std::vector<Vector32>(image_.pixels.size(), Vector32(hostview::kBackground)));
+  }
+}
+
+// A scanner placed beyond the tracer's reach ends the scan with a status instead of tracing.
+TEST_F(ScannerRenderTest, AScannerBeyondTheTracersReachSaysSo) {
+  ScanThroughTwoCubesAndAPlane(1000.0, 8);
+  for (const Float x : {1e19, -3e18}) {
+    scanner_->SetMg(Matrix(Vector(x, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+    hostctl::ClearConsole();
+    ASSERT_EQ(PressAndRender(), RENDERRESULT::OK);
+    EXPECT_EQ(LastStatusText(),
+              "Sparvo - Virtual Laser Scanner (VLS): No scan: a ray starts too far out to be "
+              "traced (beyond 1e18 or not a number)");
+    EXPECT_TRUE(Layers(scanner_).empty());
+    EXPECT_EQ(Settings().GetInt32(1021), 0);
+  }
+}
+
+// However many hits a ray may keep, the scan keeps every hit it meets: the same points with 1030 at
+// 2e9 as at 16, on all render threads.
+TEST_F(ScannerRenderTest, AHugeMostHitsPerRayKeepsEveryHit) {
+  ScanThroughTwoCubesAndAPlane(1000.0, 16);
+  const std::vector<ExpectedPoint> expected = ExpectedScan();
+  ASSERT_EQ(PressAndRender(), RENDERRESULT::OK);
+  const std::vector<Vector> sixteen = ScannedPoints();
+  ExpectSamePoints(sixteen, expected);
+  Settings().SetInt32(1030, 2000000000);
+  ASSERT_EQ(PressAndRender(), RENDERRESULT::OK);
+  const CacheLayer& layer = *Layers(scanner_).back();
+  ASSERT_EQ(static_cast<size_t>(layer.count), sixteen.size());
+  for (Int32 i = 0; i < layer.count; ++i)
+    ASSERT_EQ(scanner_->GetMg() * layer.positions[i], sixteen[static_cast<size_t>(i)]) << i;
+}
+
+// A scan that meets more surfaces than the machine's memory holds keeps as many hits as it may and
+// says so.
+TEST_F(ScannerRenderTest, AScanBeyondItsHitBudgetKeepsTheBudgetAndSaysSo) {
+  ScanThroughTwoCubesAndAPlane(1000.0, 8);
+  const Int64 rays = 58 * 58;
+  const size_t hits = ExpectedScan().size();
+  ASSERT_GT(static_cast<Int64>(hits) * kScanBytesPerHit, 150000);
+  // A machine whose memory holds every ray, and some hundreds of hits beside them.
+  Int32 totalKb = 1;
+  hostctl::SetMemoryFigures(hostctl::MemoryFigures{totalKb, 0});
+  while (MaxScanRays() < rays || ScanHitMemory(rays) < 150000) {
+    totalKb += totalKb / 16 + 1;
+    hostctl::SetMemoryFigures(hostctl::MemoryFigures{totalKb, 0});
+  }
+  hostctl::ClearConsole();
+  ASSERT_EQ(PressAndRender(), RENDERRESULT::OK);
+  hostctl::SetMemoryFigures(std::nullopt);
+  ASSERT_EQ(Layers(scanner_).size(), 1u);
+  const Int32 kept = Layers(scanner_)[0]->count;
+  EXPECT_GT(kept, 150000 / 400);
+  EXPECT_LT(static_cast<size_t>(kept), hits);
+  EXPECT_EQ(LastStatusText(),
+            "Sparvo - Virtual Laser Scanner (VLS): the scan kept the most hits this machine holds (" +
+                std::to_string(kept) + "); further hits were dropped");
+  EXPECT_EQ(Settings().GetInt32(1021), 0);
 }
 
 // The scan becomes a layer of the object whose button was pressed and of one that receives scans,
@@ -384,7 +526,10 @@ TEST_F(ScannerRenderTest, BadSettingsSayWhyAndScanNothing) {
       {1030, GeData(Int32{0}), "No scan: a ray keeps no hit (most hits per ray below 1)"},
       {1038, GeData(0.5), "No scan: the resolution is below 1 step per degree"},
       {1038, GeData(1e12), "No scan: more rays than this machine can hold"},
-      {1033, GeData(0.0), "No scan: the size of the ray pattern is 0"},
+      {1033, GeData(0.0), "No scan: the size of the ray pattern is not above 0"},
+      {1033, GeData(-5.0), "No scan: the size of the ray pattern is not above 0"},
+      {1024, GeData(Int32{1066}), "No scan: 1066 is not a scanner mode (0 or 1060 to 1065)"},
+      {1024, GeData(Int32{0}), "No scan: the scanner is off (mode 0)"},
       {1033, GeData(nan), "No scan: an angle, the size or the jitter is not a finite number"},
   };
   ScanThroughTwoCubesAndAPlane(1000.0, 8);
@@ -396,7 +541,8 @@ TEST_F(ScannerRenderTest, BadSettingsSayWhyAndScanNothing) {
     std::string last;
     for (const hostctl::ConsoleEvent& e : hostctl::Events())
       if (e.kind == hostctl::ConsoleEvent::Kind::StatusText) last = e.text;
-    EXPECT_TRUE(last.starts_with(std::string("Sparvo - Virtual Laser Scanner (VLS): ") + c.text)) << last;
+    EXPECT_TRUE(last.starts_with(std::string("Sparvo - Virtual Laser Scanner (VLS): ") + c.text))
+        << c.text << " got " << last;
     EXPECT_TRUE(Layers(scanner_).empty()) << c.text;
     *scanner_->GetDataInstance() = good;
   }

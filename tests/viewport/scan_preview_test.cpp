@@ -103,12 +103,26 @@ TEST_F(ScanPreviewTest, EveryDrawRefreshesTheDensityText) {
   EXPECT_EQ(InfoText(), String("kept"));
 }
 
+// A negative step other than "no preview" spaces the drawn rays by its size, as the positive one does.
+TEST_F(ScanPreviewTest, ANegativeStepSpacesTheRaysByItsSize) {
+  Data(cloud_).SetInt32(1024, 1061);
+  Data(cloud_).SetInt32(1037, 7);
+  ASSERT_TRUE(Draw());
+  const Handles positive = Drawn();
+  ASSERT_GT(positive.inner, 0);
+  Data(cloud_).SetInt32(1037, -7);
+  ASSERT_TRUE(Draw());
+  EXPECT_EQ(Drawn().inner, positive.inner);
+  EXPECT_EQ(Drawn().edges, positive.edges);
+}
+
 // The dense square draws at half the density of the other modes; a step beyond any grid draws the
 // border alone instead of dividing by nothing.
 TEST_F(ScanPreviewTest, PreviewStepsForTheDenseSquareAndHugeDensities) {
   ScannerSetup setup;
   setup.mode = 1065;
-  for (const auto& [step, moving, spacing] : {std::tuple{8, false, 16}, {8, true, 32}, {-3, false, 2}}) {
+  for (const auto& [step, moving, spacing] :
+       {std::tuple{8, false, 16}, {8, true, 32}, {-3, false, 6}, {-7, true, 28}}) {
     setup.previewStep = step;
     EXPECT_EQ(ScanPreviewSpacing(setup, moving), spacing) << step;
   }
