@@ -211,8 +211,9 @@ void ReportExtents(BaseObject* object, const LayerSettings& settings, Float64 si
 enum class FileOutcome { kSkipped, kStored, kOutOfMemory };
 
 // Stores the points a reader read from one file.
-FileOutcome LoadRead(BaseObject* object, SparvoObject& data, const LoadParameters& p, LayerBuildRecord& build,
-                     const FileOutline& file, CloudRecord*& record, LoadUndo& undo, Int64& stored) {
+FileOutcome StoreFilePoints(BaseObject* object, SparvoObject& data, const LoadParameters& p,
+                            LayerBuildRecord& build, const FileOutline& file, CloudRecord*& record,
+                            LoadUndo& undo, Int64& stored) {
   // A file whose points were all skipped stores nothing and changes nothing, like a file without points.
   if (build.count == 0) return FileOutcome::kSkipped;
 
@@ -267,7 +268,7 @@ FileOutcome LoadFile(BaseObject* object, SparvoObject& data, const BaseObject* a
   ReadFile(ancestor, name, path, p, build, file);
   DeleteMem(path);
   const Int64 before = stored;
-  const FileOutcome outcome = LoadRead(object, data, p, build, file, record, undo, stored);
+  const FileOutcome outcome = StoreFilePoints(object, data, p, build, file, record, undo, stored);
   ReportFile(name, outcome == FileOutcome::kOutOfMemory ? ReadOutcome{ReadEnd::kOutOfMemory} : file.outcome,
              stored - before);
   return outcome;
