@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <utility>
 
 #include "host/hostctl.h"
+#include "load_check.h"
 
 namespace {
 
@@ -104,15 +106,20 @@ void ListObjects(BaseDocument* doc) {
   }
 }
 
-// Presses the export button with the save dialog answered and shows where the file was saved (the
-// status bar's last word); fails when nothing was saved.
+// Presses the export button with the save dialog answered by path, whatever answers wait for later
+// dialogs, and shows where the file was saved (the status bar's last word); fails when nothing was
+// saved.
 bool ExportObject(BaseObject& op, const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return Fail("cannot export to " + path + ": it is a folder");
   const size_t eventsBefore = hostctl::Events().size();
-  const size_t dialogsBefore = hostctl::FileDialogCalls().size();
+  const std::vector<std::string> waiting = hostctl::TakeFileDialogAnswers();
   hostctl::QueueFileDialogAnswer(path);
   hostctl::PressButton(&op, kExportButton);
-  // An answer that no dialog took is not left for the next one.
-  if (hostctl::FileDialogCalls().size() == dialogsBefore) hostctl::ClearDialogs();
+  // An answer that no dialog took is not left for the next one; the waiting ones stay for theirs.
+  hostctl::TakeFileDialogAnswers();
+  for (const std::string& answer : waiting)
+    hostctl::QueueFileDialogAnswer(answer);
   const std::vector<hostctl::ConsoleEvent>& events = hostctl::Events();
   const auto saved = std::find_if(events.begin() + static_cast<std::ptrdiff_t>(eventsBefore), events.end(),
                                   [](const hostctl::ConsoleEvent& e) {
@@ -121,6 +128,20 @@ bool ExportObject(BaseObject& op, const std::string& path) {
                                   });
   if (saved == events.end()) return Fail("nothing was exported to " + path);
   std::cout << saved->text << std::endl;
+  return true;
+}
+
+// Opens or merges a file as the host does; fails when a scene loader took it and made a point-cloud
+// object that holds no point.
+bool OpenOrMerge(bool merge, const std::string& path) {
+  const size_t loadsBefore = hostctl::SceneLoaderCalls().size();
+  String error;
+  const Filename name{String(path)};
+  const bool done =
+      merge ? MergeFile(GetActiveDocument(), name, SCENEFILTER::OBJECTS | SCENEFILTER::MATERIALS, &error)
+            : LoadFile(name, &error);
+  if (!done) return Fail(error.GetStdString());
+  if (!LoaderObjectHoldsPoints(loadsBefore)) return Fail(path + " loaded no point");
   return true;
 }
 
@@ -224,17 +245,7 @@ bool RunDocumentAction(const std::vector<std::string>& words, size_t* index, Bas
   }
   if (*index + 1 >= words.size()) return Fail(action + " needs an argument (see --help)");
   const std::string& argument = words[++*index];
-  String error;
-  if (action == "open") {
-    if (!LoadFile(Filename(String(argument)), &error)) return Fail(error.GetStdString());
-    return true;
-  }
-  if (action == "merge") {
-    if (!MergeFile(GetActiveDocument(), Filename(String(argument)),
-                   SCENEFILTER::OBJECTS | SCENEFILTER::MATERIALS, &error))
-      return Fail(error.GetStdString());
-    return true;
-  }
+  if (action == "open" || action == "merge") return OpenOrMerge(action == "merge", argument);
   if (!current) return Fail("there is no point-cloud object (use new, open or load first)");
   if (action == "export") return ExportObject(*current, argument);
   if (action == "shader") return GiveObjectShader(*current, argument);

@@ -19,13 +19,26 @@
 
 namespace {
 
-void PrintUsage() {
-  std::cout << "usage: sparvo-host [--module sparvo|sparvo2] [--api VERSION] [--module-root DIR] ACTION...\n"
-               "\n"
-               "Loads the plug-in module and runs the actions in order on one host session.\n"
-               "Without actions it runs a demo.\n"
-               "\n"
-               "actions:\n";
+// Where the point-cloud object's parameter and button ids are listed: its description, beside the module.
+std::filesystem::path ObjectDescriptionFile(const std::filesystem::path& moduleRoot,
+                                            const std::string& module) {
+  return moduleRoot / module / "res" / "description" / "Oquellmark.res";
+}
+
+void PrintUsage(const std::filesystem::path& moduleRoot, const std::string& module) {
+  std::cout
+      << "usage: sparvo-host [--module sparvo|sparvo2] [--api VERSION] [--module-root DIR] [--size WxH]\n"
+         "                   [--camera EX,EY,EZ,TX,TY,TZ] [--editor] [--connect-to HOST:PORT:ADDRESS:PORT]\n"
+         "                   [--ca-file FILE] ACTION...\n"
+         "\n"
+         "Loads the plug-in module and runs the actions in order on one host session.\n"
+         "Without actions it runs a demo. The ids that set, get and press take are the point-cloud\n"
+         "object's parameters and buttons, listed with their kinds and choices in its description\n"
+         "  "
+      << ObjectDescriptionFile(moduleRoot, module).string()
+      << "\n"
+         "\n"
+         "actions:\n";
   for (const ActionHelp& help : ActionHelpTable()) {
     std::cout << "  " << help.syntax;
     for (size_t pad = help.syntax.size(); pad < 20; ++pad)
@@ -163,7 +176,7 @@ int main(int argc, char** argv) {
   bool help = false;
   if (!ParseOptions(argc, argv, &options, &help)) return 2;
   if (help) {
-    PrintUsage();
+    PrintUsage(options.moduleRoot, options.module);
     return 0;
   }
   InstallConsoleSink();

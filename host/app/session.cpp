@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
+#include "described_parameter.h"
 #include "document_actions.h"
 #include "host/hostctl.h"
+#include "load_check.h"
 #include "prefs_actions.h"
 #include "render_actions.h"
 #include "sample_cloud.h"
@@ -20,6 +23,26 @@ constexpr Int32 kPointCloudObject = 1039909;
 bool Fail(const std::string& why) {
   std::cerr << "sparvo-host: " << why << "\n";
   return false;
+}
+
+constexpr const char* kIdsListed = "(its parameter and button ids: see --help)";
+
+// The kind of value a parameter takes, as the user writes it.
+std::string KindText(Int32 kind) {
+  switch (kind) {
+    case DA_LONG:
+      return "a whole number";
+    case DA_REAL:
+      return "a number";
+    case DA_BOOL:
+      return "true or false";
+    case DA_VECTOR:
+      return "three numbers x,y,z";
+    case DA_STRING:
+      return "a text";
+    default:
+      return "a value the command line cannot give";
+  }
 }
 
 // The first point-cloud object of a document (depth first), else its first object.
@@ -52,15 +75,6 @@ std::string PluginKindText(PLUGINTYPE type) {
       break;
   }
   return "plug-in";
-}
-
-// The kind the node's description gives a parameter; the stored kind for a parameter it does not
-// describe.
-Int32 DescribedKind(BaseList2D* node, Int32 id, Int32 storedKind) {
-  Description description;
-  if (!node->GetDescription(&description, DESCFLAGS_DESC::NONE)) return storedKind;
-  const BaseContainer* element = description.GetParameter(DescID(id));
-  return element ? element->GetInt32(DESC_DTYPE, storedKind) : storedKind;
 }
 
 }  // namespace
@@ -181,12 +195,20 @@ bool Session::SetParameter(const std::string& assignment) {
     return Fail("set needs ID=VALUE, got " + assignment);
   BaseObject* op = CurrentObject();
   if (!op) return Fail("there is no point-cloud object (use new or load first)");
-  GeData current;
-  op->GetParameter(DescID(id), current, DESCFLAGS_GET::NONE);
+  const std::string idText = std::to_string(id);
+  const std::optional<DescribedElement> element = DescribeElement(*op, id);
+  if (!element || !element->HoldsValue())
+    return Fail(element && element->IsButton()
+                    ? idText + " is a button of the point-cloud object: press it with press " + idText
+                    : "the point-cloud object has no parameter " + idText + " " + kIdsListed);
+  const std::string text = assignment.substr(equals + 1);
   GeData value;
-  if (!ParseValueText(assignment.substr(equals + 1), DescribedKind(op, id, current.GetType()), &value))
-    return Fail("cannot read " + assignment.substr(equals + 1) + " as a value of parameter " +
-                std::to_string(id));
+  if (!ParseValueText(text, element->kind, &value))
+    return Fail("cannot read " + text + " as a value of parameter " + idText + " (" +
+                KindText(element->kind) + ")");
+  if (value.GetType() == DA_LONG && !element->IsChoice(value.GetInt32()))
+    return Fail("parameter " + idText + " has no choice " + text +
+                " (its choices: " + element->ChoicesText() + ")");
   if (!hostctl::SetParameterLikeUser(op, DescID(id), value))
     return Fail("parameter " + std::to_string(id) + " refused the value");
   return true;
@@ -231,7 +253,14 @@ bool Session::Press(const std::string& idText) {
   if (!ParseActionId(idText, &id)) return Fail("press needs a button id, got " + idText);
   BaseObject* op = CurrentObject();
   if (!op) return Fail("there is no point-cloud object (use new or load first)");
+  const std::optional<DescribedElement> element = DescribeElement(*op, id);
+  if (!element || !element->IsButton())
+    return Fail(std::to_string(id) + " is no button of the point-cloud object " + kIdsListed);
+  const Int64 layersBefore = CloudLayerCount(*op);
+  const size_t dialogsBefore = hostctl::FileDialogCalls().size();
   hostctl::PressButton(op, id);
+  if (LoadDialogAnswered(dialogsBefore) && CloudLayerCount(*op) <= layersBefore)
+    return Fail("press " + idText + " loaded no point");
   return true;
 }
 

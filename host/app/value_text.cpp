@@ -1,5 +1,7 @@
 #include "value_text.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -13,10 +15,12 @@ std::string VectorText(const Vector& v) {
   return Number(v.x) + "," + Number(v.y) + "," + Number(v.z);
 }
 
+// The whole text must be the number: "2,5" is no number (not 2).
 bool ParseFloat(const std::string& text, Float* v) {
-  Bool error = false;
-  *v = String(text).ToFloat(&error);
-  return !error;
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return false;
+  char* end = nullptr;
+  *v = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size();
 }
 
 bool ParseVector(const std::string& text, Vector* v) {

@@ -8,6 +8,7 @@
 
 #include "import/las/load_las_file.h"
 #include "import/layer_colours.h"
+#include "import/load_report.h"
 #include "import/text/load_text_point_file.h"
 #include "module/release.h"
 #include "object/object_parameters.h"
@@ -63,6 +64,7 @@ struct FileOutline {
   UInt16 maxClass = 0;
   Int32 colourScale = kLasColourScale;
   Int32 colourMode = kColourModeOfFile;
+  ReadOutcome outcome;
 };
 
 // Runs the reader that fits the file's suffix; build receives the points and the settings.
@@ -72,13 +74,13 @@ void ReadFile(const BaseObject* ancestor, const Filename& name, const Char* path
     case FileKind::kLas: {
       Bool hasColour = true;
       LoadLasFileIntoLayer(ancestor, path, p.size, p.maxPoints, p.nth, out.minClass, out.maxClass, hasColour,
-                           build);
+                           build, &out.outcome);
       out.colourMode = hasColour ? kColourModeOfFile : kColourModeHeight;
       return;
     }
     case FileKind::kXyz: {
       TextLoader_XYZ loader;
-      LoadTextPointFileIntoLayer(loader, name, p.size, p.maxPoints, p.nth, build);
+      LoadTextPointFileIntoLayer(loader, name, p.size, p.maxPoints, p.nth, build, &out.outcome);
       out.colourScale = kTextColourScale;
       // Files of coordinates only, or of normals, bring no colour of their own.
       out.colourMode = loader.formatState > kTextFormatUndecided ? kColourModeHeight : kColourModeOfFile;
@@ -86,11 +88,12 @@ void ReadFile(const BaseObject* ancestor, const Filename& name, const Char* path
     }
     case FileKind::kPts: {
       TextLoader_PTS loader;
-      LoadTextPointFileIntoLayer(loader, name, p.size, p.maxPoints, p.nth, build);
+      LoadTextPointFileIntoLayer(loader, name, p.size, p.maxPoints, p.nth, build, &out.outcome);
       out.colourScale = kTextColourScale;
       return;
     }
     case FileKind::kUnknown:
+      out.outcome.end = ReadEnd::kNotAPointFile;
       return;
   }
 }
@@ -207,17 +210,10 @@ void ReportExtents(BaseObject* object, const LayerSettings& settings, Float64 si
 
 enum class FileOutcome { kSkipped, kStored, kOutOfMemory };
 
-// Loads one file into the record (which the undo may replace by its copy). Answers the points stored.
-FileOutcome LoadFile(BaseObject* object, SparvoObject& data, const BaseObject* ancestor, const Filename& name,
-                     CloudRecord*& record, LoadUndo& undo, Int64& stored) {
-  Char* path = name.GetString().GetCStringCopy(STRINGENCODING::XBIT);
-  if (!path) return FileOutcome::kSkipped;
-  const LoadParameters p = ReadLoadParameters(*object);
-  LayerBuildRecord build;
-  InitLayerBuildRecord(build);
-  FileOutline file;
-  ReadFile(ancestor, name, path, p, build, file);
-  DeleteMem(path);
+// Stores the points a reader read from one file.
+FileOutcome StoreFilePoints(BaseObject* object, SparvoObject& data, const LoadParameters& p,
+                            LayerBuildRecord& build, const FileOutline& file, CloudRecord*& record,
+                            LoadUndo& undo, Int64& stored) {
   // A file whose points were all skipped stores nothing and changes nothing, like a file without points.
   if (build.count == 0) return FileOutcome::kSkipped;
 
@@ -250,6 +246,34 @@ FileOutcome LoadFile(BaseObject* object, SparvoObject& data, const BaseObject* a
   return FileOutcome::kStored;
 }
 
+// Tells the user on the console of a file that loaded in part or not at all.
+void ReportFile(const Filename& name, const ReadOutcome& outcome, Int64 stored) {
+  const String line = LoadReportLine(name.GetString(), outcome, stored);
+  if (!line.IsEmpty()) GePrint(line);
+}
+
+// Loads one file into the record (which the undo may replace by its copy). Adds the points stored to
+// stored.
+FileOutcome LoadFile(BaseObject* object, SparvoObject& data, const BaseObject* ancestor, const Filename& name,
+                     CloudRecord*& record, LoadUndo& undo, Int64& stored) {
+  Char* path = name.GetString().GetCStringCopy(STRINGENCODING::XBIT);
+  if (!path) {
+    ReportFile(name, {ReadEnd::kCannotOpen}, 0);
+    return FileOutcome::kSkipped;
+  }
+  const LoadParameters p = ReadLoadParameters(*object);
+  LayerBuildRecord build;
+  InitLayerBuildRecord(build);
+  FileOutline file;
+  ReadFile(ancestor, name, path, p, build, file);
+  DeleteMem(path);
+  const Int64 before = stored;
+  const FileOutcome outcome = StoreFilePoints(object, data, p, build, file, record, undo, stored);
+  ReportFile(name, outcome == FileOutcome::kOutOfMemory ? ReadOutcome{ReadEnd::kOutOfMemory} : file.outcome,
+             stored - before);
+  return outcome;
+}
+
 }  // namespace
 
 Int32 MaxPointsOfParameter(Int32 millions) {
@@ -271,12 +295,16 @@ void LoadPointFiles(BaseObject* object, Bool folder, const Filename& name) {
 
   LoadUndo undo(document);
   Int64 stored = 0;
-  for (const Filename& file : files) {
-    if (LoadFile(object, *data, ancestor, file, record, undo, stored) == FileOutcome::kOutOfMemory) {
+  for (auto file = files.begin(); file != files.end(); ++file) {
+    if (LoadFile(object, *data, ancestor, *file, record, undo, stored) == FileOutcome::kOutOfMemory) {
       undo.Close();
       return;
     }
-    if (stored > ReadLoadParameters(*object).maxPoints) break;
+    if (stored > ReadLoadParameters(*object).maxPoints) {
+      std::for_each(std::next(file), files.end(),
+                    [](const Filename& unread) { GePrint(PointLimitReachedLine(unread.GetString())); });
+      break;
+    }
   }
   undo.Close();
   if (undo.WasOpened()) data->GetVertexBucketFlags().frameView = true;

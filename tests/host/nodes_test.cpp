@@ -470,15 +470,38 @@ TEST_F(ResourceTest, DescriptionsLoadFromTheModuleFolder) {
   EXPECT_EQ(ids, (std::vector<Int32>{100, 1, 2, 3}));
 }
 
+// A LONG element may list its choices; the description keeps them, as labels under their values.
+TEST_F(ResourceTest, ACycleKeepsItsChoices) {
+  WriteFile(
+      "res/description/Oprobe.res",
+      "DESCRIPTION Oprobe\nLONG 1 \"Format\" CYCLE 0 \"LAS\" 2 \"LAZ\" 10 \"ASCII\"\nLONG 2 \"Count\"\n");
+  GeResource resource;
+  ASSERT_TRUE(resource.Init(Filename(String(scratch_.Path().string()))));
+  ASSERT_TRUE(RegisterObjectPlugin(1999106, "described", 0, ProbeObject::Alloc, "Oprobe", nullptr, 0));
+  Description description;
+  ASSERT_TRUE(description.LoadDescription(1999106));
+  const BaseContainer* cycle =
+      description.GetParameter(DescID(1))->GetContainerInstance(hostctl::kDescriptionCycle);
+  ASSERT_NE(cycle, nullptr);
+  EXPECT_EQ(cycle->GetCount(), 3);
+  EXPECT_EQ(cycle->GetString(10), String("ASCII"));
+  EXPECT_EQ(cycle->GetType(5), DA_NIL);
+  EXPECT_EQ(description.GetParameter(DescID(2))->GetContainerInstance(hostctl::kDescriptionCycle), nullptr);
+}
+
 TEST_F(ResourceTest, BrokenOrMissingResourcesFailToLoad) {
   GeResource resource;
   EXPECT_FALSE(resource.Init(Filename(String(scratch_.Path().string()))));  // no res folder
   const char* broken[] = {
-      "DESCRIPTION Obroken\nGROUP 100 \"open\"\n",              // group never closed
-      "DESCRIPTION Obroken\nREAL x \"no id\"\n",                // id is no number
-      "DESCRIPTION Obroken\nWHAT 1 \"unknown kind\"\n",         // unknown kind
-      "DESCRIPTION Oother\nREAL 1 \"name differs\"\n",          // name differs from the file
-      "DESCRIPTION Obroken\nREAL 1 \"a\"\nREAL 1 \"twice\"\n",  // id twice
+      "DESCRIPTION Obroken\nGROUP 100 \"open\"\n",                  // group never closed
+      "DESCRIPTION Obroken\nREAL x \"no id\"\n",                    // id is no number
+      "DESCRIPTION Obroken\nWHAT 1 \"unknown kind\"\n",             // unknown kind
+      "DESCRIPTION Oother\nREAL 1 \"name differs\"\n",              // name differs from the file
+      "DESCRIPTION Obroken\nREAL 1 \"a\"\nREAL 1 \"twice\"\n",      // id twice
+      "DESCRIPTION Obroken\nREAL 1 \"a\" CYCLE 0 \"x\"\n",          // choices of no whole number
+      "DESCRIPTION Obroken\nLONG 1 \"a\" CYCLE\n",                  // no choice
+      "DESCRIPTION Obroken\nLONG 1 \"a\" CYCLE 0 \"x\" 0 \"y\"\n",  // a value twice
+      "DESCRIPTION Obroken\nLONG 1 \"a\" CYCLE 0 x\n",              // a label without quotes
   };
   for (const char* text : broken) {
     WriteFile("res/description/Obroken.res", text);

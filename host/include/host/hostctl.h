@@ -59,6 +59,21 @@ void ClearRegistry();
 // Registers a host-side object type (a stand-in for another product's plug-in).
 Bool RegisterHostObjectType(Int32 type, const String& name);
 
+// ---- descriptions ----
+// The property of a description element that holds a cycle's choices: a container of the labels under
+// their values (from a description file's "CYCLE VALUE "label" ..." after a LONG element).
+inline constexpr Int32 kDescriptionCycle = 8;
+
+// ---- open and merge ----
+// Every file that open or merge handed to a scene loader, in order, with the loader's plug-in id and
+// its answer.
+struct SceneLoaderCall {
+  Int32 loader;
+  std::string file;
+  FILEERROR result;
+};
+const std::vector<SceneLoaderCall>& SceneLoaderCalls();
+
 // ---- commands and core messages ----
 const std::vector<Int32>& CalledCommands();
 void ClearCalledCommands();
@@ -110,6 +125,8 @@ Bool PressButton(BaseList2D* node, Int32 id);
 // Queues the answer of the next file or folder dialog: the path the user picks. A dialog without a
 // queued answer is cancelled. A save dialog that forces a suffix gives it to the answer.
 void QueueFileDialogAnswer(const std::string& path);
+// Takes the queued answers out of the queue, in order.
+std::vector<std::string> TakeFileDialogAnswers();
 // Every file or folder dialog opened so far, in order.
 struct FileDialogCall {
   std::string title;

@@ -46,15 +46,32 @@ const std::map<std::string, Int32, std::less<>>& ElementKinds() {
   return kinds;
 }
 
-// One element line: KIND ID "label".
-Bool ParseElementLine(std::istringstream& line, const std::string& kind, Int32* id, std::string* label) {
-  if (!(line >> *id)) return false;
+// A label in double quotes.
+Bool ParseLabel(std::istringstream& line, std::string* label) {
   line >> std::ws;
   if (line.peek() != '"') return false;
   line.get();
-  std::getline(line, *label, '"');
+  return static_cast<Bool>(std::getline(line, *label, '"'));
+}
+
+// The choices of a cycle element: CYCLE VALUE "label" VALUE "label" ... (at least one).
+Bool ParseCycle(std::istringstream& line, BaseContainer* cycle) {
+  Int32 value = 0;
+  std::string label;
+  while (line >> value) {
+    if (!ParseLabel(line, &label) || cycle->GetType(value) != DA_NIL) return false;
+    cycle->SetString(value, String(label));
+  }
+  return line.eof() && cycle->GetCount() > 0;
+}
+
+// One element line: KIND ID "label", a LONG element followed by its choices where it is a cycle.
+Bool ParseElementLine(std::istringstream& line, const std::string& kind, Int32* id, std::string* label,
+                      BaseContainer* cycle) {
+  if (!(line >> *id) || !ParseLabel(line, label)) return false;
   std::string rest;
   line >> rest;
+  if (rest == "CYCLE" && kind == "LONG") return ParseCycle(line, cycle);
   return rest.empty() && ElementKinds().contains(kind);
 }
 
@@ -82,9 +99,11 @@ Bool ParseDescription(const fs::path& file, std::string* name, Description* desc
     }
     Int32 id = 0;
     std::string label;
-    if (!ParseElementLine(line, kind, &id, &label)) return false;
+    BaseContainer cycle;
+    if (!ParseElementLine(line, kind, &id, &label, &cycle)) return false;
     const Int32 dtype = ElementKinds().at(kind);
     BaseContainer properties(dtype);
+    if (cycle.GetCount() > 0) properties.SetContainer(hostctl::kDescriptionCycle, cycle);
     properties.SetString(DESC_NAME, String(label));
     properties.SetString(DESC_SHORT_NAME, String(label));
     properties.SetInt32(DESC_DTYPE, dtype);

@@ -45,6 +45,8 @@ BaseObject* BaseObject::Alloc(Int32 type) {
     HostNodeAccess::DestroyNode(op);
     return nullptr;
   }
+  // A new object of a plug-in is named after the plug-in, as the host names every new object.
+  if (plugin) op->SetName(plugin->GetName());
   return op;
 }
 

@@ -1,13 +1,21 @@
 // Open and merge through the registered scene loaders.
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 #include <vector>
 
 #include "c4d_plugins.h"
 #include "c4d_sceneloader.h"
+#include "host/hostctl.h"
 #include "host_internal.h"
 
 namespace {
+
+// Files are opened on the host's interface thread only.
+std::vector<hostctl::SceneLoaderCall> g_loaderCalls;
 
 // How much of a file a loader sees before it decides.
 constexpr std::streamsize kProbeSize = 1024;
@@ -18,13 +26,28 @@ Bool Report(String* errorText, const String& text) {
   return false;
 }
 
-// The first bytes of the file; false when it cannot be read.
-Bool ReadProbe(const Filename& name, std::vector<UChar>* probe) {
-  std::ifstream in(name.GetString().GetStdString(), std::ios::binary);
-  if (!in) return false;
+// The first bytes of the file; false, with why in errorText, when it cannot be read. Only a regular
+// file is read: a FIFO blocks the open and the read until a writer comes, and a device may never end.
+Bool ReadProbe(const Filename& name, std::vector<UChar>* probe, String* errorText) {
+  const String path = name.GetString();
+  // Without O_NONBLOCK the open of a FIFO waits for a writer; a regular file ignores the flag.
+  const int fd = ::open(path.GetStdString().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Report(errorText, "cannot open " + path);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Report(errorText, "cannot open " + path + ": not a regular file");
+  }
   probe->resize(static_cast<size_t>(kProbeSize));
-  in.read(reinterpret_cast<char*>(probe->data()), kProbeSize);
-  probe->resize(static_cast<size_t>(in.gcount()));
+  size_t got = 0;
+  while (got < probe->size()) {
+    const ssize_t n = ::read(fd, probe->data() + got, probe->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  probe->resize(got);
   return true;
 }
 
@@ -58,10 +81,7 @@ LoaderNode FindLoader(const Filename& name, std::vector<UChar>& probe) {
 // Offers the file to the loaders and lets the one that takes it load into doc.
 FILEERROR LoadThroughLoaders(const Filename& name, BaseDocument* doc, SCENEFILTER flags, String* errorText) {
   std::vector<UChar> probe;
-  if (!ReadProbe(name, &probe)) {
-    Report(errorText, "cannot open " + name.GetString());
-    return FILEERROR::OPEN;
-  }
+  if (!ReadProbe(name, &probe, errorText)) return FILEERROR::OPEN;
   LoaderNode loader = FindLoader(name, probe);
   if (!loader) {
     Report(errorText, "no scene loader takes " + name.GetString());
@@ -70,6 +90,7 @@ FILEERROR LoadThroughLoaders(const Filename& name, BaseDocument* doc, SCENEFILTE
   String loaderError;
   const FILEERROR result =
       loader->GetNodeData<SceneLoaderData>()->Load(loader.get(), name, doc, flags, &loaderError, nullptr);
+  g_loaderCalls.push_back({loader->GetType(), name.GetString().GetStdString(), result});
   if (result != FILEERROR::NONE && result != FILEERROR::USERBREAK) {
     Report(errorText, loaderError.IsPopulated() ? loaderError : "cannot load " + name.GetString());
   }
@@ -84,7 +105,7 @@ struct DocumentDeleter {
 
 Bool LoadFile(const Filename& name, String* errorText) {
   std::vector<UChar> probe;
-  if (!ReadProbe(name, &probe)) return Report(errorText, "cannot open " + name.GetString());
+  if (!ReadProbe(name, &probe, errorText)) return false;
   if (IsHostScene(probe)) {
     BaseDocument* const doc = LoadDocument(name, SCENEFILTER::OBJECTS | SCENEFILTER::MATERIALS, errorText);
     if (!doc) return false;
@@ -111,8 +132,16 @@ Bool LoadFile(const Filename& name, String* errorText) {
 Bool MergeFile(BaseDocument* doc, const Filename& name, SCENEFILTER loadflags, String* errorText) {
   if (!doc) return Report(errorText, "there is no document to merge into");
   std::vector<UChar> probe;
-  if (!ReadProbe(name, &probe)) return Report(errorText, "cannot open " + name.GetString());
+  if (!ReadProbe(name, &probe, errorText)) return false;
   if (IsHostScene(probe)) return MergeDocument(doc, name, loadflags, errorText);
   const FILEERROR result = LoadThroughLoaders(name, doc, loadflags | SCENEFILTER::MERGESCENE, errorText);
   return result == FILEERROR::NONE || result == FILEERROR::USERBREAK;
 }
+
+namespace hostctl {
+
+const std::vector<SceneLoaderCall>& SceneLoaderCalls() {
+  return g_loaderCalls;
+}
+
+}  // namespace hostctl

@@ -1,6 +1,8 @@
 // File and folder dialogs, answered from the host's script of answers.
 #include <deque>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "c4d_string.h"
 #include "host/hostctl.h"
@@ -32,6 +34,13 @@ namespace hostctl {
 void QueueFileDialogAnswer(const std::string& path) {
   const std::scoped_lock lock(g_dialogMutex);
   g_answers.push_back(path);
+}
+
+std::vector<std::string> TakeFileDialogAnswers() {
+  const std::scoped_lock lock(g_dialogMutex);
+  std::vector<std::string> answers(g_answers.begin(), g_answers.end());
+  g_answers.clear();
+  return answers;
 }
 
 const std::vector<FileDialogCall>& FileDialogCalls() {

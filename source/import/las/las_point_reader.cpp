@@ -50,10 +50,14 @@ LasPointReader::~LasPointReader() {
 }
 
 Bool LasPointReader::Open(const Char* path) {
-  if (library_ || !input_.Open(path)) return false;
+  if (library_) return false;
+  openFailure_ = OpenFailure::kCannotOpen;
+  if (!input_.Open(path)) return false;
+  openFailure_ = OpenFailure::kNotLas;
   const std::optional<LasFileLayout> layout = ParseLasFileLayout(input_);
   if (!layout) return false;
   layout_ = *layout;
+  openFailure_ = OpenFailure::kDamaged;
   if (layout_.unsupportedCompression) return false;
   if (!(layout_.chunkLayerCount > 0 ? CheckLayeredChunks() : PresentUsableChunkTable())) return false;
   // The library would size its record list by the declared count before it reads a single record.
@@ -83,6 +87,7 @@ Bool LasPointReader::Open(const Char* path) {
   scale_ = {header->x_scale_factor, header->y_scale_factor, header->z_scale_factor};
   offset_ = {header->x_offset, header->y_offset, header->z_offset};
   FindGeoKeyDirectory();
+  openFailure_ = OpenFailure::kNone;
   return true;
 }
 

@@ -32,6 +32,9 @@ class LasPointReader {
 
   // Opens the file and reads its header; false when the file cannot be read as LAS or LAZ.
   Bool Open(const Char* path);
+  // Why the last Open failed.
+  enum class OpenFailure { kNone, kCannotOpen, kNotLas, kDamaged };
+  OpenFailure GetOpenFailure() const { return openFailure_; }
 
   const LasFileLayout& GetLayout() const;
   // The header's point count (the LAS 1.4 count when the legacy one is 0).
@@ -57,6 +60,7 @@ class LasPointReader {
   void* library_ = nullptr;      // the LASzip reader
   const void* point_ = nullptr;  // the library's current point
   Bool opened_ = false;
+  OpenFailure openFailure_ = OpenFailure::kNone;
   UInt64 pointCount_ = 0;
   Bool hasRgb_ = false;
   Vector64 scale_{1.0, 1.0, 1.0};

@@ -32,23 +32,62 @@ Int64 RecordLimit(UInt64 headerCount, Int32 maxPoints, Int32 nth) {
   return static_cast<Int64>(std::min<UInt64>(limit, kMostRecords));
 }
 
+// Why point index (counted from 0) could not be read: an uncompressed file whose bytes end before it
+// was cut short, any other file is damaged there.
+ReadOutcome ReadFailure(const LasFileLayout& layout, UInt64 index) {
+  const Bool cutShort = !layout.compressed && index >= PointsTheFileCanHold(layout);
+  return {cutShort ? ReadEnd::kCutShort : ReadEnd::kDamaged, layout.headerPointCount, index + 1};
+}
+
 // Reads the points in file order, every nth one considered, until the file ends, a read fails, more
-// than maxPoints records are kept or the array cannot take another one.
+// than maxPoints records are kept or the array cannot take another one; outcome tells which.
 LasTally ReadSequentially(LasPointReader& reader, Bool earthCentred, Int32 maxPoints, Int32 nth,
-                          KeptPoints& points, LasProgress& progress) {
+                          KeptPoints& points, LasProgress& progress, ReadOutcome& outcome) {
   LasTally tally;
   LasPoint point;
   const UInt64 count = reader.GetPointCount();
   EveryNth considered(static_cast<UInt64>(nth), 0);
   for (UInt64 i = 0; i < count; ++i) {
-    if (!reader.ReadPoint(point)) break;
+    if (!reader.ReadPoint(point)) {
+      outcome = ReadFailure(reader.GetLayout(), i);
+      break;
+    }
     if (!considered.Next()) continue;
-    if (tally.kept > maxPoints || !points.Reserve(tally.kept)) break;
+    if (tally.kept > maxPoints || !points.Reserve(tally.kept)) {
+      outcome.end = tally.kept > maxPoints ? ReadEnd::kPointLimit : ReadEnd::kOutOfMemory;
+      break;
+    }
     if (!ConsiderLasPoint(point, earthCentred, points, tally.kept, tally)) continue;
     progress.Kept(tally.kept);
-    if (tally.kept >= kMostRecords) break;
+    if (tally.kept >= kMostRecords) {
+      if (i + 1 < count) outcome.end = ReadEnd::kPointLimit;
+      break;
+    }
   }
   return tally;
+}
+
+ReadEnd OpenFailureEnd(const LasPointReader& reader) {
+  switch (reader.GetOpenFailure()) {
+    case LasPointReader::OpenFailure::kCannotOpen:
+      return ReadEnd::kCannotOpen;
+    case LasPointReader::OpenFailure::kNotLas:
+      return ReadEnd::kNotAPointFile;
+    case LasPointReader::OpenFailure::kDamaged:
+    case LasPointReader::OpenFailure::kNone:
+      break;
+  }
+  return ReadEnd::kDamaged;
+}
+
+// The outcome of a file the reader could not open; one that opened as LAS is damaged at its first point.
+ReadOutcome OpenFailureOutcome(const LasPointReader& reader) {
+  ReadOutcome outcome{OpenFailureEnd(reader)};
+  if (outcome.end == ReadEnd::kDamaged) {
+    outcome.total = reader.GetLayout().headerPointCount;
+    outcome.failedAt = 1;
+  }
+  return outcome;
 }
 
 UInt16 LayerGeoCode(const BaseObject* ancestor, UInt16 fileCode) {
@@ -64,16 +103,23 @@ void WriteExtents(const LasTally& tally, Float64 size, LayerSettings& settings) 
   WriteReaderExtents(settings, min, max, size);
 }
 
-// Reads the file into points; false where the file gives nothing (no array, no count).
+// Reads the file into points; false where the file gives nothing (no array, no count). outcome tells
+// how the reading ended.
 Bool ReadLasFile(const BaseObject* ancestor, const Char* path, Float64 size, LayerSettings& settings,
                  Int32 maxPoints, Int32 nth, UInt16& minClass, UInt16& maxClass, Bool& hasColour,
-                 LasDecode decode, KeptPoints& points, Int64& kept, BoundingBox& keptBox) {
+                 LasDecode decode, KeptPoints& points, Int64& kept, BoundingBox& keptBox,
+                 ReadOutcome& outcome) {
+  outcome = {ReadEnd::kCannotOpen};
   if (!path) return false;
   auto reader = std::make_unique<LasPointReader>();
-  if (!reader->Open(path)) return false;
+  if (!reader->Open(path)) {
+    outcome = OpenFailureOutcome(*reader);
+    return false;
+  }
   const UInt16 fileCode = FindGeoCode(reader->GetGeoKeyDirectory());
   settings.geoCode = fileCode;
   const UInt64 headerCount = reader->GetPointCount();
+  outcome = {ReadEnd::kWhole, headerCount};
   if (headerCount == 0) return false;
   settings.geoCode = LayerGeoCode(ancestor, fileCode);
   nth = std::max(nth, 1);
@@ -82,7 +128,10 @@ Bool ReadLasFile(const BaseObject* ancestor, const Char* path, Float64 size, Lay
 
   const Int64 limit = RecordLimit(headerCount, maxPoints, nth);
   const auto backed = static_cast<Int64>(std::min<UInt64>(PointsTheFileCanHold(layout), kMostRecords));
-  if (!points.Allocate(backed, limit)) return false;
+  if (!points.Allocate(backed, limit)) {
+    outcome.end = ReadEnd::kOutOfMemory;
+    return false;
+  }
   LasTally tally;
   LasProgress progress(headerCount, nth);
   Bool decoded = false;
@@ -97,9 +146,12 @@ Bool ReadLasFile(const BaseObject* ancestor, const Char* path, Float64 size, Lay
     if (!reader) {
       reader = std::make_unique<LasPointReader>();
       // The file was read a moment ago: it changed or went away since.
-      if (!reader->Open(path)) return false;
+      if (!reader->Open(path)) {
+        outcome = OpenFailureOutcome(*reader);
+        return false;
+      }
     }
-    tally = ReadSequentially(*reader, earthCentred, maxPoints, nth, points, progress);
+    tally = ReadSequentially(*reader, earthCentred, maxPoints, nth, points, progress, outcome);
   }
 
   kept = tally.kept;
@@ -122,8 +174,9 @@ ImportPointRecord* LoadLasFile(const BaseObject* ancestor, const Char* path, Int
   KeptPoints points(KeptPoints::Form::kRecords);
   Int64 kept = 0;
   BoundingBox keptBox;
+  ReadOutcome outcome;
   if (!ReadLasFile(ancestor, path, size, settings, maxPoints, nth, minClass, maxClass, hasColour, decode,
-                   points, kept, keptBox))
+                   points, kept, keptBox, outcome))
     return nullptr;
   pointCount = static_cast<Int32>(kept);
   return points.ReleaseRecords();
@@ -131,13 +184,15 @@ ImportPointRecord* LoadLasFile(const BaseObject* ancestor, const Char* path, Int
 
 Bool LoadLasFileIntoLayer(const BaseObject* ancestor, const Char* path, Float64 size, Int32 maxPoints,
                           Int32 nth, UInt16& minClass, UInt16& maxClass, Bool& hasColour,
-                          LayerBuildRecord& build) {
+                          LayerBuildRecord& build, ReadOutcome* outcome) {
   KeptPoints points(KeptPoints::Form::kLayer);
   Int64 kept = 0;
   BoundingBox keptBox;
-  if (!ReadLasFile(ancestor, path, size, build.settings, maxPoints, nth, minClass, maxClass, hasColour,
-                   LasDecode::kChunksWherePossible, points, kept, keptBox))
-    return false;
+  ReadOutcome ended;
+  const Bool read = ReadLasFile(ancestor, path, size, build.settings, maxPoints, nth, minClass, maxClass,
+                                hasColour, LasDecode::kChunksWherePossible, points, kept, keptBox, ended);
+  if (outcome) *outcome = ended;
+  if (!read) return false;
   points.ReleaseInto(build, static_cast<Int32>(kept), keptBox);
   return true;
 }

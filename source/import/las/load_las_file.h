@@ -4,6 +4,7 @@
 
 #include "c4d.h"
 #include "import/import_point_record.h"
+#include "import/read_outcome.h"
 #include "store/layer_build_record.h"
 #include "store/layer_settings.h"
 
@@ -29,7 +30,8 @@ ImportPointRecord* LoadLasFile(const BaseObject* ancestor, const Char* path, Int
 
 // The same read straight into the arrays of a layer in transit, as the loader stores it (see
 // KeptPoints): build gets the kept points (count and arrays, none when nothing was kept) and the
-// settings. False where the reader above gives nothing.
+// settings; outcome (where given) tells how the reading ended. False where the reader above gives
+// nothing.
 Bool LoadLasFileIntoLayer(const BaseObject* ancestor, const Char* path, Float64 size, Int32 maxPoints,
                           Int32 nth, UInt16& minClass, UInt16& maxClass, Bool& hasColour,
-                          LayerBuildRecord& build);
+                          LayerBuildRecord& build, ReadOutcome* outcome = nullptr);

@@ -92,9 +92,10 @@ struct LineTally {
   }
 };
 
-// Reads the lines into points (the loader keeps their box); answers the number of points stored.
+// Reads the lines into points (the loader keeps their box); answers the number of points stored. end
+// tells whether the point limit or the memory stopped the read.
 Int64 ReadLines(LineReader& reader, TextLoader& loader, Int32 maxPoints, Int32 nth, KeptPoints& points,
-                LineTally& tally) {
+                LineTally& tally, ReadEnd& end) {
   TextProgress progress(reader.GetFileSize());
   ImportPointRecord record;  // the parsers fill it line after line
   Float64 bytes = 0.0;
@@ -112,11 +113,17 @@ Int64 ReadLines(LineReader& reader, TextLoader& loader, Int32 maxPoints, Int32 n
       loader.Add(record.x, record.y, record.z);
       record.flags = kImportHasColour;
       record.classification = 0;
-      if (!points.Reserve(stored)) return stored;
+      if (!points.Reserve(stored)) {
+        end = ReadEnd::kOutOfMemory;
+        return stored;
+      }
       points.Put(stored++, record);
       progress.Show(bytes, stored);
     }
-    if (stored > maxPoints) return stored;
+    if (stored > maxPoints) {
+      end = ReadEnd::kPointLimit;
+      return stored;
+    }
   }
   return stored;
 }
@@ -147,11 +154,18 @@ BoundingBox BoxOf(const MyMinMax& read) {
   return box;
 }
 
-// Reads the file into points; answers the number stored. sizeByLines: the points get arrays for the
-// points the file is expected to give before the first line is read, instead of growing from a small
-// start as they arrive (they still grow when the file gives more).
+// How the reading of a file that opened ended: a file of which no line gave a point, but some line
+// held text, is no point file of this kind.
+ReadEnd EndOfLines(ReadEnd end, Int64 stored, const LineTally& tally) {
+  return end == ReadEnd::kWhole && stored == 0 && tally.unread > 0 ? ReadEnd::kNotAPointFile : end;
+}
+
+// Reads the file into points; answers the number stored and tells in outcome how the reading ended.
+// sizeByLines: the points get arrays for the points the file is expected to give before the first
+// line is read, instead of growing from a small start as they arrive (they still grow when the file
+// gives more).
 Int64 ReadTextFile(TextLoader& loader, const Filename& name, Float64 size, LayerSettings& settings,
-                   Int32 maxPoints, Int32 nth, KeptPoints& points, Bool sizeByLines) {
+                   Int32 maxPoints, Int32 nth, KeptPoints& points, Bool sizeByLines, ReadOutcome& outcome) {
   StatusClear();
   loader.Reset();
   loader.formatState = kTextFormatUndecided;
@@ -159,11 +173,14 @@ Int64 ReadTextFile(TextLoader& loader, const Filename& name, Float64 size, Layer
   LineReader reader;
   Char* path = name.GetString().GetCStringCopy(STRINGENCODING::XBIT);
   nth = std::max(nth, 1);
+  outcome = {ReadEnd::kCannotOpen};
   if (path && reader.Open(path)) {
     // Without the arrays' size the points grow as they arrive.
     if (sizeByLines) points.Allocate(ExpectedPointsOfFile(reader, maxPoints, nth), KeptPoints::kMostPoints);
     LineTally tally;
-    stored = ReadLines(reader, loader, maxPoints, nth, points, tally);
+    ReadEnd end = ReadEnd::kWhole;
+    stored = ReadLines(reader, loader, maxPoints, nth, points, tally, end);
+    outcome = {EndOfLines(end, stored, tally)};
     ReportUnreadLines(tally, name.GetString());
   }
   DeleteMem(path);
@@ -179,13 +196,17 @@ Int64 ReadTextFile(TextLoader& loader, const Filename& name, Float64 size, Layer
 ImportPointRecord* LoadTextPointFile(TextLoader& loader, const Filename& name, Int32& pointCount,
                                      Float64 size, LayerSettings& settings, Int32 maxPoints, Int32 nth) {
   KeptPoints points(KeptPoints::Form::kRecords);
-  pointCount = static_cast<Int32>(ReadTextFile(loader, name, size, settings, maxPoints, nth, points, false));
+  ReadOutcome outcome;
+  pointCount =
+      static_cast<Int32>(ReadTextFile(loader, name, size, settings, maxPoints, nth, points, false, outcome));
   return pointCount > 0 ? points.ReleaseRecords() : nullptr;
 }
 
 void LoadTextPointFileIntoLayer(TextLoader& loader, const Filename& name, Float64 size, Int32 maxPoints,
-                                Int32 nth, LayerBuildRecord& build) {
+                                Int32 nth, LayerBuildRecord& build, ReadOutcome* outcome) {
   KeptPoints points(KeptPoints::Form::kLayer);
-  const Int64 stored = ReadTextFile(loader, name, size, build.settings, maxPoints, nth, points, true);
+  ReadOutcome ended;
+  const Int64 stored = ReadTextFile(loader, name, size, build.settings, maxPoints, nth, points, true, ended);
+  if (outcome) *outcome = ended;
   points.ReleaseInto(build, static_cast<Int32>(stored), BoxOf(loader));
 }

@@ -4,6 +4,7 @@
 
 #include "c4d.h"
 #include "import/import_point_record.h"
+#include "import/read_outcome.h"
 #include "import/text/text_loader.h"
 #include "store/layer_build_record.h"
 #include "store/layer_settings.h"
@@ -16,6 +17,7 @@
 ImportPointRecord* LoadTextPointFile(TextLoader& loader, const Filename& name, Int32& pointCount,
                                      Float64 size, LayerSettings& settings, Int32 maxPoints, Int32 nth);
 // The same read straight into the arrays of a layer in transit, as the loader stores it (see
-// KeptPoints): build gets the stored points (count and arrays, none without a point) and the settings.
+// KeptPoints): build gets the stored points (count and arrays, none without a point) and the settings;
+// outcome (where given) tells how the reading ended.
 void LoadTextPointFileIntoLayer(TextLoader& loader, const Filename& name, Float64 size, Int32 maxPoints,
-                                Int32 nth, LayerBuildRecord& build);
+                                Int32 nth, LayerBuildRecord& build, ReadOutcome* outcome = nullptr);
