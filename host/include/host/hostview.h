@@ -60,6 +60,12 @@ struct DrawnPrimitive {
 const std::vector<DrawnPrimitive>& DrawnPrimitives(const BaseDraw* view);
 
 // ---- switches for tests ----
+// While on, every handle and line reaches GL in a call of its own instead of in one call with the
+// handles or lines of the same pen, size and space drawn just before it: the reference the batched
+// pixels are compared with.
+void DrawEachCallAlone(Bool on);
+// GL draw calls of drawing calls (lines, circles, handles) since the start.
+Int64 PrimitiveDrawCount();
 // While on, GlVertexBuffer::GetVertexBuffer and GlProgramFactory::GetFactory answer nullptr.
 void FailVertexBufferRequests(Bool on);
 void FailFactoryRequests(Bool on);
