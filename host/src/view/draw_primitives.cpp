@@ -196,11 +196,18 @@ void Batch(const BaseDraw* view, const Vector& colour, std::initializer_list<Vec
   if (EachCallAlone()) hostviewinternal::FlushDrawBatch(view);
 }
 
-// Records the primitive for the view; false while a pick draws (drawing calls draw nothing then).
-bool Record(const BaseDraw* view, hostview::DrawnPrimitive primitive) {
+bool& KeepRecord() {
+  static bool keep = true;
+  return keep;
+}
+
+// Records the primitive for the view (made only while the record is kept); false while a pick draws
+// (drawing calls draw nothing then).
+template <typename MakePrimitive>
+bool Record(const BaseDraw* view, const MakePrimitive& make) {
   BaseDraw::ViewGl& gl = HostViewAccess::Gl(view);
   if (gl.picking) return false;
-  gl.primitives.push_back(std::move(primitive));
+  if (KeepRecord()) gl.primitives.push_back(make());
   return true;
 }
 
@@ -244,6 +251,10 @@ void hostview::DrawEachCallAlone(Bool on) {
   EachCallAlone() = on;
 }
 
+void hostview::KeepDrawnPrimitives(Bool on) {
+  KeepRecord() = on;
+}
+
 Int64 hostview::PrimitiveDrawCount() {
   return DrawCalls();
 }
@@ -278,26 +289,34 @@ void BaseDraw::SetMatrix_Screen() {
 }
 
 void BaseDraw::DrawLine(const Vector& a, const Vector& b, Int32 /*flags*/) {
-  if (!Record(this, {hostview::DrawnPrimitive::Kind::Line,
-                     pen_,
-                     transparency_,
-                     {ToScreen(this, a), ToScreen(this, b)},
-                     0.0}))
+  if (!Record(this, [&] {
+        return hostview::DrawnPrimitive{hostview::DrawnPrimitive::Kind::Line,
+                                        pen_,
+                                        transparency_,
+                                        {ToScreen(this, a), ToScreen(this, b)},
+                                        0.0};
+      }))
     return;
   Batch(this, pen_, {a, b}, GL_LINES, screenSpace_ ? Space::Screen : Space::Drawing, 1.0f);
 }
 
 void BaseDraw::DrawCircle2D(Int32 mx, Int32 my, Float rad) {
   const Vector centre(mx, my, 0.0);
-  if (!Record(this, {hostview::DrawnPrimitive::Kind::Circle, pen_, transparency_, {centre}, rad})) return;
+  if (!Record(this, [&] {
+        return hostview::DrawnPrimitive{
+            hostview::DrawnPrimitive::Kind::Circle, pen_, transparency_, {centre}, rad};
+      }))
+    return;
   DrawVertices(this, pen_, CirclePoints(centre, Vector(rad, 0, 0), Vector(0, rad, 0)), GL_LINE_LOOP,
                Space::Screen, false, 1.0f);
 }
 
 void BaseDraw::DrawCircle(const Matrix& m) {
   const Float radius = screenSpace_ ? m.v1.GetLength() : 0.0;
-  if (!Record(this,
-              {hostview::DrawnPrimitive::Kind::Circle, pen_, transparency_, {ToScreen(this, m.off)}, radius}))
+  if (!Record(this, [&] {
+        return hostview::DrawnPrimitive{
+            hostview::DrawnPrimitive::Kind::Circle, pen_, transparency_, {ToScreen(this, m.off)}, radius};
+      }))
     return;
   DrawVertices(this, pen_, CirclePoints(m.off, m.v1, m.v2), GL_LINE_LOOP,
                screenSpace_ ? Space::Screen : Space::Drawing, !screenSpace_, 1.0f);
@@ -305,7 +324,10 @@ void BaseDraw::DrawCircle(const Matrix& m) {
 
 void BaseDraw::DrawHandle(const Vector& p, DRAWHANDLE type, Int32 /*flags*/) {
   const Float size = 1.0 + 2.0 * static_cast<Float>(type);
-  if (!Record(this, {hostview::DrawnPrimitive::Kind::Handle, pen_, transparency_, {ToScreen(this, p)}, size}))
+  if (!Record(this, [&] {
+        return hostview::DrawnPrimitive{
+            hostview::DrawnPrimitive::Kind::Handle, pen_, transparency_, {ToScreen(this, p)}, size};
+      }))
     return;
   Batch(this, pen_, {p}, GL_POINTS, screenSpace_ ? Space::Screen : Space::Drawing, static_cast<float>(size));
 }
