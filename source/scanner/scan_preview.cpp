@@ -72,8 +72,9 @@ PreviewKey KeyOf(const ScannerSetup& setup, Int32 spacing) {
 PreviewHandles MakePreviewHandles(ScannerSetup& setup, Int32 g) {
   PreviewHandles handles;
   // Without jitter a ray that is not drawn has nothing to compute; with it, every ray takes its draws
-  // from the generators so that the drawn ones match the scan's.
-  const Bool everyRay = setup.jitter != 0.0;
+  // from the generators so that the drawn ones match the scan's, up to a grid whose walk would cost
+  // more than a few draws: beyond it the drawn rays take the draws one after the other.
+  const Bool everyRay = setup.jitter != 0.0 && Int64{setup.columns} * setup.rows <= kMaxPreviewRaysWalked;
   const Float hSpan = setup.hMax - setup.hMin;
   const Float vSpan = setup.vMax - setup.vMin;
   for (Int32 c = 0; c < setup.columns; ++c) {

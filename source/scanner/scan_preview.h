@@ -14,6 +14,10 @@ Int32 ScanPreviewSpacing(const ScannerSetup& setup, Bool moving);
 // spacing-th column and row are at most this many, so that no setting makes a draw slow.
 inline constexpr Int64 kMaxPreviewInnerRays = 65'536;
 
+// The largest grid whose jittered preview walks every ray, so that its jitter is the scan's; a larger
+// one jitters the drawn rays alone.
+inline constexpr Int64 kMaxPreviewRaysWalked = Int64{1} << 22;
+
 // The spacing widened as far as the grid of the setup needs to keep within kMaxPreviewInnerRays.
 Int32 CapPreviewSpacing(const ScannerSetup& setup, Int32 spacing);
 

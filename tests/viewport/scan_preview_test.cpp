@@ -248,6 +248,16 @@ TEST_F(ScanPreviewTest, DensePreviewKeepsWithinTheCap) {
       EXPECT_GT(handles.inner, most / 2);
     }
   }
+  // Past the grid whose rays the jitter walks, the drawn rays still jitter.
+  std::vector<Vector> jittered[2];
+  for (const Float jitter : {0.0, 0.5}) {
+    Data(cloud_).SetFloat(1041, jitter);
+    ASSERT_TRUE(Draw());
+    for (const hostview::DrawnPrimitive& p : hostview::DrawnPrimitives(view_))
+      jittered[jitter != 0.0].push_back(p.points[0]);
+  }
+  EXPECT_EQ(jittered[0].size(), jittered[1].size());
+  EXPECT_NE(jittered[0], jittered[1]);
   ScannerSetup setup;
   setup.columns = 360;
   setup.rows = 180;
