@@ -77,8 +77,9 @@ if [[ $only != programs ]]; then
     # at 1, 10, 20 and 36, with jitter 1041 = 0.5 or without, at the default density and at 1037 = 0.
     for resolution in 1 10 20 36; do
         for settings in "" "set 1041=0.5" "set 1037=0" "set 1037=0 set 1041=0.5"; do
-            process_pair "draw with preview 1038=$resolution ${settings:-(default)} vs plain draw" \
-                "$host new set 1024=1061 set 1038=$resolution $settings draw $work/view.png" "$host new draw $work/view.png"
+            process_pair "draw of 1000000 points with preview 1038=$resolution ${settings:-(default)} vs plain draw" \
+                "$host open $files/survey-1000000.laz set 1024=1061 set 1038=$resolution $settings draw $work/view.png" \
+                "$host open $files/survey-1000000.laz draw $work/view.png"
         done
     done
     # Generated geometry on 5 million points: the draws of output modes 4, 5 and 6 and the editor renders
