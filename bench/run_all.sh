@@ -73,6 +73,25 @@ if [[ $only != programs ]]; then
     process_pair "open+export 5000000 LAZ to LAZ vs bare read-and-write" "$host open $laz export $out" \
         "$bare copy $laz $out $quantization"
     process_pair "open+export 5000000 LAZ to LAZ vs open alone" "$host open $laz export $out" "$host open $laz"
+    # The scanner's preview in the drawn view against the same draw without the scanner: resolution 1038
+    # at 1, 10, 20 and 36, with jitter 1041 = 0.5 or without, at the default density and at 1037 = 0.
+    for resolution in 1 10 20 36; do
+        for settings in "" "set 1041=0.5" "set 1037=0" "set 1037=0 set 1041=0.5"; do
+            process_pair "draw of 1000000 points with preview 1038=$resolution ${settings:-(default)} vs plain draw" \
+                "$host open $files/survey-1000000.laz set 1024=1061 set 1038=$resolution $settings draw $work/view.png" \
+                "$host open $files/survey-1000000.laz draw $work/view.png"
+        done
+    done
+    # Generated geometry on 5 million points: the draws of output modes 4, 5 and 6 and the editor renders
+    # of modes 3 (hair) and 7 (instances) against the draw and the render of mode 0.
+    for mode in 4 5 6; do
+        process_pair "draw of output mode $mode, 5000000 points, vs mode 0" "$host open $laz set 1007=$mode draw $work/view.png" \
+            "$host open $laz draw $work/view.png"
+    done
+    for mode in 3 7; do
+        process_pair "editor render of output mode $mode, 5000000 points, vs mode 0" \
+            "$host --editor open $laz set 1007=$mode render $work/render.png" "$host --editor open $laz render $work/render.png"
+    done
     # The cost per point at 1, 5 and 20 million points, the empty host taken off.
     while IFS= read -r line; do rows+=("$line"); done < <("$root/bench/per_point_cost.sh" "$build" "$rounds")
 fi

@@ -4,7 +4,11 @@
 //   ray grid:  building a grid of about a million rays from the settings, against filling a fresh
 //              array with the same rays in a bare loop (goal: at most 2 times);
 //   scan:      a scan render of a scene through the video post's volumetric calls, against a bare
-//              Embree loop on all cores over the same rays and triangles (goal: at most 1.5 times).
+//              Embree loop on all cores over the same rays and triangles (goal: at most 1.5 times);
+//   preview:   a redraw of a view of a cloud of a million points with a sphere scanner's preview
+//              (resolution 1, 10, 20 and 36; with and without jitter; at the default density and at
+//              the densest), against a redraw of the same cloud without the scanner (goal at resolution
+//              20: at most 2 times); the first pair, whose preview computes its rays, is reported too.
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
 #include <tbb/parallel_for.h>
@@ -13,16 +17,21 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "c4d.h"
+#include "cube_cloud.h"
 #include "host/hostctl.h"
 #include "host/hostgeometry.h"
 #include "host/hostrender.h"
+#include "host/hostview.h"
+#include "interleaved.h"
 #include "module/registration.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
+#include "ratio.h"
 #include "scanner/scan_ray_store.h"
 #include "store/data_key.h"
 #include "store/record_keys.h"
@@ -267,7 +276,94 @@ void ScanAgainstBareEmbree(benchmark::State& state) {
   state.counters["bare_hits"] = static_cast<double>(bareHits);
 }
 
+// ---- the preview ----
+
+constexpr Int32 kPreviewCloudPoints = 1'000'000;
+
+// Two documents with the same cloud in the same view; the first one's cloud carries the scanner.
+class PreviewScene {
+ public:
+  PreviewScene() {
+    RegisterSparvoDataHook();
+    RegisterSparvoObject();
+    for (Side& side : sides_) {
+      side.document = BaseDocument::Alloc();
+      InsertBaseDocument(side.document);
+      SetActiveDocument(side.document);
+      side.cloud = AddCubeCloud(side.document, kPreviewCloudPoints);
+      side.view = side.document->GetActiveBaseDraw();
+      hostview::SetViewSize(side.view, 800, 600);
+      hostview::LookAt(side.view, Vector(0, 150, -400), Vector(0, 0, 0));
+      hostview::SetClipRange(side.view, 10, 2000);
+      hostview::DrawView(side.view, side.document);  // the vertex buffers are built once
+    }
+  }
+  ~PreviewScene() {
+    hostctl::CloseAllDocuments();
+    FreeVertexAttributes();
+    hostctl::ClearRegistry();
+  }
+  PreviewScene(const PreviewScene&) = delete;
+  PreviewScene& operator=(const PreviewScene&) = delete;
+
+  void SetScanner(Float resolution, Float jitter, Int32 density) {
+    BaseContainer& data = *sides_[0].cloud->GetDataInstance();
+    data.SetInt32(objparam::kScannerMode, 1061);
+    data.SetFloat(objparam::kScanStepsPerDegree, resolution);
+    data.SetFloat(objparam::kScanJitter, jitter);
+    data.SetInt32(objparam::kScanPreviewDensity, density);
+  }
+  void DrawWithPreview() { hostview::DrawView(sides_[0].view, sides_[0].document); }
+  void DrawWithout() { hostview::DrawView(sides_[1].view, sides_[1].document); }
+
+ private:
+  struct Side {
+    BaseDocument* document = nullptr;
+    BaseObject* cloud = nullptr;
+    BaseDraw* view = nullptr;
+  };
+  Side sides_[2];
+};
+
+PreviewScene& ThePreviewScene() {
+  static std::unique_ptr<PreviewScene> scene;
+  if (!scene) {
+    scene = std::make_unique<PreviewScene>();
+    benchratio::AtEnd([] { scene.reset(); });
+  }
+  return *scene;
+}
+
+// Arguments: resolution, jitter in tenths, density (parameter 1037).
+void PreviewDrawAgainstPlainDraw(benchmark::State& state) {
+  PreviewScene& scene = ThePreviewScene();
+  scene.SetScanner(static_cast<Float>(state.range(0)), 0.1 * static_cast<Float>(state.range(1)),
+                   static_cast<Int32>(state.range(2)));
+  benchratio::Interleaved result;
+  for (auto _ : state)
+    result =
+        benchratio::RunInterleaved([&] { scene.DrawWithPreview(); }, [&] { scene.DrawWithout(); }, kRepeats);
+  state.counters["ratio_median"] = result.median;
+  state.counters["ratio_min"] = result.min;
+  state.counters["ratio_max"] = result.max;
+  state.counters["ratio_first"] = result.first;
+  state.counters["measured_ms"] = 1e3 * result.measuredSeconds;
+  state.counters["baseline_ms"] = 1e3 * result.baselineSeconds;
+}
+
+void PreviewCases(benchmark::internal::Benchmark* bench) {
+  for (const int density : {1, 0})
+    for (const int jitter : {0, 5})
+      for (const int resolution : {1, 10, 20, 36})
+        bench->Args({resolution, jitter, density});
+}
+
 }  // namespace
 
 BENCHMARK(RayGridAgainstBareFill)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(ScanAgainstBareEmbree)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(PreviewDrawAgainstPlainDraw)
+    ->Apply(PreviewCases)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();

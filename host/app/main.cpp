@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/hostctl.h"
+#include "host/hostview.h"
 #include "http_options.h"
 #include "preferences_file.h"
 #include "prefs_actions.h"
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   InstallConsoleSink();
+  hostview::KeepDrawnPrimitives(false);
   PrintDialogsAndOpenedAddresses();
   hostctl::SetHttpSettings(options.http);
   const PreferencesFile preferences;

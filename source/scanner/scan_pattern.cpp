@@ -77,3 +77,9 @@ void MakeScanRay(ScannerSetup& setup, Float h, Float v, Float u, Float w, Vector
       break;
   }
 }
+
+void SkipScanRay(ScannerSetup& setup) {
+  // MakeScanRay draws once for every mode and once more for each ray pattern.
+  Draw(setup);
+  if (HasRayPattern(setup.mode)) Draw(setup);
+}

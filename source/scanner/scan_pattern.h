@@ -16,3 +16,7 @@ Vector ScanDirection(const ScannerSetup& setup, Float h, Float v);
 // [0, 1), for the setup's mode; with jitter the angles or fractions move by random draws of the
 // setup's generators. Modes without a pattern leave origin and direction as they are.
 void MakeScanRay(ScannerSetup& setup, Float h, Float v, Float u, Float w, Vector& origin, Vector& direction);
+
+// Moves the setup's generators on as MakeScanRay does for one ray, without making the ray: for rays
+// that are skipped but whose jitter draws must not be lost to the rays after them.
+void SkipScanRay(ScannerSetup& setup);

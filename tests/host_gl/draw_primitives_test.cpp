@@ -1,5 +1,7 @@
 // The drawing calls of a view and the host's redraw of a document: passes, flags and visibility.
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "gl_fixture.h"
 
@@ -75,6 +77,47 @@ TEST_F(DrawCallsTest, TransparencyBlendsThePenWithWhatLiesBehind) {
     return glfixture::HoldsColour(p, Vector(0.5 * (1.0 + hostview::kBackground.x)));
   }));
   EXPECT_EQ(hostview::DrawnPrimitives(view_)[0].transparency, -128);
+}
+
+// Handles and lines wait to go to GL together, yet whatever draws between them keeps its place: a
+// plug-in's points drawn over a handle hide it, a handle drawn after them lies on top; the pixels are
+// those of one GL call a handle or line, and the same without the record of the primitives.
+TEST_F(DrawCallsTest, WaitingHandlesAndLinesKeepTheirPlaceAmongOtherDraws) {
+  DrawProbe::drawer = [](BaseObject* op, BaseDraw* view, BaseDrawHelp* help) {
+    view->SetPen(Vector(1, 0, 0));
+    for (int i = -5; i <= 5; ++i)
+      view->DrawHandle(Vector(3.0 * i, 0, 0), DRAWHANDLE::BIG, 0);
+    view->SetTransparency(-100);
+    view->DrawLine(Vector(-30, -5, 0), Vector(30, -5, 0), 0);
+    view->SetTransparency(0);
+    EXPECT_TRUE(
+        DrawWithProgram(op, view, help, {{0, 0, 0, 0, 1, 0, 1}, {6, 0, 0, 0, 1, 0, 1}},
+                        {"gl_Position = transmatrix * vec4(iposition, 1.0);", "gl_PointSize = 9.0;"}));
+    view->SetPen(Vector(0, 0, 1));
+    view->DrawHandle(Vector(6, 0, 0), DRAWHANDLE::SMALL, 0);
+    view->SetMatrix_Screen();
+    view->DrawLine(Vector(0, 40, 0), Vector(64, 40, 0), 0);
+  };
+  hostview::DrawEachCallAlone(true);
+  ASSERT_TRUE(hostview::DrawView(view_, document_));
+  const std::vector<std::uint8_t> reference = hostview::ReadImage(view_);
+  hostview::DrawEachCallAlone(false);
+  const Int64 before = hostview::PrimitiveDrawCount();
+  ASSERT_TRUE(hostview::DrawView(view_, document_));
+  EXPECT_EQ(hostview::PrimitiveDrawCount() - before, 4);  // red handles, the line, the blue handle, the line
+  EXPECT_EQ(hostview::DrawnPrimitives(view_).size(), 14u);
+  EXPECT_TRUE(hostview::ReadImage(view_) == reference);
+  const hostview::Pixel green{0, 255, 0, 255};
+  EXPECT_EQ(hostview::ReadPixel(view_, 32, 24), green);  // over the red handle
+  const Vector blueHandle = view_->WS(Vector(6, 0, 0));  // over the green point there
+  EXPECT_EQ(hostview::ReadPixel(view_, static_cast<Int32>(std::lround(blueHandle.x)),
+                                static_cast<Int32>(std::lround(blueHandle.y))),
+            (hostview::Pixel{0, 0, 255, 255}));
+  hostview::KeepDrawnPrimitives(false);
+  ASSERT_TRUE(hostview::DrawView(view_, document_));
+  hostview::KeepDrawnPrimitives(true);
+  EXPECT_TRUE(hostview::DrawnPrimitives(view_).empty());
+  EXPECT_TRUE(hostview::ReadImage(view_) == reference);
 }
 
 TEST_F(DrawCallsTest, EveryVisibleObjectIsDrawnPassByPassWithTheFlags) {

@@ -80,6 +80,32 @@ TEST_P(GeneratedDrawingTest, TheDefaultFramingShowsTheSpline) {
   EXPECT_GT(lit, 160 * 120 / 20);
 }
 
+// The lines of the spline and the particles of both particle outputs, drawn in one GL call for each
+// run of one pen, show the pixels of one call a line or handle; so does the cloud with its clip frame.
+TEST_P(GeneratedDrawingTest, BatchedLinesAndHandlesDrawThePixelsOfOneCallEach) {
+  hostview::SetViewSize(view_, 321, 241);
+  // A gap wider than the scan: the spline runs through every point.
+  ASSERT_TRUE(hostctl::SetParameterLikeUser(cloud_, DescID(1010), GeData(1.0e6)));
+  for (const Int32 mode : {0, 6, 5, 4}) {
+    SetMode(mode);
+    hostview::DrawEachCallAlone(true);
+    ASSERT_TRUE(hostview::DrawView(view_, document_));
+    const std::vector<std::uint8_t> reference = hostview::ReadImage(view_);
+    const size_t primitives = hostview::DrawnPrimitives(view_).size();
+    hostview::DrawEachCallAlone(false);
+    ASSERT_TRUE(hostview::DrawView(view_, document_));
+    EXPECT_EQ(hostview::DrawnPrimitives(view_).size(), primitives) << mode;
+    EXPECT_TRUE(hostview::ReadImage(view_) == reference) << mode;
+    if (mode == 5 || mode == 6) {
+      EXPECT_GT(primitives, 1000u) << mode;
+      // The lines or particles go to GL in a few calls.
+      const Int64 before = hostview::PrimitiveDrawCount();
+      ASSERT_TRUE(hostview::DrawView(view_, document_));
+      EXPECT_LE(hostview::PrimitiveDrawCount() - before, 16) << mode;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModules, GeneratedDrawingTest, ::testing::Values("sparvo", "sparvo2"));
 
 }  // namespace

@@ -58,8 +58,17 @@ struct DrawnPrimitive {
   Float radius = 0.0;          // circle radius in pixels; handle size in pixels
 };
 const std::vector<DrawnPrimitive>& DrawnPrimitives(const BaseDraw* view);
+// Whether the views keep the record of DrawnPrimitives (on at the start). The host application turns
+// it off: it has no use for it, and a draw of millions of handles would hold a record of each.
+void KeepDrawnPrimitives(Bool on);
 
 // ---- switches for tests ----
+// While on, every handle and line reaches GL in a call of its own instead of in one call with the
+// handles or lines of the same pen, size and space drawn just before it: the reference the batched
+// pixels are compared with.
+void DrawEachCallAlone(Bool on);
+// GL draw calls of drawing calls (lines, circles, handles) since the start.
+Int64 PrimitiveDrawCount();
 // While on, GlVertexBuffer::GetVertexBuffer and GlProgramFactory::GetFactory answer nullptr.
 void FailVertexBufferRequests(Bool on);
 void FailFactoryRequests(Bool on);

@@ -23,6 +23,7 @@ namespace hostviewinternal {
 
 bool BindViewTarget(const BaseDraw* view) {
   if (!view || !hostgl::MakeContextCurrent()) return false;
+  FlushDrawBatch(view);
   const BaseDraw::ViewGl& gl = HostViewAccess::Gl(view);
   if (!gl.current || !gl.current->IsValid()) return false;
   gl.current->Bind();
@@ -69,6 +70,7 @@ namespace hostview {
 
 Bool DrawView(BaseDraw* view, BaseDocument* doc, DRAWFLAGS flags) {
   if (!view || !doc || !hostgl::MakeContextCurrent()) return false;
+  hostviewinternal::FlushDrawBatch(view);
   BaseDraw::ViewGl& gl = HostViewAccess::Gl(view);
   if (!gl.image.Resize(hostviewinternal::ImageWidth(view), hostviewinternal::ImageHeight(view))) return false;
   gl.current = &gl.image;
@@ -78,6 +80,7 @@ Bool DrawView(BaseDraw* view, BaseDocument* doc, DRAWFLAGS flags) {
   hostviewinternal::ClearImage();
   hostviewinternal::DrawObjects(view, doc, flags, nullptr, nullptr);
   hostviewinternal::DrawGeneratedGeometry(view, doc);
+  hostviewinternal::FlushDrawBatch(view);
   glFinish();
   return true;
 }

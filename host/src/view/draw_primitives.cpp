@@ -2,9 +2,12 @@
 // handle markers. They draw at once into the view's current image with a small program of the host
 // and leave the GL state of the caller as it was.
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
+#include <utility>
 
 #include "gl/gl_api.h"
+#include "gl/gl_context.h"
 #include "gl/shader_compile.h"
 #include "view/view_internal.h"
 
@@ -99,29 +102,35 @@ Float Opacity(Int32 transparency) {
 
 enum class Space { Drawing, Screen };
 
-// Draws the points (in the drawing space or in screen pixels) as the primitive kind.
-void DrawVertices(const BaseDraw* view, const Vector& colour, const std::vector<Vector>& points, GLenum mode,
-                  Space space, bool depthTested, float pointSize) {
-  if (!hostviewinternal::BindViewTarget(view)) return;
+std::vector<float> SpaceTransform(const BaseDraw* view, Space space) {
+  return space == Space::Screen ? hostviewinternal::ScreenTransform(view)
+                                : hostviewinternal::ClipTransform(view, view->GetDrawMatrix());
+}
+
+void AppendVertex(std::vector<float>& vertices, const Vector& p) {
+  vertices.push_back(static_cast<float>(p.x));
+  vertices.push_back(static_cast<float>(p.y));
+  vertices.push_back(static_cast<float>(p.z));
+}
+
+Int64& DrawCalls() {
+  static Int64 calls = 0;
+  return calls;
+}
+
+// Draws vertices (three floats each) as the primitive kind into the bound image.
+void DrawBoundVertices(const std::vector<float>& vertices, const std::vector<float>& transform,
+                       const Vector& colour, Int32 transparency, GLenum mode, bool depthTested,
+                       float pointSize) {
   PrimitiveProgram& primitives = Primitives();
   if (!primitives.Ready()) return;
   const StateGuard guard;
-  std::vector<float> vertices;
-  vertices.reserve(points.size() * 3);
-  for (const Vector& p : points) {
-    vertices.push_back(static_cast<float>(p.x));
-    vertices.push_back(static_cast<float>(p.y));
-    vertices.push_back(static_cast<float>(p.z));
-  }
   glNamedBufferData(primitives.buffer, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
                     vertices.data(), GL_STREAM_DRAW);
-  const std::vector<float> transform = space == Space::Screen
-                                           ? hostviewinternal::ScreenTransform(view)
-                                           : hostviewinternal::ClipTransform(view, view->GetDrawMatrix());
   glUseProgram(primitives.program);
   glUniformMatrix4fv(primitives.transform, 1, GL_FALSE, transform.data());
   glUniform1f(primitives.pointSize, pointSize);
-  const Float opacity = Opacity(view->GetTransparency());
+  const Float opacity = Opacity(transparency);
   glUniform4f(primitives.colour, static_cast<float>(colour.x), static_cast<float>(colour.y),
               static_cast<float>(colour.z), static_cast<float>(opacity));
   glBindVertexArray(primitives.vertexArray);
@@ -138,15 +147,67 @@ void DrawVertices(const BaseDraw* view, const Vector& colour, const std::vector<
     glDisable(GL_BLEND);
   }
   glEnable(GL_PROGRAM_POINT_SIZE);
-  glDrawArrays(mode, 0, static_cast<GLsizei>(points.size()));
+  glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size() / 3));
+  ++DrawCalls();
   glDepthFunc(GL_LESS);
 }
 
-// Records the primitive for the view; false while a pick draws (drawing calls draw nothing then).
-bool Record(const BaseDraw* view, hostview::DrawnPrimitive primitive) {
+// Draws the points (in the drawing space or in screen pixels) as the primitive kind at once.
+void DrawVertices(const BaseDraw* view, const Vector& colour, const std::vector<Vector>& points, GLenum mode,
+                  Space space, bool depthTested, float pointSize) {
+  if (!hostviewinternal::BindViewTarget(view)) return;
+  std::vector<float> vertices;
+  vertices.reserve(points.size() * 3);
+  for (const Vector& p : points)
+    AppendVertex(vertices, p);
+  DrawBoundVertices(vertices, SpaceTransform(view, space), colour, view->GetTransparency(), mode, depthTested,
+                    pointSize);
+}
+
+bool& EachCallAlone() {
+  static bool alone = false;
+  return alone;
+}
+
+// Adds a handle or line to the view's waiting batch; a batch of other pen, transparency, size, space
+// or kind is drawn first. Lines in the drawing space are depth tested, handles and screen lines not.
+void Batch(const BaseDraw* view, const Vector& colour, std::initializer_list<Vector> points, GLenum mode,
+           Space space, float pointSize) {
+  hostviewinternal::DrawBatch& batch = HostViewAccess::Gl(view).batch;
+  const bool screenSpace = space == Space::Screen;
+  const bool same = batch.mode == mode && batch.colour == colour &&
+                    batch.transparency == view->GetTransparency() && batch.screenSpace == screenSpace &&
+                    batch.pointSize == pointSize &&
+                    (screenSpace || batch.drawMatrix == view->GetDrawMatrix()) &&
+                    batch.target == HostViewAccess::Gl(view).current;
+  if (!same) {
+    hostviewinternal::FlushDrawBatch(view);
+    batch.mode = mode;
+    batch.colour = colour;
+    batch.transparency = view->GetTransparency();
+    batch.screenSpace = screenSpace;
+    batch.pointSize = pointSize;
+    batch.drawMatrix = view->GetDrawMatrix();
+    batch.target = HostViewAccess::Gl(view).current;
+    batch.transform = SpaceTransform(view, space);
+  }
+  for (const Vector& p : points)
+    AppendVertex(batch.vertices, p);
+  if (EachCallAlone()) hostviewinternal::FlushDrawBatch(view);
+}
+
+bool& KeepRecord() {
+  static bool keep = true;
+  return keep;
+}
+
+// Records the primitive for the view (made only while the record is kept); false while a pick draws
+// (drawing calls draw nothing then).
+template <typename MakePrimitive>
+bool Record(const BaseDraw* view, const MakePrimitive& make) {
   BaseDraw::ViewGl& gl = HostViewAccess::Gl(view);
   if (gl.picking) return false;
-  gl.primitives.push_back(std::move(primitive));
+  if (KeepRecord()) gl.primitives.push_back(make());
   return true;
 }
 
@@ -165,6 +226,38 @@ std::vector<Vector> CirclePoints(const Vector& centre, const Vector& axisX, cons
 }
 
 }  // namespace
+
+namespace hostviewinternal {
+
+void FlushDrawBatch(const BaseDraw* view) {
+  DrawBatch& waiting = HostViewAccess::Gl(view).batch;
+  if (waiting.vertices.empty()) return;
+  DrawBatch batch = std::exchange(waiting, DrawBatch());
+  if (batch.target && batch.target->IsValid() && hostgl::MakeContextCurrent()) {
+    batch.target->Bind();
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    // Lines in the drawing space are depth tested; handles and screen lines are not.
+    const bool depthTested = batch.mode == GL_LINES && !batch.screenSpace;
+    DrawBoundVertices(batch.vertices, batch.transform, batch.colour, batch.transparency, batch.mode,
+                      depthTested, batch.pointSize);
+  }
+  batch.vertices.clear();
+  waiting.vertices = std::move(batch.vertices);  // keeps its capacity for the next batch
+}
+
+}  // namespace hostviewinternal
+
+void hostview::DrawEachCallAlone(Bool on) {
+  EachCallAlone() = on;
+}
+
+void hostview::KeepDrawnPrimitives(Bool on) {
+  KeepRecord() = on;
+}
+
+Int64 hostview::PrimitiveDrawCount() {
+  return DrawCalls();
+}
 
 void HostViewAccess::ResetDrawState(BaseDraw* view, const Matrix& objectMatrix) {
   view->pen_ = Vector(1, 1, 1);
@@ -196,27 +289,34 @@ void BaseDraw::SetMatrix_Screen() {
 }
 
 void BaseDraw::DrawLine(const Vector& a, const Vector& b, Int32 /*flags*/) {
-  if (!Record(this, {hostview::DrawnPrimitive::Kind::Line,
-                     pen_,
-                     transparency_,
-                     {ToScreen(this, a), ToScreen(this, b)},
-                     0.0}))
+  if (!Record(this, [&] {
+        return hostview::DrawnPrimitive{hostview::DrawnPrimitive::Kind::Line,
+                                        pen_,
+                                        transparency_,
+                                        {ToScreen(this, a), ToScreen(this, b)},
+                                        0.0};
+      }))
     return;
-  DrawVertices(this, pen_, {a, b}, GL_LINES, screenSpace_ ? Space::Screen : Space::Drawing, !screenSpace_,
-               1.0f);
+  Batch(this, pen_, {a, b}, GL_LINES, screenSpace_ ? Space::Screen : Space::Drawing, 1.0f);
 }
 
 void BaseDraw::DrawCircle2D(Int32 mx, Int32 my, Float rad) {
   const Vector centre(mx, my, 0.0);
-  if (!Record(this, {hostview::DrawnPrimitive::Kind::Circle, pen_, transparency_, {centre}, rad})) return;
+  if (!Record(this, [&] {
+        return hostview::DrawnPrimitive{
+            hostview::DrawnPrimitive::Kind::Circle, pen_, transparency_, {centre}, rad};
+      }))
+    return;
   DrawVertices(this, pen_, CirclePoints(centre, Vector(rad, 0, 0), Vector(0, rad, 0)), GL_LINE_LOOP,
                Space::Screen, false, 1.0f);
 }
 
 void BaseDraw::DrawCircle(const Matrix& m) {
   const Float radius = screenSpace_ ? m.v1.GetLength() : 0.0;
-  if (!Record(this,
-              {hostview::DrawnPrimitive::Kind::Circle, pen_, transparency_, {ToScreen(this, m.off)}, radius}))
+  if (!Record(this, [&] {
+        return hostview::DrawnPrimitive{
+            hostview::DrawnPrimitive::Kind::Circle, pen_, transparency_, {ToScreen(this, m.off)}, radius};
+      }))
     return;
   DrawVertices(this, pen_, CirclePoints(m.off, m.v1, m.v2), GL_LINE_LOOP,
                screenSpace_ ? Space::Screen : Space::Drawing, !screenSpace_, 1.0f);
@@ -224,10 +324,12 @@ void BaseDraw::DrawCircle(const Matrix& m) {
 
 void BaseDraw::DrawHandle(const Vector& p, DRAWHANDLE type, Int32 /*flags*/) {
   const Float size = 1.0 + 2.0 * static_cast<Float>(type);
-  if (!Record(this, {hostview::DrawnPrimitive::Kind::Handle, pen_, transparency_, {ToScreen(this, p)}, size}))
+  if (!Record(this, [&] {
+        return hostview::DrawnPrimitive{
+            hostview::DrawnPrimitive::Kind::Handle, pen_, transparency_, {ToScreen(this, p)}, size};
+      }))
     return;
-  DrawVertices(this, pen_, {p}, GL_POINTS, screenSpace_ ? Space::Screen : Space::Drawing, false,
-               static_cast<float>(size));
+  Batch(this, pen_, {p}, GL_POINTS, screenSpace_ ? Space::Screen : Space::Drawing, static_cast<float>(size));
 }
 
 Vector GetViewColor(Int32 colourId) {

@@ -7,6 +7,7 @@ namespace hostview {
 
 std::vector<std::uint8_t> ReadImage(const BaseDraw* view) {
   if (!view || !HostViewAccess::Gl(view).image.IsValid() || !hostgl::MakeContextCurrent()) return {};
+  hostviewinternal::FlushDrawBatch(view);
   return HostViewAccess::Gl(view).image.ReadColour();
 }
 

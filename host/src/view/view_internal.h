@@ -8,12 +8,32 @@
 #include "gl/render_target.h"
 #include "host/hostview.h"
 
+namespace hostviewinternal {
+
+// Handles or lines of one pen, transparency, size and drawing space, drawn one after the other: they
+// wait here and reach GL in one call, so that thousands of handles cost one draw. Anything else that
+// draws into the view draws them first (BindViewTarget), so the order of the pixels stays the same.
+struct DrawBatch {
+  unsigned mode = 0;  // GL_POINTS or GL_LINES; 0 while empty
+  Vector colour;
+  Int32 transparency = 0;
+  bool screenSpace = false;
+  float pointSize = 1.0f;
+  Matrix drawMatrix;
+  const hostgl::RenderTarget* target = nullptr;
+  std::vector<float> transform;  // from the drawing space to clip space, as GL wants it
+  std::vector<float> vertices;   // three a vertex
+};
+
+}  // namespace hostviewinternal
+
 struct BaseDraw::ViewGl {
   hostgl::RenderTarget image;  // what the view shows
   hostgl::RenderTarget pick;   // where picks draw
   const hostgl::RenderTarget* current = nullptr;
   bool picking = false;  // drawing calls draw nothing while a pick draws
   std::vector<hostview::DrawnPrimitive> primitives;
+  hostviewinternal::DrawBatch batch;
 };
 
 struct HostViewAccess {
@@ -36,8 +56,11 @@ Float HorizontalScale(const BaseObject* camera);
 std::vector<float> ClipTransform(const BaseView* view, const Matrix& m);
 // Maps screen pixels to clip space (x right, y down, integer positions at pixel centres).
 std::vector<float> ScreenTransform(const BaseView* view);
-// Binds the view's current image for drawing (makes the context current); false without one.
+// Binds the view's current image for drawing (makes the context current) after drawing the waiting
+// batch of handles or lines; false without an image.
 bool BindViewTarget(const BaseDraw* view);
+// Draws the view's waiting batch of handles or lines into the image it was meant for.
+void FlushDrawBatch(const BaseDraw* view);
 
 // Called before each object's draw calls (with its number in the draw) while objects are drawn.
 using ObjectHook = void (*)(Int32 objectNumber, void* userData);
