@@ -90,9 +90,9 @@ TEST_F(DrawCallsTest, WaitingHandlesAndLinesKeepTheirPlaceAmongOtherDraws) {
     view->SetTransparency(-100);
     view->DrawLine(Vector(-30, -5, 0), Vector(30, -5, 0), 0);
     view->SetTransparency(0);
-    EXPECT_TRUE(
-        DrawWithProgram(op, view, help, {{0, 0, 0, 0, 1, 0, 1}, {6, 0, 0, 0, 1, 0, 1}},
-                        {"gl_Position = transmatrix * vec4(iposition, 1.0);", "gl_PointSize = 9.0;"}));
+    EXPECT_TRUE(glfixture::DrawWithProgram(
+        op, view, help, {{0, 0, 0, 0, 1, 0, 1}, {6, 0, 0, 0, 1, 0, 1}},
+        {"gl_Position = transmatrix * vec4(iposition, 1.0);", "gl_PointSize = 9.0;"}));
     view->SetPen(Vector(0, 0, 1));
     view->DrawHandle(Vector(6, 0, 0), DRAWHANDLE::SMALL, 0);
     view->SetMatrix_Screen();
