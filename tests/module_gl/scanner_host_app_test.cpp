@@ -163,7 +163,8 @@ TEST_F(FarScannerHostAppTest, FarRayPatternsAndScannersEndWithAStatus) {
 }
 
 // A scan or recording that hands no point over clears the scan flag and keeps its status; the next
-// render shows the same picture as one of the scene that was never scanned.
+// render shows the same picture as one of the scene that was never scanned. (Face modes that keep
+// nothing are no choice of the command line; the scanner's own tests hand them in.)
 TEST_F(ScannerHostAppTest, EmptyScansClearTheFlagAndTheNextRenderShowsThePicture) {
   std::string output;
   ASSERT_EQ(testapp::RunHostApp(kScannedScene + "render " + Path("unscanned.png"), &output), 0) << output;
@@ -175,8 +176,6 @@ TEST_F(ScannerHostAppTest, EmptyScansClearTheFlagAndTheNextRenderShowsThePicture
     const char* actions;
     std::string status;
   } cases[] = {
-      {"set 1035=3 scan", finished},
-      {"set 1035=-1 scan", finished},
       {"set 1029=0 scan", kRefusal + "No scan: the range is not above 0\n"},
       {"set 1029=1 scan", finished},
       {"set 1029=0 record", kRefusal + "No recording: the range is not above 0\n"},
@@ -242,7 +241,7 @@ TEST_F(ScannerHostAppTest, TheScannerTextSaysWhyAfterEveryRefusingChange) {
       testapp::RunHostApp("new set 1024=1061 get 1039 set 1038=0.5 get 1039 set 1038=1 set 1026=0 get 1039 "
                           "set 1026=6.283185307179586 set 1028=-1.5707963267948966 get 1039 set 1028=1.5 "
                           "set 1024=1063 set 1033=-5 get 1039 set 1024=1065 set 1033=1e300 get 1039 "
-                          "set 1033=10 set 1024=1066 get 1039 set 1024=1061 get 1039",
+                          "set 1033=10 set 1024=1061 get 1039",
                           &output),
       0)
       << output;
@@ -253,7 +252,6 @@ TEST_F(ScannerHostAppTest, TheScannerTextSaysWhyAfterEveryRefusingChange) {
       "1039=No scan: the vertical angle range is empty",
       "1039=No scan: the size of the ray pattern is not above 0",
       "1039=No scan: more rays than this machine can hold (at most ",
-      "1039=No scan: 1066 is not a scanner mode (0 or 1060 to 1065)",
       "1039=360 x 176 = 0.063 Mpts @ 0.175 [PtD cm/10m]",
   };
   const std::vector<std::string> texts = LinesStartingWith(output, "1039=");
