@@ -1,6 +1,7 @@
 #include "import/kept_points.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -61,19 +62,22 @@ void KeptPoints::MoveDown(Int64 to, Int64 from, Int64 count) {
   MoveElements(words_, to, from, count);
 }
 
-void KeptPoints::ScaleColours(Int64 count, UInt16 factor) {
+void KeptPoints::ScaleColours(Int64 count, Float64 factor) {
+  const auto scaled = [factor](auto channel) { return std::floor(channel * factor + 0.5); };
   if (form_ == Form::kRecords) {
     for (Int64 i = 0; i < count; ++i) {
       ImportPointRecord& r = records_[i];
-      r.r = static_cast<UInt16>(r.r * factor);
-      r.g = static_cast<UInt16>(r.g * factor);
-      r.b = static_cast<UInt16>(r.b * factor);
+      r.r = static_cast<UInt16>(scaled(r.r));
+      r.g = static_cast<UInt16>(scaled(r.g));
+      r.b = static_cast<UInt16>(scaled(r.b));
     }
     return;
   }
-  const auto f = static_cast<Float32>(factor);
-  for (Int64 i = 0; i < count; ++i)
-    colours_[i] *= f;
+  for (Int64 i = 0; i < count; ++i) {
+    Vector32& c = colours_[i];
+    c = Vector32(static_cast<Float32>(scaled(c.x)), static_cast<Float32>(scaled(c.y)),
+                 static_cast<Float32>(scaled(c.z)));
+  }
 }
 
 void KeptPoints::ReleaseInto(LayerBuildRecord& build, Int32 count, const BoundingBox& box) {
