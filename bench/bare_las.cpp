@@ -118,12 +118,15 @@ Position ImportPlacement(const Arrays& arrays) {
 // any size, compresses alike.
 constexpr double kSurveyStartSeconds = 400000.0;
 
-bool WriteSurveyFile(const char* path, bool compressed, std::uint32_t points) {
+bool WriteSurveyFile(const char* path, bool compressed, std::uint32_t points, bool colours) {
   laszip_POINTER writer = nullptr;
   if (laszip_create(&writer) != 0) return false;
   laszip_header_struct* header = nullptr;
   laszip_get_header_pointer(writer, &header);
-  SetBenchLasHeader(*header, 3, 34, points, 600000, 4800000);
+  constexpr laszip_U16 kFormat3Length = 34;
+  constexpr laszip_U16 kFormat1Length = 28;
+  SetBenchLasHeader(*header, colours ? 3 : 1, colours ? kFormat3Length : kFormat1Length, points, 600000,
+                    4800000);
   laszip_preserve_generating_software(writer, 1);
   laszip_point_struct* point = nullptr;
   laszip_get_point_pointer(writer, &point);

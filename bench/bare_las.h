@@ -76,7 +76,8 @@ bool WriteFile(const char* path, bool compressed, const Quantization& quantizati
 Position ImportPlacement(const Arrays& arrays);
 
 // Writes a survey-like cloud of the given number of points (rows of a terrain with noise, four
-// classes, 16-bit colours; point format 3) as LAS or LAZ.
-bool WriteSurveyFile(const char* path, bool compressed, std::uint32_t points);
+// classes, 12-bit intensities, 16-bit colours; point format 3) as LAS or LAZ; without colours the
+// points have intensities only (point format 1).
+bool WriteSurveyFile(const char* path, bool compressed, std::uint32_t points, bool colours = true);
 
 }  // namespace barelas

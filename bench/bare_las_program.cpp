@@ -4,7 +4,9 @@
 //                                     the same, then writes them to OUT (LAZ when it ends in .laz) as
 //                                     the host's export writes an imported cloud: placed as the import
 //                                     places it, in the scales and offsets given (else IN's)
-//   bench_bare_las make OUT POINTS    writes a survey-like cloud of POINTS points (LAS or LAZ)
+//   bench_bare_las make OUT POINTS [grey]
+//                                     writes a survey-like cloud of POINTS points (LAS or LAZ), with
+//                                     intensities and no colours when grey
 // Each runs on one thread with the library's own file reading and writing.
 #include <cstdio>
 #include <cstdlib>
@@ -53,12 +55,13 @@ int main(int argc, char** argv) {
     }
     return Decode(argv[2], argv[3], &given);
   }
-  if (action == "make" && argc == 4)
+  const bool grey = argc == 5 && std::strcmp(argv[4], "grey") == 0;
+  if (action == "make" && (argc == 4 || grey))
     return barelas::WriteSurveyFile(argv[2], EndsWith(argv[2], ".laz"),
-                                    static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)))
+                                    static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)), !grey)
                ? 0
                : 1;
-  std::fprintf(stderr,
-               "usage: bench_bare_las decode IN | copy IN OUT [SX SY SZ OX OY OZ] | make OUT POINTS\n");
+  std::fprintf(
+      stderr, "usage: bench_bare_las decode IN | copy IN OUT [SX SY SZ OX OY OZ] | make OUT POINTS [grey]\n");
   return 2;
 }

@@ -45,12 +45,14 @@ void WriteText(const std::filesystem::path& path) {
 struct Files {
   std::filesystem::path folder = std::filesystem::temp_directory_path() / "sparvo-import-bench";
   std::filesystem::path laz = folder / "survey.laz";
+  std::filesystem::path greyLaz = folder / "survey-grey.laz";  // intensities without colours
   std::filesystem::path las = folder / "survey.las";
   std::filesystem::path xyz = folder / "cloud.xyz";
 
   Files() {
     std::filesystem::create_directories(folder);
     if (!std::filesystem::exists(laz)) barelas::WriteSurveyFile(laz.c_str(), true, kPoints);
+    if (!std::filesystem::exists(greyLaz)) barelas::WriteSurveyFile(greyLaz.c_str(), true, kPoints, false);
     if (!std::filesystem::exists(las)) barelas::WriteSurveyFile(las.c_str(), false, kPoints);
     if (!std::filesystem::exists(xyz)) WriteText(xyz);
   }
@@ -188,6 +190,13 @@ void LazFirstOpenAllThreads(benchmark::State& state) {
 void LazBareFirstDecodeAllThreads(benchmark::State& state) {
   BareDecode(state, TheFiles().laz, tbb::task_arena::automatic, Memory::kFresh);
 }
+// Intensities without colours: the import turns them into greys once the file is read.
+void GreyLazOpenAllThreads(benchmark::State& state) {
+  LoadThroughTheObject(state, TheFiles().greyLaz, tbb::task_arena::automatic, Memory::kReused);
+}
+void GreyLazBareDecodeAllThreads(benchmark::State& state) {
+  BareDecode(state, TheFiles().greyLaz, tbb::task_arena::automatic, Memory::kReused);
+}
 void LasOpenOneThread(benchmark::State& state) {
   LoadThroughTheObject(state, TheFiles().las, 1, Memory::kReused);
 }
@@ -251,6 +260,8 @@ BENCHMARK(LazOpenAllThreads)->Unit(benchmark::kMillisecond)->Iterations(2)->UseR
 BENCHMARK(LazBareDecodeAllThreads)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(LazFirstOpenAllThreads)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(LazBareFirstDecodeAllThreads)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(GreyLazOpenAllThreads)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(GreyLazBareDecodeAllThreads)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(LasOpenOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(LasBareDecodeOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(TextOpenOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -258,5 +269,6 @@ BENCHMARK(TextBareParseOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)-
 BENCH_RATIO(LazOpenOneThread, LazBareDecodeOneThread);
 BENCH_RATIO(LazOpenAllThreads, LazBareDecodeAllThreads);
 BENCH_RATIO(LazFirstOpenAllThreads, LazBareFirstDecodeAllThreads);
+BENCH_RATIO(GreyLazOpenAllThreads, GreyLazBareDecodeAllThreads);
 BENCH_RATIO(LasOpenOneThread, LasBareDecodeOneThread);
 BENCH_RATIO(TextOpenOneThread, TextBareParseOneThread);

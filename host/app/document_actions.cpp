@@ -127,7 +127,10 @@ bool ExportObject(BaseObject& op, const std::string& path) {
                                            e.text.starts_with("Saved to : ");
                                   });
   if (saved == events.end()) return Fail("nothing was exported to " + path);
-  std::cout << saved->text << std::endl;
+  // The status line's last word becomes a line of its own, shown once.
+  const std::string savedTo = saved->text;
+  StatusClear();
+  std::cout << savedTo << std::endl;
   return true;
 }
 

@@ -15,12 +15,14 @@ bool Fail(const std::string& why) {
   return false;
 }
 
-// The last status text set since the event of that index ("" when none was).
+// The last status text the render's video posts set since the event of that index ("" when none did).
 std::string LastStatusTextSince(size_t first) {
   const std::vector<hostctl::ConsoleEvent> events = hostctl::Events();
   std::string text;
   for (size_t i = first; i < events.size(); ++i)
-    if (events[i].kind == hostctl::ConsoleEvent::Kind::StatusText) text = events[i].text;
+    if (events[i].kind == hostctl::ConsoleEvent::Kind::StatusText &&
+        events[i].text != hostrender::kRenderStatusText)
+      text = events[i].text;
   return text;
 }
 

@@ -19,7 +19,8 @@ struct BoxFigures {
 BoxFigures FiguresOf(const BoundingBox& box);
 
 struct DisplayLimits {
-  // Shown heights lie above bandLow and at or below bandHigh.
+  // Shown heights lie within the band, both limits included: at the defaults the band runs from the
+  // lowest point to the highest, and every point is shown.
   Float bandLow = 0.0;
   Float bandHigh = 0.0;
   Float radius = 0.0;  // clip radius: |1077| times 1078

@@ -27,7 +27,7 @@ Vector32 SingleVector(const Vector& v) {
 Bool EffectFrame::HiddenByLimits(const Vector& local) const {
   if (emptyBox) return true;
   const Float32 height = ToSingle(local.y);
-  if (height <= ToSingle(bandLow) || height > ToSingle(bandHigh)) return true;
+  if (height < ToSingle(bandLow) || height > ToSingle(bandHigh)) return true;
   const Float32 distance = (SingleVector(local) - SingleVector(centre)).GetLength();
   return distance / ToSingle(radius) > 1.0f;
 }

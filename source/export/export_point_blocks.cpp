@@ -65,7 +65,7 @@ Int32 ExportPointBlocks::BlockEnd(Int index) const {
   return BlockStart(index + 1);
 }
 
-Bool ExportPointBlocks::Prepare() {
+Bool ExportPointBlocks::Prepare(const std::function<void(Int prepared)>& prepared) {
   SparvoObject* const object = op_.GetNodeData<SparvoObject>();
   const std::optional<PointRequestScope> scope = object ? object->GetRequestScope(op_) : std::nullopt;
   if (!scope) return false;
@@ -85,6 +85,7 @@ Bool ExportPointBlocks::Prepare() {
   Int handedOut = 0;
   worldBox_.Reset();
   for (Int b = 0; b < blockCount_; ++b) {
+    if (prepared) prepared(b);
     BoundingBox blockBox;
     const Int count = FillPointRequest(*record_, op_, positions_.elements, BlockStart(b), BlockEnd(b),
                                        blockBox, size_, PointRequestMode::kPositions, step_);
@@ -92,6 +93,7 @@ Bool ExportPointBlocks::Prepare() {
     PlaceInWorld(count, worldBox_, [](Int, Int) {});
     handedOut += count;
   }
+  if (prepared) prepared(blockCount_);
   objectBox_ = box;
   MeasureSettingsObject(op_);
   return handedOut > 0;

@@ -6,6 +6,8 @@
 // that a file whose header needs that box is written in one more pass.
 #pragma once
 
+#include <functional>
+
 #include "c4d.h"
 #include "geometry/bounding_box.h"
 #include "points/vector_helpers.h"
@@ -22,9 +24,12 @@ class ExportPointBlocks {
 
   // Renews the object's box from every position handed out, as a position request does (the colour
   // effects take it), and finds the world box; false when the object hands out no points or the
-  // buffers cannot be had.
-  Bool Prepare();
+  // buffers cannot be had. prepared(b) is called before block b is taken and once all are.
+  Bool Prepare(const std::function<void(Int prepared)>& prepared = {});
   Int BlockCount() const { return blockCount_; }
+  // The points the blocks hold at the most: every step-th index of the range (known once preparing
+  // has begun).
+  Int64 PlannedPoints() const { return (Int64{end_} - start_ + step_ - 1) / step_; }
   // The box that Make grows over all blocks: every position that is a number, in world space and
   // quantized, as written.
   const BoundingBox& WorldBox() const { return worldBox_; }

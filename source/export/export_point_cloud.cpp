@@ -6,8 +6,10 @@
 #include "export/creation_date.h"
 #include "export/export_point_blocks.h"
 #include "export/las_file_writer.h"
+#include "export/saving_progress.h"
 #include "geometry/bounding_box.h"
 #include "import/layer_colours.h"
+#include "module/progress_threshold.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
 
@@ -43,16 +45,44 @@ class PathText {
 // from preparing the blocks, its point count is set once they are written.
 constexpr Int32 kLasBlockPoints = Int32(1) << 19;
 
-Bool WriteLas(const char* path, Int32 format, ExportPointBlocks& blocks) {
+// The status bar of an export: taking the positions once for the boxes is the first half of the
+// work, making and writing the blocks the second.
+class ExportProgress {
+ public:
+  explicit ExportProgress(const ExportPointBlocks& blocks) : blocks_(blocks) {}
+  void Prepared(Int blocks) { Show(blocks, 0); }
+  void Writing(Int block, Int64 written) { Show(blocks_.BlockCount() + block, written); }
+  // A cloud without points leaves the status bar as it was. Small exports leave it to the end.
+  void ClearShown() const {
+    if (shown_) StatusClear();
+  }
+
+ private:
+  void Show(Int blocksDone, Int64 written) {
+    const Int work = 2 * blocks_.BlockCount();
+    if (work == 0 || blocks_.PlannedPoints() <= kPointsShowingProgress) return;
+    StatusSetBar(static_cast<Int32>(100 * blocksDone / work));
+    ShowSavingProgress(written, blocks_.PlannedPoints());
+    shown_ = true;
+  }
+
+  const ExportPointBlocks& blocks_;
+  Bool shown_ = false;
+};
+
+Bool WriteLas(const char* path, Int32 format, ExportPointBlocks& blocks, ExportProgress& progress) {
   BoundingBox box = blocks.WorldBox();
   if (!box.valid) box.min = box.max = Vector();
   Int32 year = 0, month = 0, day = 0;
   GetDateNow(year, month, day);
-  const LasBlockSource source = [&blocks](Int index, LasPointBlock& block) {
+  Int64 written = 0;
+  const LasBlockSource source = [&blocks, &progress, &written](Int index, LasPointBlock& block) {
+    progress.Writing(index, written);
     BoundingBox ignored;
     const Int count = blocks.Make(index, ignored);
     TransformColours(blocks.Colours(), count, COLORSPACETRANSFORMATION::LINEAR_TO_SRGB);
     block = {blocks.Positions(), blocks.Colours(), blocks.Sizes(), count};
+    written += count;
     return true;
   };
   // Every written position lies in the box.
@@ -61,7 +91,8 @@ Bool WriteLas(const char* path, Int32 format, ExportPointBlocks& blocks) {
 }
 
 // The text file is written from one block of every point.
-Bool WriteAscii(const char* path, Int32 step, ExportPointBlocks& blocks) {
+Bool WriteAscii(const char* path, Int32 step, ExportPointBlocks& blocks, ExportProgress& progress) {
+  progress.Writing(0, 0);
   BoundingBox box;
   const Int count = blocks.Make(0, box);
   if (count == 0) return false;
@@ -83,14 +114,18 @@ void ExportPointCloud(BaseObject* op, BaseDocument* doc) {
     const Int32 step = ColorTransformers::GetDecimationStep(op);
     const Bool ascii = static_cast<ExportFormat>(format) == ExportFormat::kAscii;
     ExportPointBlocks blocks(*op, *doc, step, ascii ? std::numeric_limits<Int32>::max() : kLasBlockPoints);
-    if (!blocks.Prepare()) return;
+    ExportProgress progress(blocks);
+    if (!blocks.Prepare([&progress](Int prepared) { progress.Prepared(prepared); })) {
+      progress.ClearShown();
+      return;
+    }
     switch (static_cast<ExportFormat>(format)) {
       case ExportFormat::kLas:
       case ExportFormat::kLaz:
-        written = WriteLas(path.Get(), format, blocks);
+        written = WriteLas(path.Get(), format, blocks, progress);
         break;
       case ExportFormat::kAscii:
-        written = WriteAscii(path.Get(), step, blocks);
+        written = WriteAscii(path.Get(), step, blocks, progress);
         break;
     }
   }

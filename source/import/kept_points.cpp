@@ -1,9 +1,14 @@
 #include "import/kept_points.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "maxon/parallelfor.h"
+
 namespace {
+
+constexpr Int64 kPointsPerScalePiece = Int64(1) << 16;
 
 template <typename T>
 Bool ResizeArray(T*& array, Int64 count) {
@@ -61,19 +66,37 @@ void KeptPoints::MoveDown(Int64 to, Int64 from, Int64 count) {
   MoveElements(words_, to, from, count);
 }
 
-void KeptPoints::ScaleColours(Int64 count, UInt16 factor) {
-  if (form_ == Form::kRecords) {
-    for (Int64 i = 0; i < count; ++i) {
-      ImportPointRecord& r = records_[i];
-      r.r = static_cast<UInt16>(r.r * factor);
-      r.g = static_cast<UInt16>(r.g * factor);
-      r.b = static_cast<UInt16>(r.b * factor);
+void KeptPoints::ScaleColours(Int64 count, Float64 factor) {
+  const auto scaled = [factor](auto channel) { return std::floor(channel * factor + 0.5); };
+  const auto scaleRange = [&](Int64 first, Int64 end) {
+    if (form_ == Form::kRecords) {
+      for (Int64 i = first; i < end; ++i) {
+        ImportPointRecord& r = records_[i];
+        r.r = static_cast<UInt16>(scaled(r.r));
+        r.g = static_cast<UInt16>(scaled(r.g));
+        r.b = static_cast<UInt16>(scaled(r.b));
+      }
+      return;
     }
+    for (Int64 i = first; i < end; ++i) {
+      Vector32& c = colours_[i];
+      c = Vector32(static_cast<Float32>(scaled(c.x)), static_cast<Float32>(scaled(c.y)),
+                   static_cast<Float32>(scaled(c.z)));
+    }
+  };
+  // Each point on its own: a large file's points are scaled in pieces on every thread.
+  const Int64 pieces = (count + kPointsPerScalePiece - 1) / kPointsPerScalePiece;
+  if (pieces <= 1) {
+    scaleRange(0, count);
     return;
   }
-  const auto f = static_cast<Float32>(factor);
-  for (Int64 i = 0; i < count; ++i)
-    colours_[i] *= f;
+  maxon::ParallelFor::Dynamic(
+      0, static_cast<Int>(pieces),
+      [&](Int piece) {
+        const Int64 first = piece * kPointsPerScalePiece;
+        scaleRange(first, std::min(count, first + kPointsPerScalePiece));
+      },
+      maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
 }
 
 void KeptPoints::ReleaseInto(LayerBuildRecord& build, Int32 count, const BoundingBox& box) {

@@ -48,8 +48,9 @@ class KeptPoints {
   }
   // Moves count points from index from down to index to (to <= from).
   void MoveDown(Int64 to, Int64 from, Int64 count);
-  // Multiplies every colour channel of the first count points by factor (the products fit 16 bits).
-  void ScaleColours(Int64 count, UInt16 factor);
+  // Multiplies every colour channel of the first count points by factor, rounded to a whole number
+  // (the products fit 16 bits).
+  void ScaleColours(Int64 count, Float64 factor);
 
   // Hands out the records (kRecords); the caller frees them with DeleteMem.
   ImportPointRecord* ReleaseRecords() { return std::exchange(records_, nullptr); }

@@ -9,6 +9,12 @@
 
 namespace {
 
+// What the status bar says while a frame's splats are made and while the host's samples composite
+// them (the host's percentage of the pixels then stands beside it).
+constexpr const char* kPreparingText = "Sparvo Renderer : preparing the points";
+constexpr const char* kSortingText = "Sparvo Renderer : placing the splats on the pixels";
+constexpr const char* kCompositingText = "Sparvo Renderer : compositing the splats";
+
 // The host's lighting of the spheres of shaded splats.
 class VolumeIllumination : public SplatIllumination {
  public:
@@ -84,7 +90,9 @@ RENDERRESULT PointRenderVideoPost::BuildRenderSplats(const VideoPostStruct& vps)
   if (hook_->splats.IsEmpty()) {
     // Built afresh: the descriptors of earlier frames describe no splat any more.
     descriptors_.Flush();
-    CollectRenderObjects(*vps.doc, *hook_, descriptors_, ray ? vps.thread : nullptr);
+    showsProgress_ = false;
+    CollectRenderObjects(*vps.doc, *hook_, descriptors_, ray ? vps.thread : nullptr, kPreparingText,
+                         &showsProgress_);
     if (hook_->splats.IsEmpty()) return RENDERRESULT::OK;
   }
   keep_ = hook_->keepCount > 0;
@@ -96,7 +104,9 @@ RENDERRESULT PointRenderVideoPost::BuildRenderSplats(const VideoPostStruct& vps)
   frame_.splatCount = hook_->splats.GetCount();
   frame_.descriptors = descriptors_.GetFirst();
   frame_.descriptorCount = descriptors_.GetCount();
+  if (showsProgress_) StatusSetText(kSortingText);
   if (BuildPixelLists(frame_) != 0) return RENDERRESULT::OUTOFMEMORY;
+  if (showsProgress_) StatusSetText(kCompositingText);
   return RENDERRESULT::OK;
 }
 

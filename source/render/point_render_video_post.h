@@ -46,5 +46,6 @@ class PointRenderVideoPost : public VideoPostData {
   VolumeScreenMap screenMap_;
   Bool keep_ = false;
   Bool external_ = false;
+  Bool showsProgress_ = false;  // the splats were made from many points: their steps are shown
   DescriptorArray descriptors_;
 };

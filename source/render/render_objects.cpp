@@ -1,9 +1,13 @@
 #include "render/render_objects.h"
 
+#include "module/progress_threshold.h"
+#include "object/object_parameters.h"
 #include "object/sparvo_object.h"
 #include "render/object_splats.h"
 #include "render/voxel_hook.h"
+#include "store/cloud_record.h"
 #include "store/point_cloud_collection.h"
+#include "store/record_lookup.h"
 
 namespace {
 
@@ -15,6 +19,14 @@ BaseObject* SourceOf(BaseObject& object) {
 
 Bool Renders(const BaseObject& object) {
   return object.GetDeformMode() && object.GetRenderMode() != MODE_OFF;
+}
+
+// The points a cloud renders as splats (none for other output modes).
+Int64 SplattedPoints(BaseObject& cloud) {
+  if (cloud.GetDataInstance()->GetInt32(objparam::kOutputMode) != 0) return 0;
+  SparvoObject* const data = cloud.GetNodeData<SparvoObject>();
+  const CloudRecord* const record = data ? GetCloudRecord(*data, &cloud) : nullptr;
+  return record ? CountCloudPoints(*record) : 0;
 }
 
 }  // namespace
@@ -29,19 +41,27 @@ BaseObject* SettingsObjectOf(BaseObject& pointObject) {
 }
 
 Int32 CollectRenderObjects(BaseDocument& document, VoxelHook& hook, DescriptorArray& descriptors,
-                           BaseThread* thread) {
+                           BaseThread* thread, const char* preparingText, Bool* showedProgress) {
   hook.keepCount = 0;
   Int32 keep = 0;
+  Bool shown = false;
   const PointCloudCollection collected(document);
   for (Int32 i = 0; i < collected.GetCount(); ++i) {
     auto* const element = dynamic_cast<BaseObject*>(collected.GetNode(i));
     if (!element || !Renders(*SourceOf(*element))) continue;
+    const Bool cloud = element->GetType() == kSparvoObjectId;
+    if (!shown && preparingText && cloud && SplattedPoints(*element) > kPointsShowingProgress) {
+      StatusSetText(preparingText);
+      shown = true;
+    }
+    if (shown) StatusSetBar(i * 100 / collected.GetCount());
     Int32 result = 0;
-    if (element->GetType() == kSparvoObjectId) {
+    if (cloud) {
       result = BuildObjectSplats(keep, document, *element, nullptr, hook.splats, descriptors, thread);
     } else if (BaseObject* const settings = SettingsObjectOf(*element)) {
       result = BuildObjectSplats(keep, document, *settings, element, hook.splats, descriptors, thread);
     }
+    if (showedProgress) *showedProgress = shown;
     if (result != 0) return result;
   }
   hook.keepCount = keep;

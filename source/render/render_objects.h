@@ -10,9 +10,11 @@ class VoxelHook;
 // Builds the splats of every collected object of the document into the hook, with their descriptors.
 // Disabled objects, objects switched off for rendering and point objects whose generator is, yield
 // nothing. Sets the hook's keep count. Answers 0, or the first failure of a build (the splats built
-// until then stay).
+// until then stay). Given a text, from the first point-cloud object of many points on the status bar
+// shows it and how many objects are done; showedProgress then tells whether it did.
 Int32 CollectRenderObjects(BaseDocument& document, VoxelHook& hook, DescriptorArray& descriptors,
-                           BaseThread* thread);
+                           BaseThread* thread, const char* preparingText = nullptr,
+                           Bool* showedProgress = nullptr);
 
 // The point-cloud object whose settings a collected point object renders with: the nearest
 // point-cloud object above the topmost generator that made it (or above it, when no generator did);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "module/progress_threshold.h"
 #include "module/release.h"
 #include "store/sparvo_data_hook.h"
 
@@ -67,17 +68,23 @@ Bool WriteCount(HyperFile& hf, Int64 count) {
 }
 
 // The point arrays in stream order: positions, colours, point words, spare words.
-Bool WritePointArrays(HyperFile& hf, const CacheLayer& layer) {
+Bool WritePointArrays(HyperFile& hf, const CacheLayer& layer, StoreProgress* progress) {
   const Int32 n = layer.count;
+  const auto wrote = [progress, n](Int64 bytesPerPoint) {
+    if (progress) progress->Written(n, bytesPerPoint, kPointBytes);
+    return true;
+  };
   return hf.WriteArray(layer.positions, HYPERFILEARRAY::REAL, sizeof(Float64), 3 * n) &&
+         wrote(3 * sizeof(Float64)) &&
          hf.WriteArray(layer.colours, HYPERFILEARRAY::SREAL, sizeof(Float32), 3 * n) &&
-         hf.WriteArray(layer.pointWords, HYPERFILEARRAY::WORD, sizeof(UInt16), n) &&
-         hf.WriteArray(layer.spareWords, HYPERFILEARRAY::WORD, sizeof(UInt16), n);
+         wrote(3 * sizeof(Float32)) &&
+         hf.WriteArray(layer.pointWords, HYPERFILEARRAY::WORD, sizeof(UInt16), n) && wrote(sizeof(UInt16)) &&
+         hf.WriteArray(layer.spareWords, HYPERFILEARRAY::WORD, sizeof(UInt16), n) && wrote(sizeof(UInt16));
 }
 
 // Reads the arrays in stream order; what a failed read leaves unread is zero, so a layer never holds
 // undefined points.
-Bool ReadPointArrays(HyperFile& hf, CacheLayer& layer) {
+Bool ReadPointArrays(HyperFile& hf, CacheLayer& layer, StoreProgress* progress) {
   const Int32 n = layer.count;
   struct Target {
     void* data;
@@ -92,7 +99,10 @@ Bool ReadPointArrays(HyperFile& hf, CacheLayer& layer) {
       {layer.spareWords, HYPERFILEARRAY::WORD, sizeof(UInt16), n},
   };
   for (size_t i = 0; i < std::size(targets); ++i) {
-    if (hf.ReadArray(targets[i].data, targets[i].type, targets[i].elementSize, targets[i].elements)) continue;
+    if (hf.ReadArray(targets[i].data, targets[i].type, targets[i].elementSize, targets[i].elements)) {
+      if (progress) progress->ReadTo(hf.GetPosition());
+      continue;
+    }
     for (size_t unread = i; unread < std::size(targets); ++unread)
       std::memset(targets[unread].data, 0,
                   static_cast<size_t>(targets[unread].elements) * targets[unread].elementSize);
@@ -103,32 +113,82 @@ Bool ReadPointArrays(HyperFile& hf, CacheLayer& layer) {
 
 }  // namespace
 
+// ---- progress ----
+
+StoreProgress::~StoreProgress() {
+  if (shownPercent_ >= 0) StatusClear();
+}
+
+void StoreProgress::Begin() {
+  if (total_ > 0) Show(0);
+}
+
+Bool StoreProgress::Shows() const {
+  return writing_ ? total_ > kPointsShowingProgress : total_ > kPointsShowingProgress * kPointBytes;
+}
+
+void StoreProgress::Written(Int64 count, Int64 bytesPerPoint, Int64 pointBytes) {
+  writtenBytes_ += count * bytesPerPoint;
+  points_ = writtenBytes_ / pointBytes;
+  if (total_ <= 0) return;
+  Show(static_cast<Int32>(100 * points_ / total_));
+}
+
+void StoreProgress::ReadTo(Int64 position) {
+  if (total_ <= 0) return;
+  Show(static_cast<Int32>(100 * std::clamp<Int64>(position - start_, 0, total_) / total_));
+}
+
+void StoreProgress::LayerRead(Int64 count) {
+  points_ += count;
+}
+
+void StoreProgress::Show(Int32 percent) {
+  if (percent == shownPercent_ || !Shows()) return;
+  shownPercent_ = percent;
+  StatusSetBar(percent);
+  if (writing_) {
+    StatusSetText("Saving the points : " + String::IntToString(points_) + " of " +
+                  String::IntToString(total_));
+  } else {
+    StatusSetText("Loading the points : " + String::IntToString(points_));
+  }
+}
+
 // ---- writing ----
 
 Bool WriteCloudStore(HyperFile& hf, const SparvoDataHook& hook, Int32 markedCount) {
   if (!hf.WriteInt32(kStoreFileLevel) || !hf.WriteInt32(markedCount)) return false;
+  Int64 points = 0;
+  for (const CloudRecordRef& record : hook.GetRecords())
+    if (record && record->marked)
+      for (const CacheSet& set : record->sets)
+        for (const CacheLayer& layer : set.layers)
+          points += std::max(layer.count, 0);
+  StoreProgress progress(true, points);
+  progress.Begin();
   for (const CloudRecordRef& record : hook.GetRecords()) {
-    if (record && record->marked && !WriteCloudRecord(hf, *record)) return false;
+    if (record && record->marked && !WriteCloudRecord(hf, *record, &progress)) return false;
   }
   return true;
 }
 
-Bool WriteCloudRecord(HyperFile& hf, const CloudRecord& record) {
+Bool WriteCloudRecord(HyperFile& hf, const CloudRecord& record, StoreProgress* progress) {
   if (!hf.WriteInt32(record.key) || !WriteCount(hf, record.sets.GetCount())) return false;
   for (const CacheSet& set : record.sets) {
-    if (!WriteCacheSet(hf, set)) return false;
+    if (!WriteCacheSet(hf, set, progress)) return false;
   }
   return true;
 }
 
-Bool WriteCacheSet(HyperFile& hf, const CacheSet& set) {
+Bool WriteCacheSet(HyperFile& hf, const CacheSet& set, StoreProgress* progress) {
   if (!WriteCount(hf, set.layers.GetCount())) return false;
   for (const CacheLayer& layer : set.layers)
-    WriteCacheLayer(hf, layer);
+    WriteCacheLayer(hf, layer, progress);
   return true;
 }
 
-Bool WriteCacheLayer(HyperFile& hf, const CacheLayer& layer) {
+Bool WriteCacheLayer(HyperFile& hf, const CacheLayer& layer, StoreProgress* progress) {
   if (!FitsCoordinateCount(layer.count)) {
     hf.SetError(FILEERROR::WRITE);
     return false;
@@ -139,7 +199,7 @@ Bool WriteCacheLayer(HyperFile& hf, const CacheLayer& layer) {
   const Vector boxMax = layer.box.valid ? layer.box.max : Vector();
   const LayerSettings& s = layer.settings;
   const auto& r = layer.reserved;
-  return WritePointArrays(hf, layer) && hf.WriteVector(boxMin) && hf.WriteVector(boxMax) &&
+  return WritePointArrays(hf, layer, progress) && hf.WriteVector(boxMin) && hf.WriteVector(boxMax) &&
          WriteFloats(hf, {r[0], r[1], r[2], r[3]}) &&
          WriteFloats(hf, {s.maxY, s.minX, s.minY, s.maxX, s.minZ, s.maxZ, s.scale, s.aspect}) &&
          hf.WriteUInt16(s.geoCode) && WriteScanFrame(hf, layer.scanFrame);
@@ -162,6 +222,8 @@ Bool ReadCloudRecords(HyperFile& hf, SparvoDataHook& hook) {
   if (!hf.ReadInt32(&count)) return true;
   if (release::kPrintStoreReadLines) GePrint("datahook Read " + String::IntToString(count));
   if (IsImpossibleCount(hf, count, kRecordMinBytes)) return false;
+  StoreProgress progress(false, hf.GetRemaining(), hf.GetPosition());
+  if (count > 0) progress.Begin();
   // The records read join those the store holds already (a merged file adds its clouds), each one
   // made only when the one before it was read.
   for (Int32 i = 0; i < count; ++i) {
@@ -170,12 +232,12 @@ Bool ReadCloudRecords(HyperFile& hf, SparvoDataHook& hook) {
     InitCloudRecord(*record);
     CloudRecord& read = *record;
     if (!hook.GetRecords().Append(std::move(record))) return false;
-    if (!ReadCloudRecord(hf, read)) return false;
+    if (!ReadCloudRecord(hf, read, &progress)) return false;
   }
   return true;
 }
 
-Bool ReadCloudRecord(HyperFile& hf, CloudRecord& record) {
+Bool ReadCloudRecord(HyperFile& hf, CloudRecord& record, StoreProgress* progress) {
   Int32 setCount = 0;
   if (!hf.ReadInt32(&record.key) || !hf.ReadInt32(&setCount)) return false;
   if (setCount == 0) return true;
@@ -183,10 +245,12 @@ Bool ReadCloudRecord(HyperFile& hf, CloudRecord& record) {
   const Int first = record.sets.GetCount();
   return ReadInSteps(
       setCount, [&record](Int32 step) { return record.sets.Resize(record.sets.GetCount() + step); },
-      [&hf, &record, first](Int32 i) { return ReadCacheSet(hf, record.sets[first + i]); });
+      [&hf, &record, first, progress](Int32 i) {
+        return ReadCacheSet(hf, record.sets[first + i], progress);
+      });
 }
 
-Bool ReadCacheSet(HyperFile& hf, CacheSet& set) {
+Bool ReadCacheSet(HyperFile& hf, CacheSet& set, StoreProgress* progress) {
   Int32 layerCount = 0;
   if (!hf.ReadInt32(&layerCount)) return false;
   if (layerCount == 0) return true;
@@ -194,17 +258,18 @@ Bool ReadCacheSet(HyperFile& hf, CacheSet& set) {
   const Int64 first = set.layers.GetCount();
   return ReadInSteps(
       layerCount, [&set](Int32 step) { return set.layers.Insert(set.layers.GetCount(), step, true, true); },
-      [&hf, &set, first](Int32 i) { return ReadCacheLayer(hf, set.layers[first + i]); });
+      [&hf, &set, first, progress](Int32 i) { return ReadCacheLayer(hf, set.layers[first + i], progress); });
 }
 
-Bool ReadCacheLayer(HyperFile& hf, CacheLayer& layer) {
+Bool ReadCacheLayer(HyperFile& hf, CacheLayer& layer, StoreProgress* progress) {
   Int32 count = 0;
   if (!hf.ReadInt32(&count)) return false;
   if (count == 0) return true;
   if (!FitsCoordinateCount(count) || IsImpossibleCount(hf, count, kPointBytes)) return false;
   if (!AllocCacheLayerArrays(layer, count)) return false;
   layer.count = count;
-  if (!ReadPointArrays(hf, layer)) return false;
+  if (!ReadPointArrays(hf, layer, progress)) return false;
+  if (progress) progress->LayerRead(count);
   Vector a;
   Vector b;
   if (!hf.ReadVector(&a)) return false;

@@ -14,6 +14,7 @@
 #include "points/point_request.h"
 #include "store/cloud_record.h"
 #include "store/record_lookup.h"
+#include "viewport/first_draw_progress.h"
 #include "viewport/point_program.h"
 #include "viewport/point_uniforms.h"
 #include "viewport/vertex_attributes.h"
@@ -77,8 +78,9 @@ BaseObject* ViewCamera(BaseDraw& view, BaseDocument* document) {
   return camera ? camera : view.GetEditorCamera();
 }
 
-// Rebuilds and uploads the buckets when the data or the parent's frame changed.
-void RebuildWhenDue(SparvoObject& object, BaseObject& node, BaseDraw& view, BaseDocument* document,
+// Rebuilds and uploads the buckets when the data or the parent's frame changed; answers whether it
+// built them.
+Bool RebuildWhenDue(SparvoObject& object, BaseObject& node, BaseDraw& view, BaseDocument* document,
                     CloudRecord& record, Int32 N, Float scale, const Matrix& activeFrame,
                     GlVertexBuffer& buffer, const CacheLayer* parent) {
   VertexBucketStore& store = object.GetRenderState();
@@ -86,19 +88,21 @@ void RebuildWhenDue(SparvoObject& object, BaseObject& node, BaseDraw& view, Base
     store.reference = parent;
     store.dirty = true;
   } else if (!store.dirty) {
-    return;
+    return false;
   }
   if (g_deferredDraws != 0 && !parent) {
     EventAdd(EVENT::FORCEREDRAW);
     g_deferredDraws = 0;
   }
-  if (BuildLayerVertexBuffers(record, node, store, N, object.GetBox(), scale, activeFrame)) {
+  const Bool built = BuildLayerVertexBuffers(record, node, store, N, object.GetBox(), scale, activeFrame);
+  if (built) {
     UploadVertexBuckets(store, &view, &buffer);
     if (store.frameView) FrameCloud(ViewCamera(view, document), object.GetBox());
   }
   buffer.SetDirty(true);
   store.dirty = false;
   store.frameView = false;
+  return built;
 }
 
 // Makes and compiles the point program when the factory has none yet; false when it does not compile.
@@ -114,8 +118,9 @@ Bool EnsureProgram(SparvoObject& object, GlProgramFactory& factory) {
   return factory.CompilePrograms();
 }
 
+// The first draw of new buckets shows its progress: drawing many points can take a while.
 void DrawBuckets(VertexBucketStore& store, BaseDraw& view, GlVertexBuffer& buffer, GlProgramFactory& factory,
-                 Float hi, Int32 step) {
+                 Float hi, Int32 step, Bool firstDraw) {
   Int32 infoCount = 0;
   const GlVertexBufferVectorInfo* const* info = nullptr;
   factory.GetVectorInfo(infoCount, info);
@@ -123,6 +128,7 @@ void DrawBuckets(VertexBucketStore& store, BaseDraw& view, GlVertexBuffer& buffe
     VertexBucket& bucket = store.buckets[i];
     const Int32 count = std::min(static_cast<Int32>(bucket.count * ClampUnit(hi)), bucket.count);
     if (count <= 0 || !bucket.subBuffer) continue;
+    if (firstDraw) firstdraw::ShowDrawing(i, kVertexBucketCount);
     const GlVertexBufferDrawSubbuffer draw{GlPrimitive::POINTS, count, 0};
     if (!buffer.DrawSubBuffer(&view, bucket.subBuffer, nullptr, 1, &draw, infoCount, info)) {
       GePrint("error on buffer " + String::IntToString(i));
@@ -208,18 +214,28 @@ Bool DrawPointCloudGL(SparvoObject& object, BaseObject& node, BaseDraw& view, Ba
   if (WaitForParent(store, parent)) return true;
   // The draw's document is the view's.
   BaseDocument* const document = help.GetDocument();
-  RebuildWhenDue(object, node, view, document, *record, N, scale, activeFrame, *buffer, parent);
+  const Bool built =
+      RebuildWhenDue(object, node, view, document, *record, N, scale, activeFrame, *buffer, parent);
+  // Whatever ends this draw, the build's progress ends with it.
+  const Bool showsProgress = built && firstdraw::ShowsProgress(N);
+  const auto clearProgress = [showsProgress] {
+    if (showsProgress) firstdraw::Clear();
+  };
 
   const VertexAttributeLists attributes = GetVertexAttributes();
   GlProgramFactory* factory = GlProgramFactory::GetFactory(
       &view, &node, 0, nullptr, &identity, sizeof identity, nullptr, 0, 0, attributes.bufferAttributes.data(),
       static_cast<Int32>(attributes.bufferAttributes.size()), attributes.programInputs.data(),
       static_cast<Int32>(attributes.programInputs.size()), nullptr);
-  if (!factory) return true;
+  if (!factory) {
+    clearProgress();
+    return true;
+  }
   factory->LockFactory();
   factory->BindToView(&view);
   if (!EnsureProgram(object, *factory)) {
     factory->UnlockFactory();
+    clearProgress();
     return true;
   }
   if (refresh) RefreshRanges(node, FiguresOf(object.GetBox()), document);
@@ -230,9 +246,10 @@ Bool DrawPointCloudGL(SparvoObject& object, BaseObject& node, BaseDraw& view, Ba
   factory->SetParameterMatrixTransform(factory->GetParameterHandle(GlProgramType::VERTEX, "transmatrix"));
   SetPointUniforms(object, view, *factory, node,
                    {camera, N, lo, hi, limits, step, store.levelMin, store.levelMax});
-  if (node.GetDeformMode()) DrawBuckets(store, view, *buffer, *factory, hi, step);
+  if (node.GetDeformMode()) DrawBuckets(store, view, *buffer, *factory, hi, step, showsProgress);
   factory->UnbindPrograms();
   factory->BindToView(nullptr);
   factory->UnlockFactory();
+  clearProgress();
   return true;
 }

@@ -33,7 +33,7 @@ std::vector<String> PointProgramLines(const manage_gl_strings& names) {
       // index window and height band
       "if (gl_VertexID<" + indexMin + ")" + kTab + kTab + kTab + kTab + "{gl_PointSize = 0;return;}",
       "vec3  p = iposition;",
-      "if(p.y <=" + minHeight + ") {gl_PointSize = 0;return;}",
+      "if(p.y <" + minHeight + ") {gl_PointSize = 0;return;}",
       "if(p.y >" + maxHeight + ") {gl_PointSize = 0;return;}",
       // quantize
       "vec2  q = vec2(0,0);",

@@ -4,6 +4,7 @@
 #include "maxon/parallelfor.h"
 #include "points/point_request.h"
 #include "store/cloud_record.h"
+#include "viewport/first_draw_progress.h"
 #include "viewport/vertex_bucket_store.h"
 
 namespace {
@@ -105,7 +106,7 @@ void FillLayer(const LayerFill& fill) {
 
 }  // namespace
 
-Bool BuildLayerVertexBuffers(CloudRecord& record, GeListNode& object, VertexBucketStore& store, Int32 /*N*/,
+Bool BuildLayerVertexBuffers(CloudRecord& record, GeListNode& object, VertexBucketStore& store, Int32 N,
                              BoundingBox& box, Float64 scale, const Matrix& matrix) {
   box.Reset();
   store.levelMin = INT_MAX;
@@ -122,18 +123,21 @@ Bool BuildLayerVertexBuffers(CloudRecord& record, GeListNode& object, VertexBuck
   const LayerSettings* reference =
       ParentPlacement(QueryLayerSettings(&record, object, &parentPlacement), parentPlacement);
   maxon::Spinlock boxLock;
+  Int64 built = 0;
   for (CacheSet& set : record.sets) {
     Int32 index = 0;
     for (CacheLayer& layer : set.layers) {
       ComputeLayerExtents(layer.settings, scale);
       if (!reference && layer.settings.geoCode != 0) reference = &layer.settings;
       StatusSetText("Building Layer(" + String::IntToString(index++) + " )");
+      if (firstdraw::ShowsProgress(N)) firstdraw::ShowBuilding(built, N);
       if (layer.count <= 0 || !layer.pointWords || !layer.positions || !layer.colours) continue;
       const Int32 level = GetLayerClass(layer);
       store.levelMin = std::min(store.levelMin, level);
       store.levelMax = std::max(store.levelMax, level);
       FillLayer({&layer, reference ? reference : &layer.settings, &matrix, static_cast<Float32>(level),
                  &store, &box, &boxLock});
+      built += layer.count;
     }
   }
   StatusClear();

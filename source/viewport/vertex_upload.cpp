@@ -1,4 +1,5 @@
 // Handing the vertex buckets to the host's GPU buffers and releasing them.
+#include "viewport/first_draw_progress.h"
 #include "viewport/vertex_bucket_store.h"
 
 namespace {
@@ -23,7 +24,12 @@ void UploadBucket(VertexBucket& bucket, const BaseDraw* view, GlVertexBuffer* ve
 }  // namespace
 
 Bool UploadVertexBuckets(VertexBucketStore& store, const BaseDraw* view, GlVertexBuffer* vertexBuffer) {
+  Int64 vertices = 0;
+  for (const VertexBucket& bucket : store.buckets)
+    vertices += bucket.count;
+  const Bool showsProgress = firstdraw::ShowsProgress(vertices);
   for (Int32 k = 0; k < kVertexBucketCount; ++k) {
+    if (showsProgress) firstdraw::ShowUploading(k, kVertexBucketCount);
     UploadBucket(store.buckets[k], view, vertexBuffer);
     if (store.buckets[k].subBuffer) continue;
     // This bucket draws nothing now. The later ones hold new counts for vertices they never got:

@@ -1,6 +1,6 @@
 // Real files opened and exported before the view has ever drawn them, as a batch export does, and
-// again after a draw: both exports hold the same points, which are every point of the file but the
-// lowest ones (they lie on the height band's bottom, which the view hides), and two corner points.
+// again after a draw: both exports hold the same points, which are every point of the file (the
+// height band reaches from the lowest point to the highest, both shown) and no corner point.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,11 +44,6 @@ class ExportBeforeDrawTest : public testmodule::ModuleTest,
 TEST_P(ExportBeforeDrawTest, HoldsWhatAnExportAfterADrawHolds) {
   const std::optional<lastest::ReadBack> file = lastest::Read(testpaths::ExternalFile(GetParam()));
   ASSERT_TRUE(file);
-  Int32 lowZ = file->points.front().Z;
-  for (const lastest::ReadPoint& p : file->points)
-    lowZ = std::min(lowZ, p.Z);
-  const auto lowest = std::count_if(file->points.begin(), file->points.end(),
-                                    [lowZ](const lastest::ReadPoint& p) { return p.Z == lowZ; });
 
   const std::optional<lastest::ReadBack> before = Export("before.las");
   BaseDraw* view = document_->GetActiveBaseDraw();
@@ -56,7 +51,9 @@ TEST_P(ExportBeforeDrawTest, HoldsWhatAnExportAfterADrawHolds) {
   ASSERT_TRUE(hostview::DrawView(view, document_));
   const std::optional<lastest::ReadBack> after = Export("after.las");
   ASSERT_TRUE(before && after);
-  ASSERT_EQ(before->points.size(), file->points.size() - static_cast<size_t>(lowest) + 2);
+  ASSERT_EQ(before->points.size(), file->points.size());
+  EXPECT_TRUE(std::none_of(before->points.begin(), before->points.end(),
+                           [](const lastest::ReadPoint& p) { return p.synthetic; }));
   ASSERT_EQ(after->points.size(), before->points.size());
   for (size_t i = 0; i < before->points.size(); ++i) {
     ASSERT_EQ(before->FileX(before->points[i]), after->FileX(after->points[i])) << i;

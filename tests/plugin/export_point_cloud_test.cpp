@@ -197,7 +197,8 @@ TEST_F(ExportTest, DecimationStepFourTakesEveryFourthPointAndAsciiEveryFourthOfT
 TEST_F(ExportTest, ACloudOfManyBlocksKeepsItsShownPointsInOrderAndItsCorners) {
   constexpr Int32 kPoints = 1'200'000;
   AddLine(kPoints);
-  Data().SetFloat(objparam::kClipRadiusFactor, 1e9);  // the band hides height 0, its bottom
+  Data().SetFloat(objparam::kClipRadiusFactor, 1e9);
+  Data().SetFloat(objparam::kHeightClipLow, 0.1);  // the band starts above height 0 and hides it
   Export(scratch_ / "cloud.laz", 2);
   const std::optional<lastest::ReadBack> back = lastest::Read(scratch_ / "cloud.laz");
   ASSERT_TRUE(back);
@@ -223,8 +224,9 @@ TEST_F(ExportTest, ACloudOfManyBlocksKeepsItsShownPointsInOrderAndItsCorners) {
 
 TEST_F(ExportTest, HiddenPointsGiveCornerPointsAndBoxLines) {
   AddLine(10);
-  // At the default settings the lowest points lie on the band's bottom and are hidden, as in the view.
+  // A band that starts above the lowest points hides them, as in the view.
   Data().SetFloat(objparam::kClipRadiusFactor, 1e9);
+  Data().SetFloat(objparam::kHeightClipLow, 0.1);
   Export(scratch_ / "cloud.las", 0);
   const std::optional<lastest::ReadBack> back = lastest::Read(scratch_ / "cloud.las");
   ASSERT_TRUE(back);

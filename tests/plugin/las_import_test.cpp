@@ -187,7 +187,7 @@ TEST_F(LasImportTest, ColoursAreSixteenBitEightBitWidenedByTwoFiftyFiveOrGreyFro
            {"colour 1 counts as 8-bit", 2, 0, 1, 0, 0, 255, 0, 0, true},
            {"black colour is no colour", 3, 500, 0, 0, 0, 0, 0, 0, false},
            {"grey from intensity", 1, 255, 1, 2, 3, 65280, 65280, 65280, true},
-           {"grey from intensity saturates", 0, 300, 0, 0, 0, 65535, 65535, 65535, true},
+           {"the largest 16-bit intensity is white", 0, 300, 0, 0, 0, 65535, 65535, 65535, true},
            {"grey 1 is 16-bit", 1, 1, 0, 0, 0, 256, 256, 256, true},
            {"intensity 0 is black and no colour", 1, 0, 0, 0, 0, 0, 0, 0, false},
        }) {
@@ -205,6 +205,39 @@ TEST_F(LasImportTest, ColoursAreSixteenBitEightBitWidenedByTwoFiftyFiveOrGreyFro
     EXPECT_EQ(result[0].g, c.wantG) << c.what;
     EXPECT_EQ(result[0].b, c.wantB) << c.what;
     EXPECT_EQ(result.hasColour, c.hasColour) << c.what;
+  }
+}
+
+// One grey scale per file, decided once its points are read: 256 steps per unit while every intensity
+// lies in 0-255, else the largest intensity white and the others in proportion.
+TEST_F(LasImportTest, GreysOfAFileFollowItsLargestIntensity) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint16_t> intensities;
+    std::vector<std::uint16_t> greys;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"8-bit", {0, 100, 255, 7}, {0, 25600, 65280, 1792}},
+           {"16-bit", {0, 300, 900, 1200}, {0, 16384, 49151, 65535}},
+           {"one intensity above 255", {256, 1, 64}, {65535, 256, 16384}},
+           {"full range", {65535, 1, 32768}, {65535, 1, 32768}},
+       }) {
+    lastest::File file;
+    file.pointFormat = 1;
+    for (size_t i = 0; i < c.intensities.size(); ++i) {
+      lastest::Point p = At(static_cast<double>(i), 0, 0);
+      p.intensity = c.intensities[i];
+      file.points.push_back(p);
+    }
+    const Result result(WriteFile("grey.las", file));
+    ASSERT_EQ(result.count, static_cast<Int32>(c.greys.size())) << c.what;
+    for (Int32 i = 0; i < result.count; ++i) {
+      const std::uint16_t grey = c.greys[static_cast<size_t>(i)];
+      EXPECT_EQ(result[i].r, grey) << c.what << " " << i;
+      EXPECT_EQ(result[i].g, grey) << c.what << " " << i;
+      EXPECT_EQ(result[i].b, grey) << c.what << " " << i;
+    }
+    EXPECT_TRUE(result.hasColour) << c.what;
   }
 }
 

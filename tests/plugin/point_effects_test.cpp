@@ -164,7 +164,7 @@ TEST_F(EffectsTest, ABreakStopsTheLoopAndKeepsWhatWasDone) {
 
 // ---- sizes ----
 
-TEST_F(EffectsTest, ClipTestsHideAsTheViewDoesTheBandsBottomButNotItsTopOrTheSphereBoundary) {
+TEST_F(EffectsTest, ClipTestsHideAsTheViewDoesWhatLiesOutsideTheBandOrTheSphereButNotTheirBoundaries) {
   // Centre (0, 0, 0), half diagonal 5, band from -4 to 4.
   BoundingBox box;
   box.Grow(Vector(-3, -4, 0));
@@ -175,9 +175,9 @@ TEST_F(EffectsTest, ClipTestsHideAsTheViewDoesTheBandsBottomButNotItsTopOrTheSph
     Float32 clipped;
   };
   const Case cases[] = {
-      {Vector(0, 0, 0), 1},    {Vector(0, -4, 0), 0},    {Vector(0, 4, 0), 1},
-      {Vector(0, 4.01, 0), 0}, {Vector(0, -3.99, 0), 1}, {Vector(5, 0, 0), 1},
-      {Vector(5.01, 0, 0), 0}, {Vector(0, 0, -5), 1},    {Vector(0, 0, -5.01), 0},
+      {Vector(0, 0, 0), 1},    {Vector(0, -4, 0), 1},    {Vector(0, -4.01, 0), 0}, {Vector(0, 4, 0), 1},
+      {Vector(0, 4.01, 0), 0}, {Vector(0, -3.99, 0), 1}, {Vector(5, 0, 0), 1},     {Vector(5.01, 0, 0), 0},
+      {Vector(0, 0, -5), 1},   {Vector(0, 0, -5.01), 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SizeOf(c.p, white, &box, true), c.clipped) << c.p.x << " " << c.p.y << " " << c.p.z;
@@ -190,7 +190,8 @@ TEST_F(EffectsTest, LimitsAreTheViewsBeforeAndAfterTheFirstDraw) {
   const Vector32 white(1, 1, 1);
   // Before the first draw the view will take centre, radius and range from the box.
   EXPECT_EQ(SizeOf(Vector(1, 1.5, 1), white, &box), 1.0f);
-  EXPECT_EQ(SizeOf(Vector(1, 0, 1), white, &box), 0.0f);
+  EXPECT_EQ(SizeOf(Vector(1, 0, 1), white, &box), 1.0f);
+  EXPECT_EQ(SizeOf(Vector(1, -0.1, 1), white, &box), 0.0f);
   EXPECT_EQ(SizeOf(Vector(2.9, 1, 1), white, &box), 0.0f);
   // After it, a height range the user narrowed holds within the box.
   Data().SetBool(objparam::kRefreshRanges, false);
@@ -200,11 +201,12 @@ TEST_F(EffectsTest, LimitsAreTheViewsBeforeAndAfterTheFirstDraw) {
   Data().SetFloat(objparam::kHeightRangeHigh, 1.2);
   EXPECT_EQ(SizeOf(Vector(1, 1.5, 1), white, &box), 0.0f);
   EXPECT_EQ(SizeOf(Vector(1, 0.6, 1), white, &box), 1.0f);
-  EXPECT_EQ(SizeOf(Vector(1, 0.5, 1), white, &box), 0.0f);
+  EXPECT_EQ(SizeOf(Vector(1, 0.5, 1), white, &box), 1.0f);
+  EXPECT_EQ(SizeOf(Vector(1, 0.49, 1), white, &box), 0.0f);
   // A range reaching beyond the box is cut to it.
   Data().SetFloat(objparam::kHeightRangeLow, -10.0);
-  EXPECT_EQ(SizeOf(Vector(1, 0, 1), white, &box), 0.0f);
-  EXPECT_EQ(SizeOf(Vector(1, 0.1, 1), white, &box), 1.0f);
+  EXPECT_EQ(SizeOf(Vector(1, -0.01, 1), white, &box), 0.0f);
+  EXPECT_EQ(SizeOf(Vector(1, 0, 1), white, &box), 1.0f);
 }
 
 TEST_F(EffectsTest, AFlatCloudKeepsItsPointsAtTheDefaultSettings) {
@@ -239,7 +241,8 @@ TEST_F(EffectsTest, WithoutABoxTheBandAndRadiusComeFromTheParameters) {
   Data().SetFloat(objparam::kClipRadius, 100.0);
   Data().SetVector(objparam::kFalloffCentre, Vector(0, 15, 0));
   EXPECT_EQ(SizeOf(Vector(0, 15, 0), Vector32(1, 1, 1), nullptr), 1.0f);
-  EXPECT_EQ(SizeOf(Vector(0, 10, 0), Vector32(1, 1, 1), nullptr), 0.0f);
+  EXPECT_EQ(SizeOf(Vector(0, 10, 0), Vector32(1, 1, 1), nullptr), 1.0f);
+  EXPECT_EQ(SizeOf(Vector(0, 9.9, 0), Vector32(1, 1, 1), nullptr), 0.0f);
   EXPECT_EQ(SizeOf(Vector(0, 20, 0), Vector32(1, 1, 1), nullptr), 1.0f);
   EXPECT_EQ(SizeOf(Vector(0, 20.5, 0), Vector32(1, 1, 1), nullptr), 0.0f);
   EXPECT_EQ(SizeOf(Vector(100, 15, 0), Vector32(1, 1, 1), nullptr), 1.0f);

@@ -503,7 +503,9 @@ TEST_F(ScannerRenderTest, TheScanShowsItsProgressAndEndsTheRender) {
   std::vector<std::string> texts;
   Int32 lastBar = -1;
   for (const hostctl::ConsoleEvent& e : hostctl::Events()) {
-    if (e.kind == hostctl::ConsoleEvent::Kind::StatusText) texts.push_back(e.text);
+    // The host's label of the whole render comes before anything the render does.
+    if (e.kind == hostctl::ConsoleEvent::Kind::StatusText && e.text != hostrender::kRenderStatusText)
+      texts.push_back(e.text);
     if (e.kind == hostctl::ConsoleEvent::Kind::StatusBar) lastBar = std::max(lastBar, e.value);
   }
   ASSERT_FALSE(texts.empty());

@@ -43,23 +43,29 @@ TEST_F(PointProgramTest, TheProgramCompilesAndAPointLandsAtItsPixelInItsColour) 
   EXPECT_TRUE(Shown(Vector(5, 23, 0)));
 }
 
-TEST_F(PointProgramTest, TheBottomOfTheHeightBandIsHiddenAndTheBandCutsByItsFractions) {
+TEST_F(PointProgramTest, TheBandShowsItsLimitsHidesWhatLiesBeyondAndCutsByItsFractions) {
   BaseObject* op = AddCross();
   ASSERT_TRUE(Draw());
-  EXPECT_FALSE(Shown(Vector(0, -20, 0)));  // exactly at the bottom: the lower test includes its bound
+  EXPECT_TRUE(Shown(Vector(0, -20, 0)));  // exactly at the bottom: the lower limit hides only what lies below
   EXPECT_TRUE(Shown(Vector(0, 20, 0)));
   // The range is [-20, 20] now; a band from 0.6 of it hides the middle row too.
   EXPECT_EQ(Data(op).GetFloat(objparam::kHeightRangeLow), -20.0);
   Data(op).SetFloat(objparam::kHeightClipLow, 0.6);
   ASSERT_TRUE(Draw());
+  EXPECT_FALSE(Shown(Vector(0, -20, 0)));
   EXPECT_FALSE(Shown(Vector(0, 0, 0)));
   EXPECT_TRUE(Shown(Vector(0, 20, 0)));
+  // A band from the middle row keeps that row.
+  Data(op).SetFloat(objparam::kHeightClipLow, 0.5);
+  ASSERT_TRUE(Draw());
+  EXPECT_TRUE(Shown(Vector(0, 0, 0)));
+  EXPECT_FALSE(Shown(Vector(0, -20, 0)));
   Data(op).SetFloat(objparam::kHeightClipLow, 0.0);
   Data(op).SetFloat(objparam::kHeightClipHigh, 0.4);
   ASSERT_TRUE(Draw());
   EXPECT_FALSE(Shown(Vector(0, 20, 0)));
   EXPECT_FALSE(Shown(Vector(0, 0, 0)));
-  EXPECT_EQ(LitPixels(), 0);
+  EXPECT_TRUE(Shown(Vector(0, -20, 0)));
 }
 
 TEST_F(PointProgramTest, AFlatCloudStaysVisibleWithFiniteWeights) {
@@ -271,7 +277,7 @@ TEST_F(PointProgramTest, TheProgramTextSplicesTheUniformIdentifiers) {
   const std::vector<String> lines = PointProgramLines(names);
   ASSERT_EQ(lines.size(), 106u);
   EXPECT_EQ(lines[0], "if (gl_VertexID<U17)\t\t\t\t{gl_PointSize = 0;return;}");
-  EXPECT_EQ(lines[2], "if(p.y <=U1) {gl_PointSize = 0;return;}");
+  EXPECT_EQ(lines[2], "if(p.y <U1) {gl_PointSize = 0;return;}");
   EXPECT_EQ(lines[21], "float rad_wgt,col_val,height_wgt,size=U0;");
   EXPECT_EQ(lines[76], "col1.b = U21[min(gi0+5,767)]; ");
   EXPECT_EQ(lines[105], "gl_PointSize = size;");

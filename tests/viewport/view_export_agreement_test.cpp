@@ -1,7 +1,7 @@
 // The export writes the points the view shows: a grid of points, far enough apart on screen to tell
 // each one's pixel, is exported before any draw, drawn, and exported again, under settings that hide
 // points in the view (height range, band, clip radius, hidden classes, size modes, size bounds,
-// nested clouds); every export holds exactly the drawn points.
+// nested clouds) and at the defaults, which hide none; every export holds exactly the drawn points.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,6 +61,7 @@ struct Case {
   Bool twoClasses = false;
   Bool nested = false;
   std::function<void(BaseContainer& cloud, BaseContainer* parent)> settings;
+  Bool showsEveryPoint = false;
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -131,14 +132,21 @@ TEST_P(ViewExportAgreementTest, TheExportHoldsThePointsTheViewDraws) {
   ASSERT_TRUE(Draw());
   const std::set<Int32> drawn = Drawn();
   EXPECT_FALSE(drawn.empty());
-  EXPECT_LT(drawn.size(), static_cast<size_t>(kColumns * kRows)) << "the settings hide some points";
+  if (c.showsEveryPoint) {
+    EXPECT_EQ(drawn.size(), static_cast<size_t>(kColumns * kRows)) << "the settings hide no point";
+  } else {
+    EXPECT_LT(drawn.size(), static_cast<size_t>(kColumns * kRows)) << "the settings hide some points";
+  }
   EXPECT_EQ(beforeDraw, drawn);
   EXPECT_EQ(Exported(scene.cloud, "after.las"), drawn);
 }
 
 const Case kCases[] = {
-    // The lowest row lies on the band's bottom, which the view hides.
-    {"Defaults", false, false, [](BaseContainer&, BaseContainer*) {}},
+    // The band runs from the lowest row to the highest, both shown.
+    {"Defaults", false, false, [](BaseContainer&, BaseContainer*) {}, true},
+    // The band's lower limit on the second row hides the lowest row only.
+    {"BandStartsOnARow", false, false,
+     [](BaseContainer& d, BaseContainer*) { d.SetFloat(objparam::kHeightClipLow, 0.2); }},
     {"UsersHeightRange", false, false,
      [](BaseContainer& d, BaseContainer*) {
        d.SetBool(objparam::kRefreshRanges, false);
@@ -177,13 +185,15 @@ const Case kCases[] = {
        d.SetInt32(objparam::kSizeMode, 8);
        d.SetFloat(objparam::kClipRadiusFactor, 2.4);
      }},
+    // Sizes beyond the size bounds hide no point.
     {"PointSizeAboveTheBounds", false, false,
-     [](BaseContainer& d, BaseContainer*) { d.SetFloat(objparam::kPointSize, 25.0); }},
+     [](BaseContainer& d, BaseContainer*) { d.SetFloat(objparam::kPointSize, 25.0); }, true},
     {"PointSizeBelowTheBounds", false, false,
      [](BaseContainer& d, BaseContainer*) {
        d.SetFloat(objparam::kPointSize, 0.4);
        d.SetFloat(objparam::kMinPointSize, 0.9);
-     }},
+     },
+     true},
     {"NestedCloudTakesTheOutermostSettings", true, true,
      [](BaseContainer& d, BaseContainer* parent) {
        d.SetFloat(objparam::kClipRadiusFactor, 1e9);

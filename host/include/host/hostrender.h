@@ -45,6 +45,9 @@ struct RenderImage {
   Vector Pixel(Int32 x, Int32 y) const;
 };
 
+// The status text a render starts with, before the video posts say what they do.
+inline constexpr const char* kRenderStatusText = "Rendering";
+
 // Renders a document: with the picture viewer's flags a copy of it, with the editor's flags
 // (NODOCUMENTCLONE) the document itself. Runs the video posts of its active render settings in the
 // host's order. OK when the image is complete; USERBREAK when the setup's thread broke off (the rows

@@ -207,14 +207,19 @@ RENDERRESULT RenderDocument(BaseDocument* doc, const RenderSetup& setup, RenderI
   if (!AllocateImage(setup, image))
     return fail("not enough memory for a " + std::to_string(setup.width) + "x" +
                 std::to_string(setup.height) + " image");
+  // Copying a large document takes a while too.
+  StatusSetText(kRenderStatusText);
+  StatusSetBar(0);
   DocumentCopy copy;
   BaseDocument* target = doc;
   if (!HasFlag(setup.flags, RENDERFLAGS::NODOCUMENTCLONE)) {
     copy.doc = static_cast<BaseDocument*>(doc->GetClone(COPYFLAGS::NONE, nullptr));
-    if (!copy.doc) return fail("not enough memory for the render's copy of the document");
+    if (!copy.doc) {
+      StatusClear();
+      return fail("not enough memory for the render's copy of the document");
+    }
     target = copy.doc;
   }
-  StatusSetBar(0);
   FrameSequence sequence(*target, setup, *image, error);
   RENDERRESULT result = sequence.Run(frameDone);
   StatusClear();

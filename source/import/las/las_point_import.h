@@ -23,6 +23,9 @@ struct LasTally {
   BoundingBox box;      // of the positions after the 0.01 factor
   BoundingBox keptBox;  // the same of the kept points only
   UInt16 maxColour = 0;
+  // Points without colour carry their intensity in the colour channels until the file is read and
+  // its grey scale is known (SettleColours of the reader).
+  Bool greyFromIntensity = false;
 
   // Adds a later run's tally to this one.
   void Merge(const LasTally& later) {
@@ -32,6 +35,7 @@ struct LasTally {
     box.Grow(later.box);
     keptBox.Grow(later.keptBox);
     maxColour = std::max(maxColour, later.maxColour);
+    greyFromIntensity = greyFromIntensity || later.greyFromIntensity;
   }
 };
 
@@ -50,10 +54,10 @@ inline Bool ConsiderLasPoint(const LasPoint& point, Bool earthCentred, KeptPoint
                              LasTally& tally) {
   tally.minClass = std::min<UInt16>(tally.minClass, point.classification);
   tally.maxClass = std::max<UInt16>(tally.maxClass, point.classification);
-  const UInt16 grey = static_cast<UInt16>(std::min<Int32>(point.intensity * 256, 65535));
-  const UInt16 r = point.hasRgb ? point.r : grey;
-  const UInt16 g = point.hasRgb ? point.g : grey;
-  const UInt16 b = point.hasRgb ? point.b : grey;
+  const UInt16 r = point.hasRgb ? point.r : point.intensity;
+  const UInt16 g = point.hasRgb ? point.g : point.intensity;
+  const UInt16 b = point.hasRgb ? point.b : point.intensity;
+  tally.greyFromIntensity = tally.greyFromIntensity || !point.hasRgb;
   Vector position{point.x, point.y, point.z};
   if (earthCentred) position = EarthCentredFromGeographic(position);
   position *= kLasPositionFactor;

@@ -90,6 +90,26 @@ ReadOutcome OpenFailureOutcome(const LasPointReader& reader) {
   return outcome;
 }
 
+// The factor that turns a file's intensities into greys: 256 where they all lie in 0-255 (255 becomes
+// 65280); where any is larger (16-bit intensities) the largest becomes white, which 256 would not
+// keep apart from the rest.
+Float64 GreyPerIntensity(UInt16 maxIntensity) {
+  constexpr UInt16 kLargestEightBit = 255;
+  if (maxIntensity <= kLargestEightBit) return 256.0;
+  return 65535.0 / maxIntensity;
+}
+
+// Colours of points with colour as read: 8-bit colour files are widened by 255 (so 255 becomes
+// 65025). Points without colour carry their intensities, which become greys.
+void SettleColours(const LasTally& tally, KeptPoints& points) {
+  if (tally.kept == 0 || tally.maxColour == 0) return;
+  if (tally.greyFromIntensity) {
+    points.ScaleColours(tally.kept, GreyPerIntensity(tally.maxColour));
+  } else if (tally.maxColour <= 255) {
+    points.ScaleColours(tally.kept, 255.0);
+  }
+}
+
 UInt16 LayerGeoCode(const BaseObject* ancestor, UInt16 fileCode) {
   if constexpr (release::kLasGeoCodeBelowGeoReference) {
     if (ancestor && (fileCode == kWgs84Datum || fileCode == kWgs84)) return fileCode;
@@ -157,8 +177,7 @@ Bool ReadLasFile(const BaseObject* ancestor, const Char* path, Float64 size, Lay
   kept = tally.kept;
   keptBox = tally.keptBox;
   if (tally.kept == 0 || tally.maxColour == 0) hasColour = false;
-  // 8-bit colour files are widened by 255 (so 255 becomes 65025).
-  if (tally.kept > 0 && tally.maxColour > 0 && tally.maxColour <= 255) points.ScaleColours(tally.kept, 255);
+  SettleColours(tally, points);
   minClass = tally.minClass;
   maxClass = tally.maxClass;
   WriteExtents(tally, size, settings);
