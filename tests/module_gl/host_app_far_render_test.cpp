@@ -1,5 +1,6 @@
 // Renders whose rays start too far away for the ray caster to trace, as a user meets them in the host
-// application: each ends with a picture, never with the host aborting.
+// application: each ends with a picture, never with the host aborting. The host draws the clouds to
+// frame them, so this suite runs where drawing does.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
