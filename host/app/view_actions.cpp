@@ -110,9 +110,20 @@ BaseDraw* PrepareView(BaseDocument* doc, const ViewSetup& setup, bool needImage)
   if (setup.camera) {
     const auto& [eye, target] = *setup.camera;
     const Float distance = std::max((target - eye).GetLength(), 1e-6);
-    hostview::LookAt(view, eye, target);
-    hostview::SetClipRange(view, distance * 1e-3, distance * 1e3);
-    return Redraw(view, doc) || !needImage ? view : nullptr;
+    const auto place = [&] {
+      hostview::LookAt(view, eye, target);
+      hostview::SetClipRange(view, distance * 1e-3, distance * 1e3);
+    };
+    place();
+    const Matrix placed = view->GetMg();
+    bool drawn = Redraw(view, doc);
+    // A cloud's first draw after a load moves the camera to frame it; the camera given stays, so that
+    // the first picture of a run is framed as every later one.
+    if (view->GetMg() != placed) {
+      place();
+      drawn = Redraw(view, doc);
+    }
+    return drawn || !needImage ? view : nullptr;
   }
   // The objects know their size once they have drawn.
   if (!Redraw(view, doc) && needImage) return nullptr;

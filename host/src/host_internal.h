@@ -128,6 +128,11 @@ Bool CopyShaders(const BaseList2D& from, BaseList2D& to, const BaseDocument& sou
 // Gives a new document the host's particle system (its scene hook).
 void AddParticleSystemHook(BaseDocument* doc);
 
+// The clone's active view looks as the source's active view does: the editor camera's placement and
+// lens, the frame, the clipping range and the scene camera (the clone's copy of it, objects in the
+// same tree order). Nothing changes when the source was never looked through; false without memory.
+Bool CopyActiveView(const BaseDocument& source, BaseDocument& clone);
+
 // A copy of a document as the host makes one for rendering; not among the open documents.
 BaseDocument* CloneDocument(const BaseDocument& source, COPYFLAGS flags, AliasTrans* trans);
 

@@ -2,6 +2,7 @@
 
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
+#include "snap/screen_unprojection.h"
 
 namespace {
 
@@ -43,20 +44,10 @@ Matrix4d InvertByCofactors(const Matrix4d& m) {
 Bool HitTestHandle(const Matrix4d& pickProjection, const BaseView& view, Float x, Float y, Float z,
                    const Matrix& objectMatrix, Vector* hitObjectSpace) {
   if (z <= 0.0 || z >= 1.0) return false;
-  Int32 left = 0, top = 0, right = 0, bottom = 0;
-  view.GetFrame(&left, &top, &right, &bottom);
-  if (left == right || top == bottom) return false;
-  const Float64 v[4] = {(x - left) / (right - left) * 2.0 - 1.0, -((y - top) / (bottom - top) * 2.0 - 1.0),
-                        z * 2.0 - 1.0, 1.0};
-  const Matrix4d inverse = InvertByCofactors(pickProjection);
-  const auto row = [&](int r) {
-    return inverse(r, 0) * v[0] + inverse(r, 1) * v[1] + inverse(r, 2) * v[2] + inverse(r, 3) * v[3];
-  };
-  const Float64 w = row(3);
-  // A position with no place in front of the camera gives no point.
-  if (w == 0.0) return false;
-  const Vector camera(row(0) / w, row(1) / w, row(2) / w);
-  if (hitObjectSpace) *hitObjectSpace = ~objectMatrix * (view.GetMg() * camera);
+  const std::optional<Vector> world =
+      UnprojectScreenPoint(ReadSnapFrame(view), view, pickProjection, x, y, z);
+  if (!world) return false;
+  if (hitObjectSpace) *hitObjectSpace = ~objectMatrix * *world;
   return true;
 }
 

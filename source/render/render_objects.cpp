@@ -11,14 +11,23 @@
 
 namespace {
 
-// The generator whose cache holds the object, or the object itself.
-BaseObject* SourceOf(BaseObject& object) {
-  BaseObject* const parent = object.GetCacheParent();
-  return parent ? parent : &object;
+// The next object on the way to the document's root: the parent, or at the top of a cache the generator
+// that holds it.
+const BaseObject* Above(const BaseObject& object) {
+  return object.GetUp() ? object.GetUp() : object.GetCacheParent();
 }
 
+// Whether the object renders as the host renders objects: it is enabled (in a cache: every generator
+// that made it is), and neither it nor anything on its way to the root is switched off for rendering,
+// so that an object below one switched off, or below its settings cloud switched off, shows nothing.
 Bool Renders(const BaseObject& object) {
-  return object.GetDeformMode() && object.GetRenderMode() != MODE_OFF;
+  if (!object.GetCacheParent() && !object.GetDeformMode()) return false;
+  for (const BaseObject* on = &object; on; on = Above(*on)) {
+    if (on->GetRenderMode() == MODE_OFF) return false;
+    const BaseObject* const generator = on->GetCacheParent();
+    if (generator && !generator->GetDeformMode()) return false;
+  }
+  return true;
 }
 
 // The points a cloud renders as splats (none for other output modes).
@@ -48,7 +57,7 @@ Int32 CollectRenderObjects(BaseDocument& document, VoxelHook& hook, DescriptorAr
   const PointCloudCollection collected(document);
   for (Int32 i = 0; i < collected.GetCount(); ++i) {
     auto* const element = dynamic_cast<BaseObject*>(collected.GetNode(i));
-    if (!element || !Renders(*SourceOf(*element))) continue;
+    if (!element || !Renders(*element)) continue;
     const Bool cloud = element->GetType() == kSparvoObjectId;
     if (!shown && preparingText && cloud && SplattedPoints(*element) > kPointsShowingProgress) {
       StatusSetText(preparingText);

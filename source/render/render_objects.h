@@ -8,7 +8,8 @@
 class VoxelHook;
 
 // Builds the splats of every collected object of the document into the hook, with their descriptors.
-// Disabled objects, objects switched off for rendering and point objects whose generator is, yield
+// Disabled objects, point objects whose generator is disabled, and objects switched off for rendering
+// or lying below one that is (through the generators whose caches hold them, up to the root), yield
 // nothing. Sets the hook's keep count. Answers 0, or the first failure of a build (the splats built
 // until then stay). Given a text, from the first point-cloud object of many points on the status bar
 // shows it and how many objects are done; showedProgress then tells whether it did.

@@ -1,7 +1,5 @@
 #include "snap/screen_unprojection.h"
 
-#include <cfloat>
-
 #include "object/clip_frame_handles.h"
 
 SnapFrame ReadSnapFrame(const BaseView& view) {
@@ -15,9 +13,9 @@ SnapFrame ReadSnapFrame(const BaseView& view) {
   return frame;
 }
 
-Vector UnprojectScreenPoint(const SnapFrame& frame, const BaseView& view, const Matrix4d& pick, Float x,
-                            Float y, Float z) {
-  if (!frame.valid) return view.GetMg().off;
+std::optional<Vector> UnprojectScreenPoint(const SnapFrame& frame, const BaseView& view, const Matrix4d& pick,
+                                           Float x, Float y, Float z) {
+  if (!frame.valid) return std::nullopt;
   const Float64 ndc[4] = {(x - frame.left) / frame.width * 2.0 - 1.0,
                           -((y - frame.top) / frame.height * 2.0 - 1.0), z * 2.0 - 1.0, 1.0};
   const Matrix4d inverse = InvertByCofactors(pick);
@@ -26,6 +24,7 @@ Vector UnprojectScreenPoint(const SnapFrame& frame, const BaseView& view, const 
     for (int column = 0; column < 4; ++column)
       out[row] += inverse(row, column) * ndc[column];
   }
-  const Vector camera = out[3] == 0.0 ? Vector(DBL_MAX) : Vector(out[0], out[1], out[2]) / out[3];
-  return view.GetMg() * camera;
+  // A position with no place in front of the camera gives no point.
+  if (out[3] == 0.0) return std::nullopt;
+  return view.GetMg() * (Vector(out[0], out[1], out[2]) / out[3]);
 }

@@ -1,6 +1,8 @@
 // Turning a picked screen position and depth back into a world position.
 #pragma once
 
+#include <optional>
+
 #include "c4d.h"
 
 // The view's pixel frame as one snap reads it. Width, height and valid are set only when the frame
@@ -15,6 +17,7 @@ SnapFrame ReadSnapFrame(const BaseView& view);
 
 // The world position of the screen point (x, y) at the picked depth z (0 near, 1 far): normalised
 // device coordinates, the inverse pick matrix (camera space to clip space inverted), then the view's
-// camera matrix. A frame that is not valid gives the camera's position.
-Vector UnprojectScreenPoint(const SnapFrame& frame, const BaseView& view, const Matrix4d& pick, Float x,
-                            Float y, Float z);
+// camera matrix. None when the frame is not valid or the position has no place in front of the camera
+// (the unprojected w is 0).
+std::optional<Vector> UnprojectScreenPoint(const SnapFrame& frame, const BaseView& view, const Matrix4d& pick,
+                                           Float x, Float y, Float z);

@@ -57,7 +57,9 @@ Bool Snapper::Snap(const Vector& p, const SnapStruct& ss, SnapResult& result) {
     return false;
   const SnapCandidate nearest = NearestPickedCloud(*list);
   if (!nearest.object) return false;
-  lastSnapPosition_ = UnprojectScreenPoint(frame, *view_, pick, s.x, s.y, nearest.depth);
+  const std::optional<Vector> snapped = UnprojectScreenPoint(frame, *view_, pick, s.x, s.y, nearest.depth);
+  if (!snapped) return false;
+  lastSnapPosition_ = *snapped;
   result.mat = MatrixMove(lastSnapPosition_);
   result.target = nearest.object;
   return true;

@@ -6,6 +6,7 @@
 
 #include "c4d.h"
 #include "host/hostctl.h"
+#include "host/hostview.h"
 #include "module_fixture.h"
 
 namespace {
@@ -120,6 +121,55 @@ TEST_F(DocumentCloneTest, CloneCarriesObjectsSettingsAndRenderSettingsAndIsNotOp
   for (RenderData* rd = clone->GetFirstRenderData(); rd; rd = rd->GetNext())
     ++renderSettings;
   EXPECT_EQ(renderSettings, 2);
+}
+
+TEST_F(DocumentCloneTest, CloneLooksThroughTheActiveViewsCameras) {
+  // A document never looked through gives a clone with a new view.
+  {
+    const DocumentPtr clone = Clone(document_);
+    ASSERT_NE(clone, nullptr);
+    ASSERT_NE(clone->GetActiveBaseDraw(), nullptr);
+    EXPECT_EQ(clone->GetActiveBaseDraw()->GetMg().off, Vector(0, 0, -1000));
+  }
+  AddKeyObject(document_, 1, "first");
+  BaseObject* camera = BaseObject::Alloc(Ocamera);
+  camera->SetMl(MatrixMove(Vector(7, 8, 9)));
+  document_->InsertObject(camera, nullptr, nullptr);
+  AddKeyObject(document_, 2, "second");
+  hostview::AddView(document_);
+  document_->SetActiveBaseDraw(1);
+  BaseDraw* view = document_->GetActiveBaseDraw();
+  hostview::LookAt(view, Vector(100, 200, -300), Vector(0, 0, 0));
+  view->GetEditorCamera()->GetDataInstance()->SetFloat(CAMERA_FOCUS, 50.0);
+  hostctl::SetViewFrame(view, 0, 0, 319, 239);
+  hostview::SetClipRange(view, 2.0, 5000.0);
+
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "scene camera" : "editor camera");
+    view->SetSceneCamera(linked ? camera : nullptr);
+    const DocumentPtr clone = Clone(document_);
+    ASSERT_NE(clone, nullptr);
+    BaseDraw* copy = clone->GetActiveBaseDraw();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetEditorCamera()->GetMg(), view->GetEditorCamera()->GetMg());
+    EXPECT_EQ(copy->GetEditorCamera()->GetDataInstance()->GetFloat(CAMERA_FOCUS), 50.0);
+    EXPECT_EQ(copy->GetMg(), view->GetMg());
+    Int32 left = 0, top = 0, right = 0, bottom = 0;
+    copy->GetFrame(&left, &top, &right, &bottom);
+    EXPECT_EQ(right, 319);
+    EXPECT_EQ(bottom, 239);
+    EXPECT_EQ(copy->GetNearClip(), 2.0);
+    EXPECT_EQ(copy->GetFarClip(), 5000.0);
+    BaseObject* const linkedCopy = copy->GetSceneCamera(clone.get());
+    if (linked) {
+      ASSERT_NE(linkedCopy, nullptr);
+      EXPECT_NE(linkedCopy, camera);
+      EXPECT_EQ(linkedCopy->GetDocument(), clone.get());
+      EXPECT_EQ(linkedCopy->GetMg().off, Vector(7, 8, 9));
+    } else {
+      EXPECT_EQ(linkedCopy, nullptr);
+    }
+  }
 }
 
 TEST_F(DocumentCloneTest, SceneHooksHandOverWhatTheirCopyToGives) {

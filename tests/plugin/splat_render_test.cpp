@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -326,6 +327,80 @@ TEST_F(SplatRenderTest, NothingIsDrawnForADisabledObjectOrWithRenderingOff) {
     if (off == Off::kOtherMode) cloud->GetDataInstance()->SetInt32(objparam::kOutputMode, 6);
     const Int coloured = CountNot(Render(), kBackground);
     EXPECT_EQ(coloured > 0, off == Off::kNothing) << static_cast<int>(off);
+  }
+}
+
+TEST_F(SplatRenderTest, WhatLiesBelowAnObjectSwitchedOffForRenderingShowsNothing) {
+  // Grandparent > parent > cloud (a point at the top) > holder > a plain point object (right) and a
+  // generator whose cache (root > point object) holds a point on the left.
+  struct Scene {
+    BaseObject* grandparent;
+    BaseObject* parent;
+    BaseObject* cloud;
+    BaseObject* holder;
+    BaseObject* generator;
+    BaseObject* cacheRoot;
+  };
+  const Vector cloudPlace(0, 100, 0), childPlace(100, 0, 0), cachedPlace(-100, 0, 0);
+  const auto pointObject = [](const Vector& place) {
+    PointObject* op = PointObject::Alloc(1);
+    op->GetPointW()[0] = place;
+    return op;
+  };
+  const auto build = [&]() {
+    Scene scene{};
+    scene.grandparent = BaseObject::Alloc(Onull);
+    scene.parent = BaseObject::Alloc(Onull);
+    document_->InsertObject(scene.grandparent, nullptr, nullptr);
+    document_->InsertObject(scene.parent, scene.grandparent, nullptr);
+    scene.cloud = AddCloud({cloudPlace}, {Vector32(1, 1, 1)}, 7.0);
+    scene.cloud->Remove();
+    document_->InsertObject(scene.cloud, scene.parent, nullptr);
+    scene.holder = BaseObject::Alloc(Onull);
+    document_->InsertObject(scene.holder, scene.cloud, nullptr);
+    document_->InsertObject(pointObject(childPlace), scene.holder, nullptr);
+    scene.generator = BaseObject::Alloc(Onull);
+    document_->InsertObject(scene.generator, scene.holder, nullptr);
+    scene.cacheRoot = BaseObject::Alloc(Onull);
+    pointObject(cachedPlace)->InsertUnder(scene.cacheRoot);
+    hostctl::SetCache(scene.generator, scene.cacheRoot);
+    return scene;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const Scene&)> change;
+    bool cloud, child, cached;  // which points show
+  };
+  const Case cases[] = {
+      {"nothing switched off", [](const Scene&) {}, true, true, true},
+      {"the grandparent", [](const Scene& s) { s.grandparent->SetRenderMode(MODE_OFF); }, false, false,
+       false},
+      {"the parent", [](const Scene& s) { s.parent->SetRenderMode(MODE_OFF); }, false, false, false},
+      {"the parent, the cloud switched on",
+       [](const Scene& s) {
+         s.parent->SetRenderMode(MODE_OFF);
+         s.cloud->SetRenderMode(MODE_ON);
+       },
+       false, false, false},
+      {"the settings cloud", [](const Scene& s) { s.cloud->SetRenderMode(MODE_OFF); }, false, false, false},
+      {"the holder", [](const Scene& s) { s.holder->SetRenderMode(MODE_OFF); }, true, false, false},
+      {"the generator", [](const Scene& s) { s.generator->SetRenderMode(MODE_OFF); }, true, true, false},
+      {"the cache's root", [](const Scene& s) { s.cacheRoot->SetRenderMode(MODE_OFF); }, true, true, false},
+      {"the generator disabled", [](const Scene& s) { s.generator->SetDeformMode(false); }, true, true,
+       false},
+  };
+  for (const Case& c : cases) {
+    hostctl::CloseAllDocuments();
+    SetUp();
+    const Scene scene = build();
+    c.change(scene);
+    const hostrender::RenderImage image = Render();
+    const auto shows = [&](const Vector& place) {
+      return (At(image, place) - kBackground).GetLength() > 1e-4;
+    };
+    EXPECT_EQ(shows(cloudPlace), c.cloud) << c.what;
+    EXPECT_EQ(shows(childPlace), c.child) << c.what;
+    EXPECT_EQ(shows(cachedPlace), c.cached) << c.what;
   }
 }
 

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include "object/clip_frame_handles.h"
 #include "object/object_messages.h"
 #include "points/vector_helpers.h"
+#include "snap/screen_unprojection.h"
 #include "viewport_fixture.h"
 
 namespace {
@@ -131,6 +133,12 @@ TEST_F(ClipFrameHandlesTest, APositionWhereTheProjectionsWIsZeroIsNoHit) {
   EXPECT_FALSE(HitTestHandle(swapped, *view_, 32.0, 10.0, 0.5, Matrix(), &hit));
   EXPECT_EQ(hit, Vector(7, 7, 7));
   EXPECT_TRUE(HitTestHandle(swapped, *view_, 40.0, 10.0, 0.5, Matrix(), &hit));
+  // The snap's unprojection fails there too, where it gave a point at the largest number.
+  const SnapFrame frame = ReadSnapFrame(*view_);
+  EXPECT_FALSE(UnprojectScreenPoint(frame, *view_, swapped, 32.0, 10.0, 0.5).has_value());
+  const std::optional<Vector> beside = UnprojectScreenPoint(frame, *view_, swapped, 40.0, 10.0, 0.5);
+  ASSERT_TRUE(beside.has_value());
+  EXPECT_EQ(*beside, hit);
 }
 
 TEST_F(ClipFrameHandlesTest, CofactorInversionAndItsSingularCase) {

@@ -1,6 +1,7 @@
 // Copies of documents and objects as the host makes them: a document clone for rendering (values,
-// settings, render settings, objects and the scene hooks' data through their CopyTo; the clone is not
-// among the open documents), and copy and paste of an object into another document.
+// settings, render settings, objects, the scene hooks' data through their CopyTo and the active view's
+// cameras; the clone is not among the open documents), and copy and paste of an object into another
+// document.
 #include "c4d_nodedata.h"
 #include "host/hostctl.h"
 #include "host_internal.h"
@@ -111,7 +112,8 @@ BaseDocument* CloneDocument(const BaseDocument& source, COPYFLAGS flags, AliasTr
   if (!clone) return nullptr;
   CopyDocumentValues(source, *clone);
   if (!CopyRenderData(source, *clone, flags, trans) || !CopyObjects(source, *clone, flags, trans) ||
-      !CopyMaterials(source, *clone) || !CopySceneHooks(source, *clone, flags, trans)) {
+      !CopyMaterials(source, *clone) || !CopySceneHooks(source, *clone, flags, trans) ||
+      !CopyActiveView(source, *clone)) {
     BaseDocument::Free(clone);
     return nullptr;
   }

@@ -68,6 +68,21 @@ RTCGeometry NewInstanceGeometry(RTCDevice device, RTCScene instanced, const Matr
   return geometry;
 }
 
+// The largest coordinate of a ray's origin or direction that Embree traces (its FLT_LARGE).
+constexpr float kLargestTraceable = 1.844e18f;
+
+Bool Traceable(float coordinate) {
+  return std::abs(coordinate) <= kLargestTraceable;
+}
+
+// Whether Embree can trace the ray: origin and direction within its range and both bounds numbers.
+// Embree aborts on any other ray, so that the caller takes it as a ray that meets nothing.
+Bool Traceable(const RTCRay& ray) {
+  for (const float coordinate : {ray.org_x, ray.org_y, ray.org_z, ray.dir_x, ray.dir_y, ray.dir_z})
+    if (!Traceable(coordinate)) return false;
+  return !std::isnan(ray.tnear) && !std::isnan(ray.tfar) && ray.tnear <= ray.tfar;
+}
+
 // A ray with its bounds, mask and ids set as every query needs them.
 RTCRayHit MakeRayHit(const Vector& origin, const Vector& direction, Float tnear, Float tfar) {
   RTCRayHit rayhit{};
@@ -174,6 +189,7 @@ Bool RayTracer::Nearest(const Ray& ray, Float maxdist, const RayHitID& skip, Ray
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     RTCRayHit rayhit = MakeRayHit(ray.p, ray.v, tnear, tfar);
+    if (!Traceable(rayhit.ray)) return false;
     rtcIntersect1(embree_->scene, &context, &rayhit);
     if (rayhit.hit.geomID == RTC_INVALID_GEOMETRY_ID) return false;
     // A hit on an instance names the piece by the instance, the polygon within the shared mesh.
@@ -196,6 +212,7 @@ Bool RayTracer::Occluded(const Vector& origin, const Vector& direction, Float di
   RTCIntersectContext context;
   rtcInitIntersectContext(&context);
   RTCRayHit rayhit = MakeRayHit(origin, direction, 0.0, distance);
+  if (!Traceable(rayhit.ray)) return false;
   rtcOccluded1(embree_->scene, &context, &rayhit.ray);
   // Embree marks an occluded ray by setting tfar to minus infinity.
   return rayhit.ray.tfar < 0.0f;

@@ -63,6 +63,34 @@ DocumentViews* ViewsOf(BaseDocument* doc, std::unique_ptr<DocumentViews, Documen
 
 }  // namespace
 
+namespace hostinternal {
+
+Bool CopyActiveView(const BaseDocument& source, BaseDocument& clone) {
+  auto& from = const_cast<BaseDocument&>(source);
+  const DocumentViews* const views = HostNodeAccess::Views(&from);
+  if (!views) return true;
+  const BaseDraw* const view = views->views[views->active];
+  BaseDraw* const target = clone.GetActiveBaseDraw();
+  if (!target) return false;
+  BaseObject* const camera = target->GetEditorCamera();
+  camera->SetData(view->GetEditorCamera()->GetData());
+  camera->SetMg(view->GetEditorCamera()->GetMg());
+  Int32 left = 0, top = 0, right = 0, bottom = 0;
+  view->GetFrame(&left, &top, &right, &bottom);
+  hostctl::SetViewFrame(target, left, top, right, bottom);
+  hostview::SetClipRange(target, view->GetNearClip(), view->GetFarClip());
+  target->SetSceneCamera(nullptr);
+  if (const BaseObject* const scene = view->GetSceneCamera(&source)) {
+    const std::vector<BaseObject*> sourceObjects = CollectObjects(&from);
+    const std::vector<BaseObject*> cloneObjects = CollectObjects(&clone);
+    for (size_t i = 0; i < sourceObjects.size() && i < cloneObjects.size(); ++i)
+      if (sourceObjects[i] == scene) target->SetSceneCamera(cloneObjects[i]);
+  }
+  return true;
+}
+
+}  // namespace hostinternal
+
 BaseDraw* BaseDocument::GetActiveBaseDraw() {
   DocumentViews* const views = ViewsOf(this, views_);
   return views ? views->views[views->active] : nullptr;
