@@ -4,6 +4,7 @@
 
 #include "host/hostctl.h"
 #include "host/hostrender.h"
+#include "render_actions.h"
 
 namespace {
 
@@ -13,15 +14,6 @@ constexpr Int32 kRecordButton = 1060;
 bool Fail(const std::string& why) {
   std::cerr << "sparvo-host: " << why << "\n";
   return false;
-}
-
-// The last status text set since the event of that index ("" when none was).
-std::string LastStatusTextSince(size_t first) {
-  const std::vector<hostctl::ConsoleEvent> events = hostctl::Events();
-  std::string text;
-  for (size_t i = first; i < events.size(); ++i)
-    if (events[i].kind == hostctl::ConsoleEvent::Kind::StatusText) text = events[i].text;
-  return text;
 }
 
 bool RenderInEditor(BaseDocument* doc, const ViewSetup& setup) {

@@ -124,8 +124,10 @@ TEST_F(SplatRenderScenesTest, EverySceneRendersTheRecordedPicture) {
          setup.farClipOn = true;
        },
        12737924717370874347ull},
-      {"picture viewer", [](BaseContainer&, hostrender::RenderSetup& setup,
-                            BaseDraw*) { setup.flags = kPictureViewerRenderFlags; },
+      {"picture viewer",
+       [](BaseContainer&, hostrender::RenderSetup& setup, BaseDraw*) {
+         setup.flags = kPictureViewerRenderFlags;
+       },
        16478387625119321588ull},
   };
   BaseContainer defaults = *cloud_->GetDataInstance();
