@@ -126,6 +126,68 @@ void WholeRender10M(benchmark::State& state) {
   state.counters["ratio"] = result.median;
 }
 
+// A document of clouds of equal size in cubes, with the render's plug-ins, whose splats are built as
+// a render builds them.
+class CloudsDocument {
+ public:
+  CloudsDocument(Int32 clouds, Int32 pointsEach) {
+    document_ = BaseDocument::Alloc();
+    InsertBaseDocument(document_);
+    for (Int32 i = 0; i < clouds; ++i) {
+      BaseObject* cloud = AddCubeCloud(document_, pointsEach);
+      cloud->GetDataInstance()->SetFloat(objparam::kPointSize, 2.0);
+    }
+    SetActiveDocument(document_);
+    BaseDraw* const view = document_->GetActiveBaseDraw();
+    hostview::SetViewSize(view, 320, 240);
+    hostview::DrawView(view, document_);  // the objects learn their ranges
+    hook_ = FindVoxelHook(*document_);
+  }
+  CloudsDocument(const CloudsDocument&) = delete;
+  CloudsDocument& operator=(const CloudsDocument&) = delete;
+
+  // Builds every cloud's splats, then lets them go; answers the number of splats.
+  Int Build() {
+    DescriptorArray descriptors;
+    CollectRenderObjects(*document_, *hook_, descriptors, nullptr);
+    const Int splats = hook_->splats.GetCount();
+    hook_->splats.Reset();
+    return splats;
+  }
+
+ private:
+  BaseDocument* document_ = nullptr;
+  VoxelHook* hook_ = nullptr;
+};
+
+// Splat building of 4,000 point objects of 250 points against one object of a million points: the
+// splat array grows as the objects are built one after the other.
+void SplatBuildingManyObjects(benchmark::State& state) {
+  RegisterSparvoDataHook();
+  RegisterSparvoObject();
+  RegisterVoxelHook();
+  RegisterPointRenderVideoPost();
+  Int many = 0, one = 0;
+  benchratio::Interleaved result;
+  {
+    CloudsDocument manyObjects(4000, 250);
+    CloudsDocument oneObject(1, 1'000'000);
+    for (auto _ : state)
+      result =
+          benchratio::RunInterleaved([&] { many = manyObjects.Build(); }, [&] { one = oneObject.Build(); });
+  }
+  hostctl::CloseAllDocuments();
+  FreeVertexAttributes();
+  hostctl::ClearRegistry();
+  std::printf("%lld splats of 4000 objects, %lld splats of one object\n", static_cast<long long>(many),
+              static_cast<long long>(one));
+  benchratio::PrintInterleaved("splat building of 4000 objects of 250 points", "of one object of 1 M points",
+                               result);
+  std::printf("goal: at most 1.2\n");
+  state.counters["ratio"] = result.median;
+}
+
 }  // namespace
 
 BENCHMARK(WholeRender10M)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SplatBuildingManyObjects)->Unit(benchmark::kMillisecond)->Iterations(1);

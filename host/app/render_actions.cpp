@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "host/hostctl.h"
 #include "host/hostgeometry.h"
 #include "host/hostrender.h"
 
@@ -23,12 +24,16 @@ bool RenderToPng(BaseDocument* doc, const ViewSetup& setup, const std::string& p
   if (settings && !hostrender::AddRegisteredVideoPosts(settings))
     return Fail("cannot add the video posts to the render settings");
   const RENDERFLAGS flags = setup.editorRender ? kEditorRenderFlags : kPictureViewerRenderFlags;
+  const size_t eventsBefore = hostctl::Events().size();
   hostrender::RenderImage image;
   std::string error;
   const RENDERRESULT result =
       hostrender::RenderDocument(doc, hostrender::SetupFromView(view, flags), &image, &error);
   if (result == RENDERRESULT::USERBREAK) return Fail("the render was stopped");
-  if (result != RENDERRESULT::OK) return Fail("cannot render: " + error);
+  // A plug-in that refuses the render says why in the status bar.
+  const std::string status = LastStatusTextSince(eventsBefore);
+  if (result != RENDERRESULT::OK)
+    return Fail("cannot render: " + error + (status.empty() ? "" : "\n" + status));
   if (!hostrender::WritePng(image, path, &error)) return Fail(error);
   std::cout << "rendered " << path << " (" << image.width << "x" << image.height << ")" << std::endl;
   return true;
@@ -71,6 +76,16 @@ bool Add(BaseDocument* doc, const std::string& kindText, const std::string& posi
 }
 
 }  // namespace
+
+std::string LastStatusTextSince(size_t first) {
+  const std::vector<hostctl::ConsoleEvent> events = hostctl::Events();
+  std::string text;
+  for (size_t i = first; i < events.size(); ++i)
+    if (events[i].kind == hostctl::ConsoleEvent::Kind::StatusText &&
+        events[i].text != hostrender::kRenderStatusText)
+      text = events[i].text;
+  return text;
+}
 
 const std::vector<ActionHelp>& RenderActionHelp() {
   static const std::vector<ActionHelp> help{

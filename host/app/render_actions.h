@@ -11,6 +11,9 @@
 
 const std::vector<ActionHelp>& RenderActionHelp();
 
+// The last status text set since the console event of that index ("" when none was).
+std::string LastStatusTextSince(size_t first);
+
 // Runs the action when it is render or add; *handled tells whether it was.
 bool RunRenderAction(const std::vector<std::string>& words, size_t* index, const ViewSetup& setup,
                      bool* handled);

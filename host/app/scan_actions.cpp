@@ -4,6 +4,7 @@
 
 #include "host/hostctl.h"
 #include "host/hostrender.h"
+#include "render_actions.h"
 
 namespace {
 
@@ -13,17 +14,6 @@ constexpr Int32 kRecordButton = 1060;
 bool Fail(const std::string& why) {
   std::cerr << "sparvo-host: " << why << "\n";
   return false;
-}
-
-// The last status text the render's video posts set since the event of that index ("" when none did).
-std::string LastStatusTextSince(size_t first) {
-  const std::vector<hostctl::ConsoleEvent> events = hostctl::Events();
-  std::string text;
-  for (size_t i = first; i < events.size(); ++i)
-    if (events[i].kind == hostctl::ConsoleEvent::Kind::StatusText &&
-        events[i].text != hostrender::kRenderStatusText)
-      text = events[i].text;
-  return text;
 }
 
 bool RenderInEditor(BaseDocument* doc, const ViewSetup& setup) {

@@ -29,14 +29,19 @@ struct GradientKnot {
 
 class VolumeData;
 
+// The colour profiles a document's colours may be given in.
+enum : Int32 { DOCUMENT_COLORPROFILE_SRGB = 0, DOCUMENT_COLORPROFILE_LINEAR = 1 };
+
 // What a render preparation hands to InitRender (document and colour space of the render, and the
 // render's volume data with its ray objects while a render starts).
 struct InitRenderStruct {
   BaseDocument* doc = nullptr;
   Bool linearWorkflow = true;
+  Int32 colorProfile = DOCUMENT_COLORPROFILE_SRGB;  // the profile the document's colours are given in
   VolumeData* vd = nullptr;
   InitRenderStruct() = default;
-  explicit InitRenderStruct(BaseDocument* document) : doc(document) {}
+  // Takes linear workflow and colour profile from the document's active render settings.
+  explicit InitRenderStruct(BaseDocument* document);
 };
 
 // A colour gradient: knots at positions in [0, 1]. InitRender sorts the knots for CalcGradientPixel.

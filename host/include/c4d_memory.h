@@ -136,11 +136,12 @@ class BaseArray {
     return data_ + position;
   }
 
-  // New elements are default-constructed, surplus ones destroyed.
+  // New elements are default-constructed, surplus ones destroyed. The array grows as Append grows it,
+  // so that an array resized up by small steps again and again moves its elements only a few times.
   Bool Resize(Int count) {
     if (count < 0) return false;
     if (count > count_) {
-      if (!EnsureCapacity(count)) return false;
+      if (!Grow(count)) return false;
       while (count_ < count)
         ::new (data_ + count_++) T();
     } else {

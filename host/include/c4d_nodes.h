@@ -327,7 +327,13 @@ class RenderData : public BaseList2D {
   GeListHead videoPosts_;
 };
 
-enum : Int32 { RDATA_RENDERENGINE = 5300, RDATA_XRES = 1001, RDATA_YRES = 1002 };
+enum : Int32 {
+  RDATA_RENDERENGINE = 5300,
+  RDATA_XRES = 1001,
+  RDATA_YRES = 1002,
+  RDATA_LINEARWORKFLOW = 1090,  // Bool, on when missing
+  RDATA_COLORPROFILE = 1091,    // Int32, a DOCUMENT_COLORPROFILE value; sRGB when missing
+};
 
 class BaseDocument : public BaseList2D {
  public:

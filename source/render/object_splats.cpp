@@ -30,10 +30,15 @@ Bool GatherCloudPoints(BaseObject& cloud, Int32 step, GatheredPoints& gathered) 
 }
 
 // The colour transformation of a document's colour settings for the colours of its vertex-colour
-// tags: the tags hold sRGB colours, which a linear workflow renders linear.
+// tags, which are given in the document's colour profile: sRGB colours render linear in a linear
+// workflow, linear colours render sRGB without one.
 COLORSPACETRANSFORMATION VertexColourTransformation(BaseDocument& document) {
   const InitRenderStruct settings(&document);
-  return settings.linearWorkflow ? COLORSPACETRANSFORMATION::SRGB_TO_LINEAR : COLORSPACETRANSFORMATION::NONE;
+  if (settings.colorProfile == DOCUMENT_COLORPROFILE_SRGB && settings.linearWorkflow)
+    return COLORSPACETRANSFORMATION::SRGB_TO_LINEAR;
+  if (settings.colorProfile == DOCUMENT_COLORPROFILE_LINEAR && !settings.linearWorkflow)
+    return COLORSPACETRANSFORMATION::LINEAR_TO_SRGB;
+  return COLORSPACETRANSFORMATION::NONE;
 }
 
 // The vertex-colour tag of a polygon object when it holds an entry of at least three floats for every

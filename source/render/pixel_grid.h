@@ -5,19 +5,18 @@
 #include <atomic>
 
 #include "c4d.h"
-#include "maxon/spinlock.h"
 #include "render/growing_block.h"
 
-// Count, cursor and the sorted flag are atomic so that samples on any thread may read them; while the
-// lists are counted and filled, each cell belongs to the one job that handles its tile. The lock
-// guards the one-time sort.
+// A cell takes 16 bytes: a large image has millions. Count and sort state are atomic so that samples
+// on any thread may read them; while the lists are counted and filled, each cell belongs to the one
+// job that handles its tile. The sort state lets one sample sort the list while the others wait.
 struct PixelCell {
-  std::atomic<UChar> sorted{0};   // the list has been sorted by depth (by the pixel's first sample)
-  maxon::Spinlock lock;           // guards the sorting
-  std::atomic<UInt32> count{0};   // splats whose footprint covers the cell
-  std::atomic<UInt32> cursor{0};  // next free slot while the lists are filled
+  static constexpr UChar kUnsorted = 0, kSorting = 1, kSorted = 2;
+  std::atomic<UChar> sorted{kUnsorted};  // sorted by depth (by the pixel's first sample), or being sorted
+  std::atomic<UInt32> count{0};          // splats whose disc reaches the cell
   UInt32* list = nullptr;
 };
+static_assert(sizeof(PixelCell) == 16, "a cell is 16 bytes");
 
 // Cells for the pixels x0..x1, y0..y1 (inclusive). The cell array is kept while the size stays.
 class PixelGrid {

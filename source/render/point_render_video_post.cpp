@@ -1,6 +1,8 @@
 #include "render/point_render_video_post.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 
 #include "module/registration.h"
 #include "render/render_objects.h"
@@ -47,6 +49,16 @@ Float64 ScreenFootprintScale(const RayParameter& ray) {
   if (!GetScreenDimensions(0, 0, false, &left, &top, &right, &bottom)) return 1.0;
   if (bottom <= top || right <= left) return 1.0;
   return std::max(Float64(ray.yres) / (Float64(bottom) - top), Float64(ray.xres) / (Float64(right) - left));
+}
+
+// Why a render whose pixel lists cannot fit is refused, and what the user can do about it.
+String ListsTooLargeText(Float64 bytes) {
+  std::array<char, 256> text{};
+  std::snprintf(text.data(), text.size(),
+                "Sparvo Renderer: the splats' pixel lists would take about %.1f GB, more than this "
+                "machine's %.1f GB; lower the point size or the render's resolution",
+                bytes / 1e9, MachineMemoryBytes() / 1e9);
+  return String(text.data());
 }
 
 }  // namespace
@@ -105,7 +117,9 @@ RENDERRESULT PointRenderVideoPost::BuildRenderSplats(const VideoPostStruct& vps)
   frame_.descriptors = descriptors_.GetFirst();
   frame_.descriptorCount = descriptors_.GetCount();
   if (showsProgress_) StatusSetText(kSortingText);
-  if (BuildPixelLists(frame_) != 0) return RENDERRESULT::OUTOFMEMORY;
+  const Int32 lists = BuildPixelLists(frame_);
+  if (lists == kListsTooLarge) vps.vd->StatusSetText(ListsTooLargeText(frame_.listBytes));
+  if (lists != kListsBuilt) return RENDERRESULT::OUTOFMEMORY;
   if (showsProgress_) StatusSetText(kCompositingText);
   return RENDERRESULT::OK;
 }

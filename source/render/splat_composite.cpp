@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <thread>
 
 #include "effects/point_effects.h"
 #include "geometry/finite.h"
@@ -21,16 +22,19 @@ Float64 Clamp01(Float64 v) {
   return std::clamp(v, 0.0, 1.0);
 }
 
-// Sorts the cell's list once; answers how many splats it holds. Once sorted, a cell is read without
-// taking its lock.
+// Sorts the cell's list once; answers how many splats it holds. The first sample sorts, the others
+// wait until it is done; once sorted, a cell is read without waiting.
 UInt32 SortedCount(PixelCell& cell, const SplatRecord* splats) {
   const UInt32 count = cell.count.load(std::memory_order_relaxed);
-  if (count == 0 || cell.sorted.load(std::memory_order_acquire)) return count;
-  maxon::ScopedLock held(cell.lock);
-  if (!cell.sorted.load(std::memory_order_relaxed)) {
+  if (count == 0 || cell.sorted.load(std::memory_order_acquire) == PixelCell::kSorted) return count;
+  UChar state = PixelCell::kUnsorted;
+  if (cell.sorted.compare_exchange_strong(state, PixelCell::kSorting, std::memory_order_acquire)) {
     SortByDepth(cell.list, count, splats);
-    cell.sorted.store(1, std::memory_order_release);
+    cell.sorted.store(PixelCell::kSorted, std::memory_order_release);
+    return count;
   }
+  while (cell.sorted.load(std::memory_order_acquire) != PixelCell::kSorted)
+    std::this_thread::yield();
   return count;
 }
 
@@ -74,9 +78,16 @@ class SampleWalk {
 
   // Whether the splat's disc covers the sample, and where it lies from it.
   Bool Covers(const SplatRecord& splat, Reach& reach) const {
-    // Its place on the screen, its size and its depth are those the preparation projected this frame.
-    reach.dx = splat.screenX - screen_.x;
-    reach.dy = splat.screenY - screen_.y;
+    // Its place on the screen, its size and its depth are those the preparation projected this frame;
+    // a place too far out for single precision is projected again.
+    if (splat.flags & kSplatScreenInDouble) [[unlikely]] {
+      const Vector place = ProjectToScreen(frame_.camera, splat.position);
+      reach.dx = place.x - screen_.x;
+      reach.dy = place.y - screen_.y;
+    } else {
+      reach.dx = splat.screenX - screen_.x;
+      reach.dy = splat.screenY - screen_.y;
+    }
     reach.d2 = reach.dx * reach.dx + reach.dy * reach.dy;
     const Float64 radius = frame_.RadiusOf(splat.size);
     return reach.d2 < radius * radius;

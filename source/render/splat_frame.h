@@ -20,6 +20,8 @@ struct SplatFrame {
   SplatIndexStore indices;
   // Set only once the lists are complete; samples find nothing before that.
   Bool ready = false;
+  // How many bytes the last preparation's lists asked for at most (known before they were counted).
+  Float64 listBytes = 0.0;
 
   // The radius in pixels of a splat of this pixel diameter, as the samples measure it.
   Float64 RadiusOf(Float32 size) const { return size * 0.5 * footprintScale; }
@@ -38,8 +40,19 @@ struct SplatFrame {
   }
 };
 
-// The preparation's three passes over the frame's splats, which must be set: each splat's pixel
-// diameter, footprint and depth (projection), the number of splats per cell (counting), one run of
-// the index array per cell (layout) and every cell's list (filling). Cells must have been reset to
-// the image. Answers 0, or 1 when the index array cannot grow (the frame then stays not ready).
+// The machine's memory in bytes: no frame's lists may ask for more.
+Float64 MachineMemoryBytes();
+
+// What BuildPixelLists answers.
+inline constexpr Int32 kListsBuilt = 0;
+inline constexpr Int32 kListsNoMemory = 1;
+// The lists would take more than the machine's memory (listBytes says how much): refused before any
+// list is counted.
+inline constexpr Int32 kListsTooLarge = 2;
+
+// The preparation's passes over the frame's splats, which must be set: each splat's pixel diameter,
+// footprint and depth (projection), the number of splats per cell (counting), one run of the index
+// array per cell (layout) and every cell's list (filling). A splat is listed in the cells of its pixel
+// box that samples reach. Cells must have been reset to the image. Answers
+// kListsBuilt, or kListsNoMemory or kListsTooLarge (the frame then stays not ready).
 Int32 BuildPixelLists(SplatFrame& frame);

@@ -1,4 +1,6 @@
+#include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -9,6 +11,11 @@
 // its core's cache: the splats are first sorted into tiles of the image (in fixed pieces of the splat
 // range, whatever the number of threads), then every tile counts and fills its own cells. A cell's
 // list thereby holds its splats in ascending index order on any number of threads.
+//
+// A splat is listed in the cells of its pixel box that samples reach: the grid's extra column and row
+// get no lists. Every other cell's list holds exactly the splats whose box covers it, so the order
+// that the depth sort gives splats of equal depth, which depends on every member of a list, stays as
+// it was.
 
 namespace {
 
@@ -53,28 +60,38 @@ class TiledPasses {
         pieceCount_(std::clamp<Int64>(std::min(kPieceTileCounters / tileCount_, kPieces), 1,
                                       std::max<Int64>(splatCount_, 1))) {}
 
-  // Runs the passes; false when their memory cannot be had.
-  Bool Run() {
-    const Int64 rows = Int64(grid_.GetY1()) - grid_.GetY0() + 1;
-    if (!footprints_.Lay(splatCount_) || !pieceTiles_.Resize(pieceCount_ * tileCount_) ||
-        !tileStarts_.Resize(tileCount_ + 1) || !segmentStarts_.Resize(rows * tileColumns_ + 1))
-      return false;
+  // Runs the passes: 0, 1 when their memory cannot be had, 2 when the lists cannot fit the machine's
+  // memory (found from the footprints, before any list is counted).
+  Int32 Run() {
+    if (!footprints_.Lay(splatCount_) || !pieceTotals_.Resize(pieceCount_)) return kListsNoMemory;
     Parallel(pieceCount_, [this](Int piece) { ProjectPiece(piece); });
-    if (!entries_.Lay(LayOutTiles())) return false;
+    if (!ListsFit()) return kListsTooLarge;
+    if (!pieceTiles_.Resize(pieceCount_ * tileCount_) || !tileStarts_.Resize(tileCount_ + 1))
+      return kListsNoMemory;
+    Parallel(pieceCount_, [this](Int piece) { TallyPiece(piece); });
+    if (!entries_.Lay(LayOutTiles())) return kListsNoMemory;
     Parallel(pieceCount_, [this](Int piece) { SortPieceIntoTiles(piece); });
     footprints_.Release();
+    pieceTiles_.Reset();
+    const Int64 rows = Int64(grid_.GetY1()) - grid_.GetY0() + 1;
+    if (!segmentStarts_.Resize(rows * tileColumns_ + 1)) return kListsNoMemory;
     Parallel(tileCount_, [this](Int tile) { CountTile(tile); });
     const Int64 total = LayOutSegments();
-    if (total == 0) return true;
-    if (!frame_.indices.Lay(total)) return false;
+    if (total == 0) return kListsBuilt;
+    if (!frame_.indices.Lay(total)) return kListsNoMemory;
     Parallel(tileCount_, [this](Int tile) { FillTile(tile); });
-    return true;
+    return kListsBuilt;
   }
 
  private:
   // The cells of one tile, inclusive.
   struct TileArea {
     Int32 left, top, right, bottom;
+  };
+  // What the footprints of one piece ask for: list entries and tile entries.
+  struct PieceTotals {
+    Float64 cells = 0.0;
+    Int64 tiles = 0;
   };
 
   template <typename Job>
@@ -105,12 +122,37 @@ class TiledPasses {
         work(row * tileColumns_ + column);
   }
 
-  // Pixel diameter, depth and footprint of every splat of the piece, and how many of them reach each
-  // tile.
+  // Pixel diameter, depth and footprint of every splat of the piece, and what their lists ask for.
   void ProjectPiece(Int64 piece) {
+    PieceTotals totals;
     for (Int64 i = PieceBegin(piece); i < PieceBegin(piece + 1); ++i) {
       Footprint& box = footprints_[i];
       box = Project(i);
+      if (!box.Visible()) continue;
+      totals.cells += (Float64(box.x1) - box.x0 + 1.0) * (Float64(box.y1) - box.y0 + 1.0);
+      totals.tiles +=
+          (TileRowOf(box.y1) - TileRowOf(box.y0) + 1) * (TileColumnOf(box.x1) - TileColumnOf(box.x0) + 1);
+    }
+    pieceTotals_[piece] = totals;
+  }
+
+  // Whether the lists and the tile entries the footprints ask for fit the machine's memory; the bytes
+  // they ask for go to the frame either way.
+  Bool ListsFit() {
+    Float64 cells = 0.0, tiles = 0.0;
+    for (const PieceTotals& totals : pieceTotals_) {
+      cells += totals.cells;
+      tiles += static_cast<Float64>(totals.tiles);
+    }
+    const Float64 bytes = cells * sizeof(UInt32) + tiles * sizeof(Entry);
+    frame_.listBytes = bytes;
+    return bytes <= MachineMemoryBytes();
+  }
+
+  // How many of the piece's splats reach each tile.
+  void TallyPiece(Int64 piece) {
+    for (Int64 i = PieceBegin(piece); i < PieceBegin(piece + 1); ++i) {
+      const Footprint& box = footprints_[i];
       if (box.Visible()) ForEachTileOf(box, [&](Int64 tile) { ++PieceTile(piece, tile); });
     }
   }
@@ -127,18 +169,23 @@ class TiledPasses {
     splat.size = size;
     splat.screenX = static_cast<Float32>(s.x);
     splat.screenY = static_cast<Float32>(s.y);
+    const Bool exact = std::abs(s.x) < kExactSinglePixels && std::abs(s.y) < kExactSinglePixels;
+    splat.flags =
+        static_cast<UChar>(exact ? splat.flags & ~kSplatScreenInDouble : splat.flags | kSplatScreenInDouble);
     Footprint box;
     if (!InFrontOfCamera(frame_.camera, s.z)) return box;
     const Float64 r = size * frame_.footprintScale * 0.5;
-    const Float64 bx0 = std::floor(s.x - r), bx1 = std::ceil(s.x + r);
-    const Float64 by0 = std::floor(s.y - r), by1 = std::ceil(s.y + r);
-    // Written so that a box of no numbers counts as outside.
-    if (!(bx0 <= grid_.GetX1() && bx1 >= grid_.GetX0() && by0 <= grid_.GetY1() && by1 >= grid_.GetY0()))
+    const Float64 left = std::floor(s.x - r), right = std::ceil(s.x + r);
+    const Float64 top = std::floor(s.y - r), bottom = std::ceil(s.y + r);
+    // Only the image's cells are sampled, not the grid's extra column and row. Written so that a box
+    // of no numbers counts as outside.
+    const Float64 lastColumn = grid_.GetX1() - 1.0, lastRow = grid_.GetY1() - 1.0;
+    if (!(left <= lastColumn && right >= grid_.GetX0() && top <= lastRow && bottom >= grid_.GetY0()))
       return box;
-    box.x0 = static_cast<Coordinate>(std::max<Float64>(bx0, grid_.GetX0()));
-    box.x1 = static_cast<Coordinate>(std::min<Float64>(bx1, grid_.GetX1()));
-    box.y0 = static_cast<Coordinate>(std::max<Float64>(by0, grid_.GetY0()));
-    box.y1 = static_cast<Coordinate>(std::min<Float64>(by1, grid_.GetY1()));
+    box.x0 = static_cast<Coordinate>(std::max<Float64>(left, grid_.GetX0()));
+    box.x1 = static_cast<Coordinate>(std::min<Float64>(right, lastColumn));
+    box.y0 = static_cast<Coordinate>(std::max<Float64>(top, grid_.GetY0()));
+    box.y1 = static_cast<Coordinate>(std::min<Float64>(bottom, lastRow));
     splat.depth = s.z;
     return box;
   }
@@ -169,7 +216,8 @@ class TiledPasses {
     }
   }
 
-  // Calls work(cell, splat) for every cell of the tile that an entry of the tile covers.
+  // Calls work(cell, the cell's place in the tile, splat) for every cell of the tile that an entry of
+  // the tile covers.
   template <typename CellWork>
   void ForEachCovered(Int64 tile, const CellWork& work) {
     const TileArea area = AreaOf(tile);
@@ -178,16 +226,17 @@ class TiledPasses {
       const Footprint& box = entry.box;
       const Int32 left = std::max<Int32>(box.x0, area.left), right = std::min<Int32>(box.x1, area.right);
       for (Int32 y = std::max<Int32>(box.y0, area.top); y <= std::min<Int32>(box.y1, area.bottom); ++y) {
-        PixelCell* const row = &grid_.At(left, y);
-        for (Int32 x = 0; x <= right - left; ++x)
-          work(row[x], entry.splat);
+        PixelCell* const row = &grid_.At(0, y);
+        const Int64 rowInTile = (Int64(y) - area.top) * kTileColumns - area.left;
+        for (Int32 x = left; x <= right; ++x)
+          work(row[x], rowInTile + x, entry.splat);
       }
     }
   }
 
   // Counts the entries of every cell of the tile, and per row of the tile how many they are.
   void CountTile(Int64 tile) {
-    ForEachCovered(tile, [](PixelCell& cell, UInt32) {
+    ForEachCovered(tile, [](PixelCell& cell, Int64, UInt32) {
       cell.count.store(cell.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     });
     const TileArea area = AreaOf(tile);
@@ -214,20 +263,21 @@ class TiledPasses {
   // Gives every cell of the tile its run of the index array, then writes the tile's lists.
   void FillTile(Int64 tile) {
     const TileArea area = AreaOf(tile);
+    // Where each of the tile's cells writes its next entry.
+    std::array<UInt32*, kTileRows * kTileColumns> next;
     for (Int32 y = area.top; y <= area.bottom; ++y) {
-      UInt32* next = frame_.indices.GetFirst() + Segment(y, tile % tileColumns_);
+      UInt32* run = frame_.indices.GetFirst() + Segment(y, tile % tileColumns_);
       for (Int32 x = area.left; x <= area.right; ++x) {
         PixelCell& cell = grid_.At(x, y);
         const UInt32 count = cell.count.load(std::memory_order_relaxed);
+        next[static_cast<size_t>((Int64(y) - area.top) * kTileColumns + (x - area.left))] = run;
         if (count == 0) continue;
-        cell.list = next;
-        next += count;
+        cell.list = run;
+        run += count;
       }
     }
-    ForEachCovered(tile, [](PixelCell& cell, UInt32 splat) {
-      const UInt32 slot = cell.cursor.load(std::memory_order_relaxed);
-      cell.list[slot] = splat;
-      cell.cursor.store(slot + 1, std::memory_order_relaxed);
+    ForEachCovered(tile, [&next](PixelCell&, Int64 inTile, UInt32 splat) {
+      *next[static_cast<size_t>(inTile)]++ = splat;
     });
   }
 
@@ -237,6 +287,7 @@ class TiledPasses {
   const Int64 tileColumns_, tileRows_, tileCount_;
   const Int64 pieceCount_;
   GrowingBlock<Footprint> footprints_;
+  maxon::BaseArray<PieceTotals> pieceTotals_;
   maxon::BaseArray<Int64> pieceTiles_;  // entries per piece and tile, then where they start
   maxon::BaseArray<Int64> tileStarts_;  // where each tile's entries start, and their end
   GrowingBlock<Entry> entries_;
@@ -244,25 +295,33 @@ class TiledPasses {
   maxon::BaseArray<Int64> segmentStarts_;
 };
 
-// Runs the passes with footprints of the coordinate type; false when their memory cannot be had.
+// Runs the passes with footprints of the coordinate type.
 template <typename Coordinate>
-Bool RunPasses(SplatFrame& frame) {
+Int32 RunPasses(SplatFrame& frame) {
   TiledPasses<Coordinate> passes(frame);
   return passes.Run();
 }
 
 }  // namespace
 
+Float64 MachineMemoryBytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageSize > 0 ? static_cast<Float64>(pages) * static_cast<Float64>(pageSize)
+                                   : std::numeric_limits<Float64>::infinity();
+}
+
 Int32 BuildPixelLists(SplatFrame& frame) {
   frame.ready = false;
+  frame.listBytes = 0.0;
   frame.indices.Flush();
-  if (!frame.grid.HasCells()) return 1;
+  if (!frame.grid.HasCells()) return kListsNoMemory;
   constexpr Int32 kLargest16 = std::numeric_limits<UInt16>::max();
   const Bool small = frame.grid.GetX1() <= kLargest16 && frame.grid.GetY1() <= kLargest16;
-  if (!(small ? RunPasses<UInt16>(frame) : RunPasses<Int32>(frame))) {
+  const Int32 result = small ? RunPasses<UInt16>(frame) : RunPasses<Int32>(frame);
+  if (result != kListsBuilt) {
     frame.indices.Flush();
-    return 1;
+    return result;
   }
   frame.ready = true;
-  return 0;
+  return kListsBuilt;
 }

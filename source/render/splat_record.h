@@ -8,6 +8,11 @@
 
 // The splat's size is a diameter in pixels from the start instead of a world size.
 inline constexpr UChar kSplatFixedPixelSize = 0x10;
+// Set by the projection pass when the splat's place on the screen lies beyond the pixels that single
+// precision holds exactly: the samples then project it again in double precision.
+inline constexpr UChar kSplatScreenInDouble = 0x20;
+// Whole pixels up to this far from the screen's origin are exact in single precision.
+inline constexpr Float64 kExactSinglePixels = 16777216.0;
 
 // Descriptor indices are 16 bits wide: one frame holds at most this many objects' settings.
 inline constexpr Int kMaxSplatDescriptors = 65536;
@@ -27,7 +32,7 @@ struct alignas(16) SplatRecord {
   UInt16 blue = 0;
   UInt16 edge = 0;
   UInt16 fade = 0;
-  UChar flags = 0;  // kSplatFixedPixelSize or 0
+  UChar flags = 0;  // kSplatFixedPixelSize, kSplatScreenInDouble
   UInt16 descriptor = 0;
   // Where the projection pass put the splat on the screen this frame, in pixels: beside the rest of the
   // record, so that testing whether a splat covers a sample fetches the line its compositing reads.

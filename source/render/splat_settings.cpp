@@ -12,12 +12,23 @@ namespace {
 
 constexpr Int32 kMaxCorners = 15;
 
+// Beyond this many radians the corners' angles would run together in double precision.
+constexpr Float kLargestPlainAngle = 1e6;
+
+// The first corner's angle: no number takes the parameter's default 0, and an angle too large to step
+// from corner to corner is taken within one turn.
+Float StartAngle(const BaseContainer& data) {
+  const Float angle = data.GetFloat(objparam::kSplatStartAngle);
+  if (!std::isfinite(angle)) return 0.0;
+  return std::abs(angle) > kLargestPlainAngle ? std::fmod(angle, 2.0 * std::numbers::pi) : angle;
+}
+
 ObjectRenderDescriptor ReadDescriptor(const BaseContainer& data) {
   ObjectRenderDescriptor descriptor;
   const Int32 corners = data.GetInt32(objparam::kSplatCorners);
   if (corners >= 3) {
     const Int32 n = std::min(corners, kMaxCorners);
-    Float angle = data.GetFloat(objparam::kSplatStartAngle);
+    Float angle = StartAngle(data);
     for (Int32 k = 0; k < n; ++k) {
       descriptor.corners[static_cast<size_t>(k)] = Vector(std::cos(angle), std::sin(angle), 0.0);
       angle += 2.0 * std::numbers::pi / n;

@@ -445,4 +445,34 @@ TEST_F(AllocatorTest, BaseArrayReportsGrowthFailureAndKeepsItsElements) {
   EXPECT_FALSE(array.Erase(1, 5));
 }
 
+// Counts the moves of all its elements: every growth of an array's block moves the elements it holds.
+struct MoveCounted {
+  static inline Int moves = 0;
+  Int value = 0;
+  MoveCounted() = default;
+  MoveCounted(MoveCounted&& other) noexcept : value(other.value) { ++moves; }
+  MoveCounted& operator=(MoveCounted&&) = default;
+};
+
+TEST_F(AllocatorTest, BaseArrayResizedUpInSmallStepsMovesItsElementsOnlyAFewTimes) {
+  MoveCounted::moves = 0;
+  maxon::BaseArray<MoveCounted> array;
+  constexpr Int kSteps = 4000, kStep = 250;
+  for (Int step = 1; step <= kSteps; ++step) {
+    ASSERT_TRUE(array.Resize(step * kStep));
+    array[step * kStep - 1].value = step;
+  }
+  EXPECT_EQ(array.GetCount(), kSteps * kStep);
+  EXPECT_EQ(array[kStep - 1].value, 1);
+  EXPECT_EQ(array[kSteps * kStep - 1].value, kSteps);
+  // Growing by half each time, the moves add up to a few times the final count, not to its square.
+  EXPECT_LT(MoveCounted::moves, 3 * kSteps * kStep);
+  // One resize to a count allocates exactly that count, and shrinking keeps the block.
+  maxon::BaseArray<Int> exact;
+  ASSERT_TRUE(exact.Resize(1000003));
+  EXPECT_EQ(exact.GetCapacity(), 1000003);
+  ASSERT_TRUE(exact.Resize(10));
+  EXPECT_EQ(exact.GetCapacity(), 1000003);
+}
+
 }  // namespace

@@ -64,6 +64,13 @@ TEST_F(SplatBuildTest, SettingsGiveShapeAndWords) {
        32767, 32767},
       {"values beyond [0, 1] and no numbers are clamped", 0, nan, 1.5, -3.0, 0, Vector(), 65535, 65535},
       {"no numbers", 0, 0.0, nan, nan, 0, Vector(), 0, 65535},
+      {"a start angle of no number is 0", 5, nan, 0.0, 0.0, 5, Vector(1, 0, 0), 0, 65535},
+      {"an infinite start angle is 0", 5, std::numeric_limits<Float>::infinity(), 0.0, 0.0, 5,
+       Vector(1, 0, 0), 0, 65535},
+      {"a huge start angle is taken within a turn", 5, 1e300, 0.0, 0.0, 5,
+       Vector(std::cos(std::fmod(1e300, 2 * std::numbers::pi)),
+              std::sin(std::fmod(1e300, 2 * std::numbers::pi)), 0),
+       0, 65535},
   };
   for (const Case& c : cases) {
     Data().SetInt32(objparam::kSplatCorners, c.corners);
@@ -75,6 +82,13 @@ TEST_F(SplatBuildTest, SettingsGiveShapeAndWords) {
     EXPECT_EQ(settings.descriptor.corners[0], c.firstCorner) << c.what;
     if (c.cornerCount > 0) {
       EXPECT_EQ(settings.descriptor.corners[static_cast<size_t>(c.cornerCount)], Vector());
+      // The corners go once around the circle.
+      for (Int32 k = 1; k < c.cornerCount; ++k)
+        EXPECT_NEAR((settings.descriptor.corners[static_cast<size_t>(k)] -
+                     settings.descriptor.corners[static_cast<size_t>(k - 1)])
+                        .GetLength(),
+                    2.0 * std::sin(std::numbers::pi / c.cornerCount), 1e-9)
+            << c.what;
     }
     EXPECT_EQ(settings.edgeWord, c.edgeWord) << c.what;
     EXPECT_EQ(settings.fadeWord, c.fadeWord) << c.what;

@@ -114,7 +114,7 @@ TEST_F(SplatFrameTest, FootprintsAreClippedToTheGridAndThoseOutsideListNowhere) 
   Add(At(-5.0, 50.0, 10.0), 4.0f);   // ceil(-5 + 2) < 0: entirely left of column 0
   Add(At(-1.0, 50.0, 10.0), 4.0f);   // reaches columns 0 and 1
   Add(At(50.0, 50.0, 10.0), 4.0f);   // columns 48 to 52
-  Add(At(99.0, 50.0, 10.0), 4.0f);   // up to the extra column 100
+  Add(At(99.0, 50.0, 10.0), 4.0f);   // up to the image's last column 99, not the grid's extra one
   Add(At(50.0, 50.0, -10.0), 4.0f);  // behind the camera: invisible
   Add(At(50.0, 50.0, 0.0), 4.0f);    // in the camera's own plane: invisible
   ASSERT_EQ(Build(), 0);
@@ -122,7 +122,7 @@ TEST_F(SplatFrameTest, FootprintsAreClippedToTheGridAndThoseOutsideListNowhere) 
   EXPECT_EQ(CellsOf(1, true), Range(0, 1));
   EXPECT_EQ(CellsOf(2, true), Range(48, 52));
   EXPECT_EQ(CellsOf(2, false), Range(48, 52));
-  EXPECT_EQ(CellsOf(3, true), Range(97, 100));
+  EXPECT_EQ(CellsOf(3, true), Range(97, 99));
   EXPECT_TRUE(CellsOf(4, true).empty());
   EXPECT_TRUE(CellsOf(5, true).empty());
   // A sample at x = the horizontal resolution lies outside: black and see-through.
@@ -154,7 +154,10 @@ TEST_F(SplatFrameTest, EveryVisibleSplatStandsOnceInEveryCellOfItsBoxAndTheCount
     for (Int32 x = 0; x <= kImage; ++x) {
       const PixelCell& cell = frame_.grid.At(x, y);
       total += cell.count;
-      EXPECT_EQ(cell.cursor.load(), cell.count.load());
+      // No sample reaches the grid's extra column and row: nothing is listed there.
+      if (x == kImage || y == kImage) {
+        EXPECT_EQ(cell.count.load(), 0u);
+      }
       std::vector<UInt32> list(cell.list, cell.list + cell.count);
       std::sort(list.begin(), list.end());
       EXPECT_EQ(std::adjacent_find(list.begin(), list.end()), list.end()) << x << "," << y;
@@ -191,7 +194,7 @@ TEST_F(SplatFrameTest, ListsOfAWideImageHoldExactlyTheSplatsWhoseBoxCoversTheCel
     const Vector s = ProjectToScreen(frame_.camera, splats_[i].position);
     const Float r = splats_[i].size * frame_.footprintScale * 0.5;
     const auto from = [](Float v) { return std::max<Int32>(static_cast<Int32>(std::floor(v)), 0); };
-    const auto to = [](Float v) { return std::min<Int32>(static_cast<Int32>(std::ceil(v)), kWide); };
+    const auto to = [](Float v) { return std::min<Int32>(static_cast<Int32>(std::ceil(v)), kWide - 1); };
     for (Int32 y = from(s.y - r); y <= to(s.y + r); ++y)
       for (Int32 x = from(s.x - r); x <= to(s.x + r); ++x)
         expected[static_cast<size_t>(x + y * (kWide + 1))].push_back(i);
@@ -223,7 +226,7 @@ TEST_F(SplatFrameTest, AnImageWiderThanSixteenBitsListsItsSplatsInEveryColumn) {
     Int32 firstColumn, lastColumn;
   };
   const Case cases[] = {
-      {10.5, 8, 13}, {40000.5, 39998, 40003}, {66000.5, 65998, 66003}, {69998.5, 69996, 70000}};
+      {10.5, 8, 13}, {40000.5, 39998, 40003}, {66000.5, 65998, 66003}, {69998.5, 69996, 69999}};
   for (const Case& c : cases)
     Add(at(c.sx, 1.0), 4.0f);
   ASSERT_TRUE(frame_.grid.Reset(kWidth, kHeight));
@@ -234,7 +237,7 @@ TEST_F(SplatFrameTest, AnImageWiderThanSixteenBitsListsItsSplatsInEveryColumn) {
   ASSERT_EQ(BuildPixelLists(frame_), 0);
   Int64 total = 0;
   for (UInt32 i = 0; i < std::size(cases); ++i)
-    for (Int32 y = 0; y <= kHeight; ++y)
+    for (Int32 y = 0; y < kHeight; ++y)
       for (Int32 x = cases[i].firstColumn; x <= cases[i].lastColumn; ++x) {
         const PixelCell& cell = frame_.grid.At(x, y);
         ASSERT_EQ(cell.count.load(), 1u) << x << "," << y;
@@ -242,6 +245,24 @@ TEST_F(SplatFrameTest, AnImageWiderThanSixteenBitsListsItsSplatsInEveryColumn) {
         ++total;
       }
   EXPECT_EQ(frame_.indices.GetCount(), total);
+}
+
+TEST_F(SplatFrameTest, ListsThatCannotFitTheMachineAreRefusedBeforeTheyAreCounted) {
+  // A hundred thousand splats that each cover the whole image of 2000 x 2000 pixels would list 4e11
+  // entries.
+  splats_.reserve(100000);
+  for (int i = 0; i < 100000; ++i)
+    Add(At(50.0, 50.0, 10.0 + i * 1e-3), 1e5f);
+  EXPECT_EQ(Build(2000), kListsTooLarge);
+  EXPECT_FALSE(frame_.ready);
+  EXPECT_GT(frame_.listBytes, 1.6e12);
+  EXPECT_GT(frame_.listBytes, MachineMemoryBytes());
+  EXPECT_EQ(frame_.indices.GetCount(), 0);
+  EXPECT_FALSE(Sample(50.5, 50.5).setsColour);
+  // A few of them fit.
+  splats_.resize(3);
+  EXPECT_EQ(Build(2000), kListsBuilt);
+  EXPECT_EQ(frame_.indices.GetCount(), 3 * 2000 * 2000);
 }
 
 TEST_F(SplatFrameTest, CellsAreReusedAtOneSizeAndMadeAnewForAnother) {
@@ -286,7 +307,7 @@ TEST_F(SplatFrameTest, NearerSplatsCoverFartherOnesWhateverTheirOrder) {
   const SplatSampleResult result = Sample(50.5, 50.5);
   EXPECT_EQ(result.colour, Vector(1, 0, 0));
   EXPECT_EQ(result.transparency, 0.0);
-  EXPECT_EQ(frame_.grid.At(50, 50).sorted, 1);
+  EXPECT_EQ(frame_.grid.At(50, 50).sorted, PixelCell::kSorted);
   const UInt32* list = frame_.grid.At(50, 50).list;
   EXPECT_EQ(list[0], 1u);
   EXPECT_EQ(list[1], 0u);
@@ -428,6 +449,17 @@ TEST_F(SplatFrameTest, PolygonSplatsCoverOnlyTheirShape) {
   EXPECT_EQ(Sample(54.5, 54.5).colour, Vector(1, 0, 0));
   EXPECT_EQ(Sample(56.5, 56.5).colour, Vector());
   EXPECT_EQ(Sample(56.5, 56.5).transparency, 1.0);
+}
+
+TEST_F(SplatFrameTest, AHugeSplatFarOffTheImageCoversExactlyTheColumnsItReaches) {
+  // Its centre lies 3e7 pixels left of the image, where single precision holds every second pixel
+  // only: its rim at x = 0.75 must not move to x = 0.
+  Add(At(-29999999.25, 50.5, 10.0), 60000000.0f);  // radius 3e7
+  ASSERT_EQ(Build(), 0);
+  EXPECT_EQ(Sample(0.5, 50.5).colour, Vector(1, 0, 0));
+  EXPECT_EQ(Sample(0.5, 50.5).transparency, 0.0);
+  EXPECT_EQ(Sample(0.9, 50.5).transparency, 1.0);
+  EXPECT_EQ(Sample(1.5, 50.5).transparency, 1.0);
 }
 
 TEST_F(SplatFrameTest, FacingRatioShadingDarkensTowardsTheRim) {

@@ -450,6 +450,41 @@ TEST_F(SplatRenderTest, PointObjectsBelowACloudRenderWithItsSettings) {
   ExpectNear(At(Render(), Vector(-100, 0, 0)), kBackground, 1e-6, "no cloud above");
 }
 
+TEST_F(SplatRenderTest, VertexColoursFollowTheColourProfileAndTheLinearWorkflow) {
+  struct Case {
+    Int32 profile;
+    Bool linearWorkflow;
+    COLORSPACETRANSFORMATION transformation;
+  };
+  const Case cases[] = {
+      {DOCUMENT_COLORPROFILE_SRGB, true, COLORSPACETRANSFORMATION::SRGB_TO_LINEAR},
+      {DOCUMENT_COLORPROFILE_SRGB, false, COLORSPACETRANSFORMATION::NONE},
+      {DOCUMENT_COLORPROFILE_LINEAR, true, COLORSPACETRANSFORMATION::NONE},
+      {DOCUMENT_COLORPROFILE_LINEAR, false, COLORSPACETRANSFORMATION::LINEAR_TO_SRGB},
+  };
+  for (const Case& c : cases) {
+    hostctl::CloseAllDocuments();
+    SetUp();
+    AddCloud({Vector(0, 100, 0)}, {Vector32(1, 1, 1)}, 7.0);
+    BaseObject* holder = BaseObject::Alloc(Onull);
+    document_->InsertObject(holder, document_->GetFirstObject(), nullptr);
+    PolygonObject* coloured = PolygonObject::Alloc(1, 0);
+    coloured->GetPointW()[0] = Vector(-60, 0, 0);
+    VariableTag* tag = coloured->MakeVariableTag(Tvertexcolor, 1);
+    ASSERT_NE(tag, nullptr);
+    auto* entry = static_cast<Float32*>(tag->GetDataAddressW());
+    entry[0] = 0.25f;
+    entry[1] = 0.5f;
+    entry[2] = 0.75f;
+    document_->InsertObject(coloured, holder, nullptr);
+    BaseContainer& settings = *document_->GetActiveRenderData()->GetDataInstance();
+    settings.SetInt32(RDATA_COLORPROFILE, c.profile);
+    settings.SetBool(RDATA_LINEARWORKFLOW, c.linearWorkflow);
+    const Vector expected = TransformColor(Vector(0.25, 0.5, 0.75), c.transformation);
+    ExpectNear(At(Render(), Vector(-60, 0, 0)), expected, 1e-3, "vertex colour");
+  }
+}
+
 TEST_F(SplatRenderTest, PictureViewerRendersScaleFootprintsByTheScreen) {
   struct Case {
     const char* what;

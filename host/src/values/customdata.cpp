@@ -6,6 +6,15 @@
 
 #include "c4d_hyperfile.h"
 #include "c4d_memory.h"
+#include "c4d_nodes.h"
+
+InitRenderStruct::InitRenderStruct(BaseDocument* document) : doc(document) {
+  const RenderData* const settings = document ? document->GetActiveRenderData() : nullptr;
+  if (!settings) return;
+  const BaseContainer& data = *settings->GetDataInstance();
+  linearWorkflow = data.GetBool(RDATA_LINEARWORKFLOW, true);
+  colorProfile = data.GetInt32(RDATA_COLORPROFILE, DOCUMENT_COLORPROFILE_SRGB);
+}
 
 namespace {
 
