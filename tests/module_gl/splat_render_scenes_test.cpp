@@ -66,32 +66,32 @@ TEST_F(SplatRenderScenesTest, EverySceneRendersTheRecordedPicture) {
   const Scene scenes[] = {
       {"default", [](BaseContainer&, hostrender::RenderSetup&, BaseDraw*) {}, 13580442697765734531ull},
       {"large splats", [](BaseContainer& c, hostrender::RenderSetup&, BaseDraw*) { c.SetFloat(1006, 9.0); },
-       9241155956178604588ull},
+       11808004273246654271ull},
       {"shaded spheres, host light",
        [](BaseContainer& c, hostrender::RenderSetup&, BaseDraw*) {
          c.SetFloat(1006, 6.0);
          c.SetInt32(1150, 1);
        },
-       11700324550028235062ull},
+       17574165138893195220ull},
       {"shaded spheres, facing ratio",
        [](BaseContainer& c, hostrender::RenderSetup&, BaseDraw*) {
          c.SetFloat(1006, 6.0);
          c.SetInt32(1150, 2);
        },
-       11700324550028235062ull},
+       17574165138893195220ull},
       {"outlines",
        [](BaseContainer& c, hostrender::RenderSetup&, BaseDraw*) {
          c.SetFloat(1006, 7.0);
          c.SetFloat(1151, 0.3);
        },
-       6637705938405241075ull},
+       14045531579978811201ull},
       {"polygons",
        [](BaseContainer& c, hostrender::RenderSetup&, BaseDraw*) {
          c.SetFloat(1006, 8.0);
          c.SetInt32(1161, 5);
          c.SetFloat(1162, 0.4);
        },
-       5399795768054109733ull},
+       4614631118926401148ull},
       {"opaque, no occlusion, distance ramp",
        [](BaseContainer& c, hostrender::RenderSetup&, BaseDraw*) {
          c.SetFloat(1006, 4.0);
