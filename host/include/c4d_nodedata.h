@@ -41,11 +41,15 @@ class NodeData {
 // What the host hands a generator while it builds caches.
 class HierarchyHelp {
  public:
-  explicit HierarchyHelp(BaseDocument* doc = nullptr) : doc_(doc) {}
+  explicit HierarchyHelp(BaseDocument* doc = nullptr, BaseThread* thread = nullptr)
+      : doc_(doc), thread_(thread) {}
   BaseDocument* GetDocument() const { return doc_; }
+  // The thread the caches are built on.
+  BaseThread* GetThread() const { return thread_; }
 
  private:
   BaseDocument* doc_;
+  BaseThread* thread_;
 };
 
 // Makes the plug-in data of a node; nullptr when there is no memory.

@@ -28,7 +28,7 @@ BaseObject* MakeHairOutput(const OutputArguments& args) {
   HairObject* const hair = HairObject::Alloc();
   if (!hair) return CouldNotCreateHair(nullptr);
   BaseDocument* const doc = args.hh ? args.hh->GetDocument() : nullptr;
-  if (!hair->Lock(doc, nullptr, false, 0)) return CouldNotCreateHair(hair);
+  if (!hair->Lock(doc, args.hh ? args.hh->GetThread() : nullptr, false, 0)) return CouldNotCreateHair(hair);
   HairGuides* const guides = HairGuides::Alloc(positions.Count(), 1);
   if (!guides) {
     ReportNoMemory(positions.Count(), "hair guides");

@@ -560,10 +560,16 @@ TEST_P(GeneratorModesTest, ACopyOfAnInstanceCloudFillsItsOwnInstanceObject) {
   EXPECT_NE(static_cast<TextureTag*>(original->GetTag(Ttexture))->GetMaterial(), nullptr);
 }
 
-// A lock of the hair that the host refuses makes no hair.
-TEST_P(GeneratorModesTest, NoHairIsMadeWithoutTheLock) {
+// The hair is locked for the build on the thread of the cache pass; a lock the host refuses makes no
+// hair.
+TEST_P(GeneratorModesTest, HairIsLockedOnTheBuildsThreadAndNotMadeWithoutTheLock) {
   OpenRealCloud();
   SetMode(3);
+  ASSERT_NE(dynamic_cast<const HairObject*>(cloud_->GetCache()), nullptr);
+  BaseThread thread;
+  cloud_->SetDirty(DIRTYFLAGS::DATA);
+  document_->ExecutePasses(&thread, true, true, true, 0);
+  EXPECT_EQ(hostctl::LastHairLockThread(), &thread);
   ASSERT_NE(dynamic_cast<const HairObject*>(cloud_->GetCache()), nullptr);
   hostctl::FailHairLocks(true);
   hostctl::ClearConsole();

@@ -32,6 +32,7 @@ HairObject::~HairObject() {
 
 namespace {
 Bool g_failHairLocks = false;
+BaseThread* g_lastHairLockThread = nullptr;
 }  // namespace
 
 namespace hostctl {
@@ -40,9 +41,14 @@ void FailHairLocks(Bool fail) {
   g_failHairLocks = fail;
 }
 
+BaseThread* LastHairLockThread() {
+  return g_lastHairLockThread;
+}
+
 }  // namespace hostctl
 
-Bool HairObject::Lock(BaseDocument* /*doc*/, BaseThread* /*bt*/, Bool /*build*/, Int32 /*flags*/) {
+Bool HairObject::Lock(BaseDocument* /*doc*/, BaseThread* bt, Bool /*build*/, Int32 /*flags*/) {
+  g_lastHairLockThread = bt;
   if (locked_ || g_failHairLocks) return false;
   locked_ = true;
   return true;

@@ -128,10 +128,10 @@ Bool BaseObject::CheckCache(HierarchyHelp* /*hh*/) const {
   return !a || !a->cacheBuilt || !a->cache || GetDirty(DIRTYFLAGS::CACHE) != a->stamp.cache;
 }
 
-Bool BaseDocument::ExecutePasses(BaseThread* /*bt*/, Bool /*animation*/, Bool /*expressions*/, Bool caches,
+Bool BaseDocument::ExecutePasses(BaseThread* bt, Bool /*animation*/, Bool /*expressions*/, Bool caches,
                                  Int32 /*flags*/) {
   if (!caches) return true;
-  HierarchyHelp hh(this);
+  HierarchyHelp hh(this, bt);
   for (BaseObject* const op : hostinternal::CollectObjects(this)) {
     if (IsGenerator(*op)) BuildCache(*op, hh);
   }
