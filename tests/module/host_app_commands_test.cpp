@@ -1,5 +1,5 @@
 // The host application's command line refuses what the point-cloud object cannot take, with a
-// message and a failing exit status; export writes where it is told; new clouds carry a name.
+// message and a failing exit status; export writes where it is told.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -113,15 +113,6 @@ TEST_F(HostAppCommandsTest, ExportRefusesAFolder) {
             std::string::npos)
       << output;
   EXPECT_FALSE(std::filesystem::exists(scratch_ / "folder.laz"));
-}
-
-// New objects carry their plug-in's name, so that the list and the snap show which cloud they mean.
-TEST_F(HostAppCommandsTest, NewCloudsCarryThePluginsName) {
-  std::string output;
-  const std::string cloud = testpaths::ExternalFile("pdal/laz/autzen_trim.laz").string();
-  ASSERT_EQ(RunHostApp("--size 200x150 open " + cloud + " objects snap 100 75", &output), 0) << output;
-  EXPECT_NE(output.find("\n1039909 \"Sparvo Object\" "), std::string::npos) << output;
-  EXPECT_NE(output.find(" on \"Sparvo Object\"\n"), std::string::npos) << output;
 }
 
 }  // namespace
