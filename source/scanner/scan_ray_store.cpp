@@ -111,10 +111,13 @@ void EndRun(ScanRayStore& store, ScanRayRun& run) {
   run = ScanRayRun{};
 }
 
+void GiveBackToBudget(ScanRayStore& store, Int64 bytes) {
+  store.storedHits.fetch_sub(1, std::memory_order_relaxed);
+  store.hitBytes.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
 // Takes one hit and its bytes from the store's budget; false, with the budget marked as reached, when
 // either is used up.
-void GiveBackToBudget(ScanRayStore& store, Int64 bytes);
-
 Bool TakeFromBudget(ScanRayStore& store, Int64 bytes) {
   const Bool counted = store.storedHits.fetch_add(1, std::memory_order_relaxed) < store.hitBudget;
   const Bool held = store.hitBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes <= store.hitByteBudget;
@@ -122,11 +125,6 @@ Bool TakeFromBudget(ScanRayStore& store, Int64 bytes) {
   GiveBackToBudget(store, bytes);
   store.budgetReached.store(true, std::memory_order_relaxed);
   return false;
-}
-
-void GiveBackToBudget(ScanRayStore& store, Int64 bytes) {
-  store.storedHits.fetch_sub(1, std::memory_order_relaxed);
-  store.hitBytes.fetch_sub(bytes, std::memory_order_relaxed);
 }
 
 }  // namespace
