@@ -4,21 +4,11 @@
 #include "object/object_messages.h"
 #include "object/object_parameters.h"
 #include "store/record_keys.h"
-#include "store/sparvo_data_hook.h"
-
-namespace {
-
-// A fresh data key and an empty record in the document's store.
-void MakeFreshRecord(DataKeyHolder& data, BaseObject* object, const BaseDocument* document) {
-  if (SparvoDataHook* const hook = GetSparvoDataHook(document)) AddFreshCloudRecord(*hook, data, object);
-}
-
-}  // namespace
 
 void HandleLoadMessage(DataKeyHolder& data, BaseObject* object, Int32 type, void* message) {
   switch (type) {
     case MSG_MENUPREPARE:
-      MakeFreshRecord(data, object, static_cast<const BaseDocument*>(message));
+      AddFreshCloudRecord(static_cast<const BaseDocument*>(message), data, object);
       return;
     case MSG_DESCRIPTION_COMMAND: {
       const auto* command = static_cast<const DescriptionCommand*>(message);

@@ -15,7 +15,6 @@
 #include "object/object_parameters.h"
 #include "store/layer_build_record.h"
 #include "store/record_keys.h"
-#include "store/sparvo_data_hook.h"
 #include "store/store_layer.h"
 
 namespace {
@@ -138,10 +137,8 @@ class LoadUndo {
       Close();
       return record;
     }
-    SparvoDataHook* hook = GetSparvoDataHook(document_);
-    if (!hook) return record;
     // A copy that misses layers would drop them from the object: the object keeps its record then.
-    CloudRecord* const copy = AddCloudRecordCopy(*hook, *record, data, object);
+    CloudRecord* const copy = AddCloudRecordCopy(document_, *record, data, object);
     return copy ? copy : record;
   }
   void Close() {

@@ -126,16 +126,20 @@ CloudRecord* FindCloudRecord(SparvoDataHook& hook, Int32 key) {
   return nullptr;
 }
 
-CloudRecord* AddFreshCloudRecord(SparvoDataHook& hook, DataKeyHolder& object, GeListNode* node) {
-  const Int32 key = FindFreeDataKey(hook);
+CloudRecord* AddFreshCloudRecord(const BaseDocument* document, DataKeyHolder& object, GeListNode* node) {
+  SparvoDataHook* const hook = GetSparvoDataHook(document);
+  if (!hook) return nullptr;
+  const Int32 key = FindFreeDataKey(*hook);
   SetDataKey(object, node, key);
-  return AddCloudRecord(hook, key);
+  return AddCloudRecord(*hook, key);
 }
 
-CloudRecord* AddCloudRecordCopy(SparvoDataHook& hook, const CloudRecord& source, DataKeyHolder& object,
-                                GeListNode* node) {
-  const Int32 key = FindFreeDataKey(hook);
-  CloudRecord* const copy = AddCloudRecord(hook, key);
+CloudRecord* AddCloudRecordCopy(const BaseDocument* document, const CloudRecord& source,
+                                DataKeyHolder& object, GeListNode* node) {
+  SparvoDataHook* const hook = GetSparvoDataHook(document);
+  if (!hook) return nullptr;
+  const Int32 key = FindFreeDataKey(*hook);
+  CloudRecord* const copy = AddCloudRecord(*hook, key);
   if (!copy || !CopyCloudRecord(source, *copy)) return nullptr;
   SetDataKey(object, node, key);
   return copy;

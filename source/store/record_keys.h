@@ -63,13 +63,15 @@ CloudRecord* AddCloudRecord(SparvoDataHook& hook, Int32 key);
 // The first record of the store with the key, or nullptr.
 CloudRecord* FindCloudRecord(SparvoDataHook& hook, Int32 key);
 
-// Gives the object a free key of the store and appends a new, empty record with it; nullptr without
-// memory for the record (the object keeps the new key).
-CloudRecord* AddFreshCloudRecord(SparvoDataHook& hook, DataKeyHolder& object, GeListNode* node);
-// Appends a whole copy of the source under a free key and gives the object that key; nullptr, with the
-// object's key unchanged, when the copy cannot be made whole.
-CloudRecord* AddCloudRecordCopy(SparvoDataHook& hook, const CloudRecord& source, DataKeyHolder& object,
-                                GeListNode* node);
+// Gives the object a free key of the document's store and appends a new, empty record with it; nullptr
+// without a store (the object's key then stays) or without memory for the record (the object keeps
+// the new key).
+CloudRecord* AddFreshCloudRecord(const BaseDocument* document, DataKeyHolder& object, GeListNode* node);
+// Appends a whole copy of the source to the document's store under a free key and gives the object
+// that key; nullptr, with the object's key unchanged, without a store or when the copy cannot be made
+// whole.
+CloudRecord* AddCloudRecordCopy(const BaseDocument* document, const CloudRecord& source,
+                                DataKeyHolder& object, GeListNode* node);
 
 // The object's record: the one of its key in its own document's store; else the active document's
 // (used as it is: the objects of a document cloned for rendering reach their points this way); else
