@@ -7,7 +7,6 @@
 #include "c4d.h"
 #include "object/sparvo_object.h"
 #include "store/cloud_record.h"
-#include "store/data_key.h"
 #include "store/layer_build_record.h"
 #include "store/record_keys.h"
 #include "store/sparvo_data_hook.h"

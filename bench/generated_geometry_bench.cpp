@@ -22,7 +22,7 @@
 #include "outputs/output_generators.h"
 #include "snap/snapper.h"
 #include "store/cloud_record.h"
-#include "store/record_lookup.h"
+#include "store/record_keys.h"
 #include "store/sparvo_data_hook.h"
 #include "viewport/vertex_attributes.h"
 

@@ -21,7 +21,6 @@
 #include "object/sparvo_object.h"
 #include "ratio.h"
 #include "store/cache_set.h"
-#include "store/data_key.h"
 #include "store/layer_build_record.h"
 #include "store/record_keys.h"
 #include "store/sparvo_data_hook.h"

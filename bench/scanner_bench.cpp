@@ -33,7 +33,6 @@
 #include "object/sparvo_object.h"
 #include "ratio.h"
 #include "scanner/scan_ray_store.h"
-#include "store/data_key.h"
 #include "store/record_keys.h"
 #include "store/sparvo_data_hook.h"
 #include "viewport/vertex_attributes.h"

@@ -21,7 +21,6 @@
 #include "render/splat_frame.h"
 #include "render/voxel_hook.h"
 #include "store/cloud_record.h"
-#include "store/data_key.h"
 #include "store/layer_build_record.h"
 #include "store/record_keys.h"
 #include "store/sparvo_data_hook.h"

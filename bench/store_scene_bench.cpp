@@ -21,7 +21,6 @@
 #include "module/registration.h"
 #include "object/sparvo_object.h"
 #include "ratio.h"
-#include "store/data_key.h"
 #include "store/record_keys.h"
 #include "store/sparvo_data_hook.h"
 #include "viewport/vertex_attributes.h"

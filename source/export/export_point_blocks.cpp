@@ -6,11 +6,12 @@
 #include "effects/active_camera.h"
 #include "effects/display_limits.h"
 #include "effects/point_effects.h"
+#include "export/export_source.h"
 #include "geometry/finite.h"
 #include "maxon/parallelfor.h"
+#include "object/object_matrix.h"
 #include "object/object_messages.h"
 #include "object/object_parameters.h"
-#include "object/sparvo_object.h"
 #include "points/point_request.h"
 
 namespace {
@@ -35,7 +36,7 @@ void ForEachPiece(Int count, const PieceWork& work) {
 // first draw takes from its box; before that draw the box is made the same way, from its points.
 void MeasureSettingsObject(BaseObject& op) {
   auto* const settings = const_cast<BaseObject*>(FindSettingsObject(op));
-  SparvoObject* const data = settings->GetNodeData<SparvoObject>();
+  ExportSource* const data = ExportSourceOf(*settings);
   if (settings == &op || !data || data->GetBox().valid ||
       !settings->GetDataInstance()->GetBool(objparam::kRefreshRanges, true))
     return;
@@ -66,7 +67,7 @@ Int32 ExportPointBlocks::BlockEnd(Int index) const {
 }
 
 Bool ExportPointBlocks::Prepare(const std::function<void(Int prepared)>& prepared) {
-  SparvoObject* const object = op_.GetNodeData<SparvoObject>();
+  ExportSource* const object = ExportSourceOf(op_);
   const std::optional<PointRequestScope> scope = object ? object->GetRequestScope(op_) : std::nullopt;
   if (!scope) return false;
   record_ = scope->record;

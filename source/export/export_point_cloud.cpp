@@ -10,8 +10,8 @@
 #include "geometry/bounding_box.h"
 #include "import/layer_colours.h"
 #include "module/progress_threshold.h"
+#include "object/color_transformers.h"
 #include "object/object_parameters.h"
-#include "object/sparvo_object.h"
 
 namespace {
 

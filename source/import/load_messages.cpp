@@ -3,28 +3,12 @@
 #include "import/load_point_files.h"
 #include "object/object_messages.h"
 #include "object/object_parameters.h"
-#include "object/sparvo_object.h"
-#include "store/data_key.h"
 #include "store/record_keys.h"
-#include "store/sparvo_data_hook.h"
 
-namespace {
-
-// A fresh data key and an empty record in the document's store.
-void MakeFreshRecord(SparvoObject& data, BaseObject* object, const BaseDocument* document) {
-  SparvoDataHook* hook = GetSparvoDataHook(document);
-  if (!hook) return;
-  const Int32 key = FindFreeDataKey(*hook);
-  SetDataKey(data, object, key);
-  AddCloudRecord(*hook, key);
-}
-
-}  // namespace
-
-void HandleLoadMessage(SparvoObject& data, BaseObject* object, Int32 type, void* message) {
+void HandleLoadMessage(DataKeyHolder& data, BaseObject* object, Int32 type, void* message) {
   switch (type) {
     case MSG_MENUPREPARE:
-      MakeFreshRecord(data, object, static_cast<const BaseDocument*>(message));
+      AddFreshCloudRecord(static_cast<const BaseDocument*>(message), data, object);
       return;
     case MSG_DESCRIPTION_COMMAND: {
       const auto* command = static_cast<const DescriptionCommand*>(message);

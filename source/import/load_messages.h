@@ -4,6 +4,7 @@
 
 #include "c4d.h"
 
-class SparvoObject;
+class DataKeyHolder;
 
-void HandleLoadMessage(SparvoObject& data, BaseObject* object, Int32 type, void* message);
+// data: what the store reads of the object (its data key).
+void HandleLoadMessage(DataKeyHolder& data, BaseObject* object, Int32 type, void* message);

@@ -9,15 +9,12 @@
 #include "import/las/load_las_file.h"
 #include "import/layer_colours.h"
 #include "import/load_report.h"
+#include "import/load_target.h"
 #include "import/text/load_text_point_file.h"
 #include "module/release.h"
 #include "object/object_parameters.h"
-#include "object/sparvo_object.h"
-#include "store/data_key.h"
 #include "store/layer_build_record.h"
 #include "store/record_keys.h"
-#include "store/record_lookup.h"
-#include "store/sparvo_data_hook.h"
 #include "store/store_layer.h"
 
 namespace {
@@ -133,21 +130,16 @@ class LoadUndo {
   LoadUndo& operator=(const LoadUndo&) = delete;
 
   // Answers the record to load into.
-  CloudRecord* Prepare(BaseObject* object, SparvoObject& data, CloudRecord* record) {
+  CloudRecord* Prepare(BaseObject* object, LoadTarget& data, CloudRecord* record) {
     if (!copyPending_) return record;
     copyPending_ = false;
     if (!document_->AddUndo(UNDOTYPE::CHANGE, object)) {
       Close();
       return record;
     }
-    SparvoDataHook* hook = GetSparvoDataHook(document_);
-    if (!hook) return record;
-    const Int32 key = FindFreeDataKey(*hook);
-    CloudRecord* copy = AddCloudRecord(*hook, key);
     // A copy that misses layers would drop them from the object: the object keeps its record then.
-    if (!copy || !CopyCloudRecord(*record, *copy)) return record;
-    SetDataKey(data, object, key);
-    return copy;
+    CloudRecord* const copy = AddCloudRecordCopy(document_, *record, data, object);
+    return copy ? copy : record;
   }
   void Close() {
     if (open_) document_->EndUndo();
@@ -211,7 +203,7 @@ void ReportExtents(BaseObject* object, const LayerSettings& settings, Float64 si
 enum class FileOutcome { kSkipped, kStored, kOutOfMemory };
 
 // Stores the points a reader read from one file.
-FileOutcome StoreFilePoints(BaseObject* object, SparvoObject& data, const LoadParameters& p,
+FileOutcome StoreFilePoints(BaseObject* object, LoadTarget& data, const LoadParameters& p,
                             LayerBuildRecord& build, const FileOutline& file, CloudRecord*& record,
                             LoadUndo& undo, Int64& stored) {
   // A file whose points were all skipped stores nothing and changes nothing, like a file without points.
@@ -225,7 +217,7 @@ FileOutcome StoreFilePoints(BaseObject* object, SparvoObject& data, const LoadPa
   if (oneLayer) {
     ClearClasses(build);
     stored += build.count;
-    if (StoreCacheLayer(*record, std::move(build), 0)) data.GetVertexBucketFlags().dirty = true;
+    if (StoreCacheLayer(*record, std::move(build), 0)) data.LayersChanged();
   } else {
     std::array<Int32, 256> classCounts{};
     for (Int32 i = 0; i < build.count; ++i)
@@ -235,8 +227,7 @@ FileOutcome StoreFilePoints(BaseObject* object, SparvoObject& data, const LoadPa
       if (!TakeClass(build, cls, classCounts[static_cast<size_t>(cls)], layer))
         return FileOutcome::kOutOfMemory;
       stored += layer.count;
-      if (StoreCacheLayer(*record, std::move(layer), static_cast<UInt16>(cls)))
-        data.GetVertexBucketFlags().dirty = true;
+      if (StoreCacheLayer(*record, std::move(layer), static_cast<UInt16>(cls))) data.LayersChanged();
     }
   }
   if (CountCloudLayers(*record) > 0) ReportExtents(object, build.settings, p.size);
@@ -254,7 +245,7 @@ void ReportFile(const Filename& name, const ReadOutcome& outcome, Int64 stored) 
 
 // Loads one file into the record (which the undo may replace by its copy). Adds the points stored to
 // stored.
-FileOutcome LoadFile(BaseObject* object, SparvoObject& data, const BaseObject* ancestor, const Filename& name,
+FileOutcome LoadFile(BaseObject* object, LoadTarget& data, const BaseObject* ancestor, const Filename& name,
                      CloudRecord*& record, LoadUndo& undo, Int64& stored) {
   Char* path = name.GetString().GetCStringCopy(STRINGENCODING::XBIT);
   if (!path) {
@@ -281,7 +272,7 @@ Int32 MaxPointsOfParameter(Int32 millions) {
 }
 
 void LoadPointFiles(BaseObject* object, Bool folder, const Filename& name) {
-  SparvoObject* const data = object ? object->GetNodeData<SparvoObject>() : nullptr;
+  LoadTarget* const data = object ? LoadTargetOf(*object) : nullptr;
   if (!data) return;
   BaseDocument* const document = object->GetDocument();
   Filename chosen = name;
@@ -307,5 +298,5 @@ void LoadPointFiles(BaseObject* object, Bool folder, const Filename& name) {
     }
   }
   undo.Close();
-  if (undo.WasOpened()) data->GetVertexBucketFlags().frameView = true;
+  if (undo.WasOpened()) data->FrameOnNextDraw();
 }

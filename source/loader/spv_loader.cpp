@@ -4,7 +4,7 @@
 
 #include "module/registration.h"
 #include "object/object_messages.h"
-#include "object/sparvo_object.h"
+#include "object/object_parameters.h"
 
 namespace {
 

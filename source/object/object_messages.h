@@ -1,4 +1,5 @@
-// The plug-in's own messages to point-cloud objects.
+// The plug-in's own messages to point-cloud objects. The collecting broadcast, by which the store finds
+// the objects that hold its records, is the store's (store/point_cloud_collection.h).
 #pragma once
 
 #include "c4d.h"
@@ -7,8 +8,6 @@
 inline constexpr Int32 MSG_POINTCLOUD_LOADFILE = 1003;
 // A scan result, broadcast through the document; data: a LayerBuildRecord whose key is its claim state.
 inline constexpr Int32 MSG_POINTCLOUD_SCANRESULT = 1039908;
-// Broadcast with an AtomArray: every point-cloud object appends itself (and some point objects below it).
-inline constexpr Int32 MSG_POINTCLOUD_COLLECT = 1039919;
 // Point requests; data: a PointBuffer whose step the asker set.
 inline constexpr Int32 MSG_POINTCLOUD_GETCOLORVECTORS = 1039922;  // VectorBuffer of colours
 inline constexpr Int32 MSG_POINTCLOUD_GETCOLORS = 1039923;        // ColorBuffer of colours

@@ -9,6 +9,9 @@
 
 #include "c4d.h"
 
+// The point-cloud object's plug-in id, the type of its nodes.
+inline constexpr Int32 kSparvoObjectId = 1039909;
+
 namespace objparam {
 
 // ---- data, loading and export ----

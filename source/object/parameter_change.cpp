@@ -6,7 +6,7 @@
 #include "scanner/scanner_info_text.h"
 #include "scanner/scanner_setup.h"
 #include "store/cloud_record.h"
-#include "store/record_lookup.h"
+#include "store/record_keys.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "points/point_request.h"
 #include "points/vector_helpers.h"
 #include "store/cloud_record.h"
-#include "store/record_lookup.h"
+#include "store/record_keys.h"
 
 namespace {
 

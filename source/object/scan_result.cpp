@@ -5,7 +5,7 @@
 #include "object/sparvo_object.h"
 #include "store/cloud_record.h"
 #include "store/layer_build_record.h"
-#include "store/record_lookup.h"
+#include "store/record_keys.h"
 #include "store/store_layer.h"
 
 namespace {

@@ -11,10 +11,13 @@
 #include "outputs/earlier_outputs.h"
 #include "points/point_request.h"
 #include "store/cloud_record.h"
-#include "store/data_key.h"
 #include "store/layer_build_record.h"
-#include "store/record_lookup.h"
+#include "store/point_cloud_collection.h"
+#include "store/record_keys.h"
 #include "viewport/vertex_attributes.h"
+
+// The store reads the key an object holds from the parameter that mirrors it.
+static_assert(objparam::kDataKey == kDataKeyParameter);
 
 namespace {
 
@@ -113,21 +116,21 @@ Bool SparvoObject::Message(GeListNode* node, Int32 type, void* data) {
 }
 
 Bool SparvoObject::Read(GeListNode* node, HyperFile* hf, Int32 /*level*/) {
-  Int32 key = kNoDataKey;
+  Int32 key = kNoCloudKey;
   if (!hf->ReadInt32(&key)) return false;
   SetDataKey(*this, node, key);
-  mergedMark_ = HasFlag(hf->GetFilterFlags(), SCENEFILTER::MERGESCENE);
+  SetMergedMark(HasFlag(hf->GetFilterFlags(), SCENEFILTER::MERGESCENE));
   return true;
 }
 
 Bool SparvoObject::Write(GeListNode* /*node*/, HyperFile* hf) {
-  return hf->WriteInt32(dataKey_);
+  return hf->WriteInt32(GetDataKey());
 }
 
 // Copies share the source's cloud record through its key.
 Bool SparvoObject::CopyTo(NodeData* dest, GeListNode* snode, GeListNode* dnode, COPYFLAGS flags,
                           AliasTrans* trans) {
-  SetDataKey(*static_cast<SparvoObject*>(dest), dnode, dataKey_);
+  SetDataKey(*static_cast<SparvoObject*>(dest), dnode, GetDataKey());
   return ObjectData::CopyTo(dest, snode, dnode, flags, trans);
 }
 

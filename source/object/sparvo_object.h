@@ -7,8 +7,12 @@
 #include <utility>
 
 #include "c4d.h"
+#include "export/export_source.h"
 #include "geometry/bounding_box.h"
+#include "import/load_target.h"
 #include "object/color_transformers.h"
+#include "object/object_matrix.h"
+#include "object/object_parameters.h"
 #include "points/vector_helpers.h"
 #include "viewport/manage_gl_strings.h"
 #include "viewport/vertex_bucket_store.h"
@@ -17,19 +21,11 @@ struct CloudRecord;
 struct LayerBuildRecord;
 struct ParentLayerReply;
 
-// What a point request of an object hands out: every step-th point of its record over the visible
-// global index range [start, end), placed for the cloud's size.
-struct PointRequestScope {
-  CloudRecord* record = nullptr;
-  Int32 start = 0;
-  Int32 end = 0;
-  Float64 size = 0.0;
-};
-
-inline constexpr Int32 kSparvoObjectId = 1039909;
-inline constexpr Int32 kNoDataKey = -1;
-
-class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTransformers {
+class SparvoObject final : public ObjectData,
+                           public manage_gl_strings,
+                           public ColorTransformers,
+                           public LoadTarget,
+                           public ExportSource {
  public:
   static NodeData* Alloc();
 
@@ -54,14 +50,13 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   void SetHandle(BaseObject* op, Int32 index, Vector p, const HandleInfo& info) override;
   ~SparvoObject() override;
 
-  Int32 GetDataKey() const { return dataKey_; }
   // The scope of the object's point requests; nothing without a record or visible points.
-  std::optional<PointRequestScope> GetRequestScope(BaseObject& op);
+  std::optional<PointRequestScope> GetRequestScope(BaseObject& op) override;
   // Fills the buffer (at its step, over the range the point requests cover, point for point as they
   // hand out) with 1 for a point the view shows by its class and 0 for one of a hidden class.
   Bool RequestShownByClass(BaseObject& op, FloatBuffer& shown);
   // Bounds of the built vertices; a position request renews them.
-  BoundingBox& GetBox() { return box_; }
+  BoundingBox& GetBox() override { return box_; }
   VertexBucketFlags& GetVertexBucketFlags() { return renderState_; }
   VertexBucketStore& GetRenderState() { return renderState_; }
   Int32 GetActiveHandle() const { return activeHandle_; }
@@ -71,13 +66,10 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   const Vector& GetHitObjectSpace() const { return hitObjectSpace_; }
   const Matrix4d& GetPickProjection() const { return pickProjection_; }
   Bool GetKeepCache() const { return keepCache_; }
-  // True once after the object was read from a scene file that is being merged into a document: the
-  // store then settles its key against the clouds the document holds already.
-  Bool TakeMergedMark() { return std::exchange(mergedMark_, false); }
+  void LayersChanged() override { renderState_.dirty = true; }
+  void FrameOnNextDraw() override { renderState_.frameView = true; }
 
  private:
-  friend void SetDataKey(SparvoObject& object, GeListNode* node, Int32 key);
-
   // The branches of Message; each answers what Message answers, or nothing to let the host's
   // default answer.
   void OnDescriptionCommand(BaseObject& op, Int32 button);
@@ -98,14 +90,7 @@ class SparvoObject : public ObjectData, public manage_gl_strings, public ColorTr
   Matrix4d pickProjection_;         // the host's projection at the last pick; identity before
   Bool hitValid_ = false;           // a clip-frame pick found a surface point
   Vector hitObjectSpace_{};         // that point in the object's frame
-  Int32 dataKey_ = kNoDataKey;
-  VertexBucketStore renderState_;  // the vertex buckets; a new object's are dirty
-  BoundingBox box_;                // bounds of the built vertices
-  Bool keepCache_ = false;         // the last parameter change touched display parameters only
-  Bool mergedMark_ = false;        // read from a scene file being merged, key not settled yet
+  VertexBucketStore renderState_;   // the vertex buckets; a new object's are dirty
+  BoundingBox box_;                 // bounds of the built vertices
+  Bool keepCache_ = false;          // the last parameter change touched display parameters only
 };
-
-// The object's global matrix.
-inline Matrix GetObjectMatrix(const BaseObject& op) {
-  return op.GetMg();
-}

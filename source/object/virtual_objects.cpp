@@ -7,7 +7,7 @@
 #include "object/sparvo_object.h"
 #include "outputs/output_generators.h"
 #include "store/cloud_record.h"
-#include "store/record_lookup.h"
+#include "store/record_keys.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "render/voxel_hook.h"
 #include "store/cloud_record.h"
 #include "store/point_cloud_collection.h"
-#include "store/record_lookup.h"
+#include "store/record_keys.h"
 
 namespace {
 

@@ -5,12 +5,11 @@
 #include <array>
 
 #include "c4d.h"
-#include "object/object_parameters.h"
 #include "store/cache_set.h"
 
 inline constexpr Int32 kNoCloudKey = -1;
-// The classes whose presence a record reports: those with entries of their own on the object.
-inline constexpr Int32 kRecordClassCount = objparam::kClassCount;
+// The classes whose presence a record reports: 0 to 31, those with entries of their own on the object.
+inline constexpr Int32 kRecordClassCount = 32;
 
 struct CloudRecord {
   maxon::BaseArray<CacheSet> sets;

@@ -1,7 +1,5 @@
 #include "store/point_cloud_collection.h"
 
-#include "object/object_messages.h"
-
 PointCloudCollection::PointCloudCollection(BaseDocument& document) : nodes_(AtomArray::Alloc()) {
   if (nodes_) answered_ = document.MultiMessage(MULTIMSG_ROUTE::BROADCAST, MSG_POINTCLOUD_COLLECT, nodes_);
 }

@@ -4,6 +4,9 @@
 
 #include "c4d.h"
 
+// Broadcast with an AtomArray: every point-cloud object appends itself (and some point objects below it).
+inline constexpr Int32 MSG_POINTCLOUD_COLLECT = 1039919;
+
 class PointCloudCollection {
  public:
   // Broadcasts the collecting message through the document.

@@ -2,7 +2,6 @@
 
 #include "module/registration.h"
 #include "module/release.h"
-#include "store/merged_keys.h"
 #include "store/point_cloud_collection.h"
 #include "store/record_keys.h"
 #include "store/store_file.h"

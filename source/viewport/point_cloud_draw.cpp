@@ -13,7 +13,7 @@
 #include "object/sparvo_object.h"
 #include "points/point_request.h"
 #include "store/cloud_record.h"
-#include "store/record_lookup.h"
+#include "store/record_keys.h"
 #include "viewport/first_draw_progress.h"
 #include "viewport/point_program.h"
 #include "viewport/point_uniforms.h"

@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kPluginNames[] = {
     "g_recordedHits",
     "g_resource",
-    "_Z10SetDataKeyR12SparvoObjectP10GeListNodei",
+    "_Z10SetDataKeyR13DataKeyHolderP10GeListNodei",
     "_Z11PluginStartv",
     "_Z9PluginEndv",
     "_Z20RegisterSparvoObjectv",

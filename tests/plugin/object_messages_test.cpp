@@ -12,6 +12,7 @@
 #include "object/object_messages.h"
 #include "points/point_request.h"
 #include "relay/timer_message.h"
+#include "store/point_cloud_collection.h"
 #include "store/store_layer.h"
 #include "store_fixture.h"
 

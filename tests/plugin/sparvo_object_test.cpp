@@ -8,7 +8,7 @@
 #include "host/hostctl.h"
 #include "object/sparvo_object.h"
 #include "registered_object.h"
-#include "store/data_key.h"
+#include "store/record_keys.h"
 #include "test_paths.h"
 
 namespace {

@@ -12,9 +12,7 @@
 #include "module/registration.h"
 #include "module_fixture.h"
 #include "object/sparvo_object.h"
-#include "store/data_key.h"
 #include "store/record_keys.h"
-#include "store/record_lookup.h"
 #include "store/sparvo_data_hook.h"
 #include "viewport/vertex_attributes.h"
 

@@ -9,7 +9,6 @@
 #include "c4d.h"
 #include "layer_fixtures.h"
 #include "object/sparvo_object.h"
-#include "store/data_key.h"
 #include "store/record_keys.h"
 #include "store/sparvo_data_hook.h"
 
