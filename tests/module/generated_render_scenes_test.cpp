@@ -22,17 +22,12 @@ constexpr Int32 kHeight = 120;
 class GeneratedRenderScenesTest : public GeneratorTest {
  protected:
   void LinkHairShader() {
-    BaseMaterial* material = BaseMaterial::Alloc(Mmaterial);
-    ASSERT_NE(material, nullptr);
-    document_->InsertMaterial(material);
-    BaseShader* shader = BaseShader::Alloc(kHairShader);
+    BaseShader* shader = GiveCloudShader(kHairShader);
     ASSERT_NE(shader, nullptr);
-    material->InsertShader(shader);
     shader->GetDataInstance()->SetLink(1000, cloud_);
-    static_cast<TextureTag*>(cloud_->MakeTag(Ttexture))->SetMaterial(material);
   }
 
-  // A plane below the point at (its own size) and a distant light from above that casts shadows on i
+  // A plane below the point at (its own size) and a distant light from above that casts shadows on it.
   void AddShadowedFloor(const Vector& at, Float size) {
     document_->InsertObject(
         hostgeometry::MakePrimitive(hostgeometry::Primitive::Plane, at - Vector(0.0, 0.3, 0.0), size),
@@ -49,25 +44,6 @@ class GeneratedRenderScenesTest : public GeneratorTest {
     light->GetDataInstance()->SetInt32(LIGHT_TYPE, LIGHT_TYPE_DISTANT);
     light->GetDataInstance()->SetInt32(LIGHT_SHADOWTYPE, LIGHT_SHADOWTYPE_HARD);
   }
-
-  // The picture from eye towards target, as the editor renders i
-  hostrender::RenderImage RenderFrom(const Vector& eye, const Vector& target) {
-    BaseDraw* view = document_->GetActiveBaseDraw();
-    hostview::SetViewSize(view, kWidth, kHeight);
-    hostview::LookAt(view, eye, target);
-    const Float distance = (target - eye).GetLength();
-    hostview::SetClipRange(view, distance * 1e-3, distance * 1e3);
-    hostrender::RenderImage image;
-    std::string error;
-    EXPECT_EQ(hostrender::RenderDocument(document_, hostrender::SetupFromView(view, kEditorRenderFlags),
-                                         &image, &error),
-              RENDERRESULT::OK)
-        << error;
-    return image;
-  }
-
-  // The world position of the cloud's point i as the object hands it ou
-  Vector World(size_t i) { return cloud_->GetMg() * Shown().at(i).position; }
 };
 
 // A scene: the output mode, what it changes of the cloud (settings as the user sets them, its place,
@@ -76,7 +52,7 @@ struct Scene {
   const char* name;
   Int32 mode;
   std::function<void()> change;
-  // The camera as an offset from a point of the cloud (by index), or from its box when the index is -1.
+  // The camera as an offset from a point of the cloud (by index).
   int point;
   Vector eyeOffset;
   std::uint64_t hash;
@@ -135,7 +111,7 @@ TEST_P(GeneratedRenderScenesTest, EverySceneRendersTheRecordedPicture) {
     scene.change();
     SetMode(scene.mode);
     const Vector target = World(static_cast<size_t>(scene.point));
-    const hostrender::RenderImage image = RenderFrom(target + scene.eyeOffset, target);
+    const hostrender::RenderImage image = RenderFrom(target + scene.eyeOffset, target, kWidth, kHeight);
     ASSERT_EQ(image.width, kWidth);
     const Vector32 background = image.pixels.front();
     const auto shown = std::count_if(image.pixels.begin(), image.pixels.end(),
