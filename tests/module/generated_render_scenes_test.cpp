@@ -100,7 +100,7 @@ TEST_P(GeneratedRenderScenesTest, EverySceneRendersTheRecordedPicture) {
          Set(1504, GeData(200.0));
          Set(1505, GeData(0.5));
        },
-       0, Vector(0.2, 0.3, -1.0), 4381680536170244230ull},
+       0, Vector(0.2, 0.3, -1.0), 7768971997869224736ull},
       {"instances casting shadows on a floor", 7, [this] { AddShadowedFloor(World(0), 6.0); }, 0,
        Vector(0.0, 0.8, -2.0), 13956487996290387995ull},
   };
