@@ -79,10 +79,11 @@ void RenderScene::AddInstancePieces(const InstanceObject& instances, BaseObject*
       hostgeometry::MakePrimitive(hostgeometry::Primitive::Sphere, Vector(), 2.0 * radius);
   if (!sphere) return;
   madeGeometry_.emplace_back(sphere);
-  RenderPiece& piece =
+  RenderPiece* piece =
       AddMeshPiece(MeshOf(*sphere, Matrix()), Placing::kPerObject, count, *sphere, source, Matrix(), texture);
+  if (!piece) return;
   for (Int i = 0; i < count; ++i)
-    piece.objects[static_cast<size_t>(i)].mg = mg * instances.GetInstanceMatrix(i);
+    piece->objects[i].mg = mg * instances.GetInstanceMatrix(i);
 }
 
 // One marker (an octahedron) per guide at its root, all in one ray object: one mesh of the marker's
@@ -117,12 +118,13 @@ void RenderScene::AddHairPiece(const HairObject& hair, BaseObject* source, const
     marker->GetPointW()[k] = kCorners[k] * r;
   for (Int32 t = 0; t < kTriangles; ++t)
     marker->GetPolygonW()[t] = CPolygon(kFaces[t][0], kFaces[t][1], kFaces[t][2]);
-  RenderPiece& piece =
+  RenderPiece* piece =
       AddMeshPiece(MeshOf(*marker, Matrix()), Placing::kPerGuide, 1, *marker, source, mg, texture);
-  piece.guidePoints = guides->GetPoints();
-  piece.guideStride = stride;
-  piece.guideCount = count;
-  piece.hairShader = HairShaderOf(texture);
+  if (!piece) return;
+  piece->guidePoints = guides->GetPoints();
+  piece->guideStride = stride;
+  piece->guideCount = count;
+  piece->hairShader = HairShaderOf(texture);
 }
 
 Bool RenderScene::SelfColour(const SurfaceIntersection& si, VolumeData& vd, Vector* colour) const {

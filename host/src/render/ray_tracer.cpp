@@ -91,18 +91,37 @@ RTCRayHit MakeRayHit(const Vector& origin, const Vector& direction, Float tnear,
   return rayhit;
 }
 
+// A block of the host's allocator that a geometry shares.
+struct HostBlockDeleter {
+  void operator()(void* block) const { hostmem::Release(block); }
+};
+using HostBlock = std::unique_ptr<void, HostBlockDeleter>;
+
+// A buffer of count elements of size bytes from the host's allocator, shared with the geometry (the
+// host hands out again the blocks the document's arrays freed); Embree reads up to 16 bytes beyond a
+// buffer's last element.
+void* SetHostBuffer(RTCGeometry geometry, RTCBufferType type, RTCFormat format, size_t size, size_t count,
+                    std::vector<HostBlock>& blocks) {
+  HostBlock block(hostmem::Allocate(static_cast<Int>(size * count + 16), false));
+  if (!block) return nullptr;
+  rtcSetSharedGeometryBuffer(geometry, type, 0, format, block.get(), 0, size, count);
+  blocks.push_back(std::move(block));
+  return blocks.back().get();
+}
+
 // Hair markers as quads in world space, guide after guide: a polygon with a corner that lies nowhere
 // is kept, collapsed.
-RTCGeometry NewMarkersGeometry(RTCDevice device, const RenderPiece& piece) {
+RTCGeometry NewMarkersGeometry(RTCDevice device, const RenderPiece& piece, std::vector<HostBlock>& blocks) {
   const PieceMesh& marker = *piece.mesh;
   const size_t points = marker.points.size(), polygons = marker.polygons.size();
   const auto guides = static_cast<size_t>(piece.guideCount);
   RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_QUAD);
   if (!geometry) return nullptr;
-  auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(
-      geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), guides * points));
-  auto* indices = static_cast<unsigned int*>(rtcSetNewGeometryBuffer(
-      geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT4, 4 * sizeof(unsigned int), guides * polygons));
+  auto* vertices = static_cast<float*>(SetHostBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, RTC_FORMAT_FLOAT3,
+                                                     3 * sizeof(float), guides * points, blocks));
+  auto* indices =
+      static_cast<unsigned int*>(SetHostBuffer(geometry, RTC_BUFFER_TYPE_INDEX, RTC_FORMAT_UINT4,
+                                               4 * sizeof(unsigned int), guides * polygons, blocks));
   if (!vertices || !indices) {
     rtcReleaseGeometry(geometry);
     return nullptr;
@@ -144,7 +163,7 @@ struct PlacedCopies {
 
   // The ray in the space of copy i; false when the copy is met by no ray.
   Bool ToCopy(Int i, const RTCRay& ray, RTCRayHit* local) const {
-    const Matrix& toWorld = piece->objects[static_cast<size_t>(i)].mg;
+    const Matrix& toWorld = piece->objects[i].mg;
     if (!Placeable(toWorld)) return false;
     const Matrix toMesh = ~toWorld;
     const Vector origin = toMesh * Vector(ray.org_x, ray.org_y, ray.org_z);
@@ -230,6 +249,8 @@ struct RayTracer::Embree {
   // The pieces by their geometry's id, and what the geometries of placed copies trace.
   std::vector<const RenderPiece*> pieces;
   std::vector<std::unique_ptr<PlacedCopies>> copies;
+  // The buffers the geometries share, released after the scenes.
+  std::vector<HostBlock> blocks;
   ~Embree() {
     for (const auto& [mesh, meshScene] : shared)
       rtcReleaseScene(meshScene);
@@ -269,7 +290,7 @@ struct RayTracer::Embree {
       }
     RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_USER);
     if (!geometry) return nullptr;
-    rtcSetGeometryUserPrimitiveCount(geometry, static_cast<unsigned int>(piece.objects.size()));
+    rtcSetGeometryUserPrimitiveCount(geometry, static_cast<unsigned int>(piece.objects.GetCount()));
     rtcSetGeometryUserData(geometry, placed.get());
     rtcSetGeometryBoundsFunction(geometry, CopyBounds, nullptr);
     rtcSetGeometryIntersectFunction(geometry, IntersectCopy);
@@ -284,7 +305,7 @@ struct RayTracer::Embree {
     const auto id = static_cast<unsigned int>(pieces.size());
     pieces.push_back(&piece);
     RTCGeometry geometry = piece.placing == Placing::kWorld      ? NewMeshGeometry(device, *piece.mesh)
-                           : piece.placing == Placing::kPerGuide ? NewMarkersGeometry(device, piece)
+                           : piece.placing == Placing::kPerGuide ? NewMarkersGeometry(device, piece, blocks)
                                                                  : NewCopiesGeometry(piece);
     if (!geometry) return false;
     rtcAttachGeometryByID(scene, geometry, id);

@@ -74,8 +74,12 @@ std::unique_ptr<RenderScene> RenderScene::Build(BaseDocument* doc, const RayCame
     headlight.position = camera.m.off;
     scene->lights_.push_back(headlight);
   }
+  if (scene->outOfMemory_) {
+    if (error) *error = "no memory for the render's geometry";
+    return nullptr;
+  }
   for (const auto& piece : scene->pieces_)
-    scene->piecesByAddress_.emplace_back(piece->objects.data(), piece.get());
+    scene->piecesByAddress_.emplace_back(piece->objects.begin(), piece.get());
   std::sort(scene->piecesByAddress_.begin(), scene->piecesByAddress_.end(),
             [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
   scene->tracer_ = RayTracer::Build(scene->pieces_, error);
@@ -131,7 +135,7 @@ Vector RenderScene::FaceNormal(const RenderPiece& piece, const RayHitID& hit) co
       return piece.mesh->faceNormals[polygon];
     case Placing::kPerObject: {
       // Normals go by the transposed inverse, so that they stay upright on scaled or sheared meshes.
-      const Matrix toMesh = ~piece.objects[static_cast<size_t>(hit.GetObjectIndex() - piece.firstObject)].mg;
+      const Matrix toMesh = ~piece.objects[hit.GetObjectIndex() - piece.firstObject].mg;
       const Vector& n = piece.mesh->faceNormals[polygon];
       return Vector(Dot(toMesh.v1, n), Dot(toMesh.v2, n), Dot(toMesh.v3, n)).GetNormalized();
     }
@@ -159,7 +163,7 @@ PolygonCorners RenderScene::CornersOf(const RenderPiece& piece, const RayHitID& 
     corners.points[k] = points[static_cast<size_t>(indices[k])];
   corners.p = worldPoint;
   if (piece.placing == Placing::kPerObject) {
-    corners.p = ~piece.objects[static_cast<size_t>(hit.GetObjectIndex() - piece.firstObject)].mg * worldPoint;
+    corners.p = ~piece.objects[hit.GetObjectIndex() - piece.firstObject].mg * worldPoint;
   } else if (piece.placing == Placing::kPerGuide) {
     for (int k = 0; k < 4; ++k)
       corners.points[k] = piece.MarkerPoint(polygon / meshPolygons, indices[k]);
@@ -190,11 +194,11 @@ std::shared_ptr<const PieceMesh> MeshOf(const PolygonObject& geometry, const Mat
 void RenderScene::AddPiece(const PolygonObject& geometry, BaseObject* source, const Matrix& mg,
                            TextureTag* texture) {
   if (geometry.GetPolygonCount() == 0) return;
-  RenderPiece& piece = AddMeshPiece(MeshOf(geometry, mg), Placing::kWorld, 1, geometry, source, mg, texture);
-  piece.vertexColours = VertexColours(geometry);
+  RenderPiece* piece = AddMeshPiece(MeshOf(geometry, mg), Placing::kWorld, 1, geometry, source, mg, texture);
+  if (piece) piece->vertexColours = VertexColours(geometry);
 }
 
-RenderPiece& RenderScene::AddMeshPiece(std::shared_ptr<const PieceMesh> mesh, Placing placing, Int count,
+RenderPiece* RenderScene::AddMeshPiece(std::shared_ptr<const PieceMesh> mesh, Placing placing, Int count,
                                        const PolygonObject& geometry, BaseObject* source, const Matrix& mg,
                                        TextureTag* texture) {
   auto piece = std::make_unique<RenderPiece>();
@@ -215,10 +219,15 @@ RenderPiece& RenderScene::AddMeshPiece(std::shared_ptr<const PieceMesh> mesh, Pl
   ray.vadr = piece->mesh->polygons.data();
   ray.texcnt = static_cast<Int32>(piece->texturePointers.size());
   ray.texture = piece->texturePointers.empty() ? nullptr : piece->texturePointers.data();
-  piece->objects.assign(static_cast<size_t>(count), ray);
+  if (!piece->objects.EnsureCapacity(count)) {
+    outOfMemory_ = true;
+    return nullptr;
+  }
+  for (Int i = 0; i < count; ++i)
+    piece->objects.Append(ray);
   objectCount_ += static_cast<Int32>(count);
   pieces_.push_back(std::move(piece));
-  return *pieces_.back();
+  return pieces_.back().get();
 }
 
 void RenderScene::CollectLight(const BaseObject& op) {
@@ -244,7 +253,7 @@ RenderPiece* RenderScene::PieceOfObject(Int32 index) const {
 
 RayObject* RenderScene::Object(Int32 index) const {
   RenderPiece* piece = PieceOfObject(index);
-  return piece ? &piece->objects[static_cast<size_t>(index - piece->firstObject)] : nullptr;
+  return piece ? &piece->objects[index - piece->firstObject] : nullptr;
 }
 
 Int32 RenderScene::IndexOf(const RayObject* object) const {
@@ -253,8 +262,8 @@ Int32 RenderScene::IndexOf(const RayObject* object) const {
                        [](const RayObject* o, const auto& entry) { return std::less<>()(o, entry.first); });
   if (after == piecesByAddress_.begin()) return -1;
   const RenderPiece& piece = *std::prev(after)->second;
-  const RayObject* first = piece.objects.data();
-  if (!std::less<>()(object, first + piece.objects.size())) return -1;
+  const RayObject* first = piece.objects.begin();
+  if (!std::less<>()(object, piece.objects.end())) return -1;
   return piece.firstObject + static_cast<Int32>(object - first);
 }
 

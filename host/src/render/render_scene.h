@@ -39,8 +39,10 @@ enum class Placing {
 
 // The ray objects of one piece of geometry with the storage behind their pointers.
 struct RenderPiece {
-  std::vector<RayObject> objects;  // one, or one per instance
-  Int32 firstObject = 0;           // the index of objects[0] in the render's list
+  // One, or one per instance: from the host's allocator, which hands out the blocks the document's
+  // arrays freed as the caches were rebuilt for the render.
+  maxon::BaseArray<RayObject> objects;
+  Int32 firstObject = 0;  // the index of objects[0] in the render's list
   std::shared_ptr<const PieceMesh> mesh;
   Placing placing = Placing::kWorld;
   // Hair markers: the guides' points (a guide's root every guideStride points) in the space of the ray
@@ -56,7 +58,7 @@ struct RenderPiece {
 
   // Hair markers: point k of guide g's marker in world space.
   Vector MarkerPoint(Int g, Int32 k) const {
-    return objects.front().mg * (guidePoints[g * guideStride] + mesh->points[static_cast<size_t>(k)]);
+    return objects[0].mg * (guidePoints[g * guideStride] + mesh->points[static_cast<size_t>(k)]);
   }
   // The polygons of one ray object.
   Int PolygonCount() const;
@@ -108,8 +110,8 @@ class RenderScene {
   void CollectGeometry(BaseObject* op, BaseObject* source, const Matrix& parentMg, TextureTag* inherited);
   void AddPiece(const PolygonObject& geometry, BaseObject* source, const Matrix& mg, TextureTag* texture);
   // A piece of count ray objects for the mesh, each filled as the geometry's at mg; the caller places
-  // them.
-  RenderPiece& AddMeshPiece(std::shared_ptr<const PieceMesh> mesh, Placing placing, Int count,
+  // them. nullptr without memory, which fails the render.
+  RenderPiece* AddMeshPiece(std::shared_ptr<const PieceMesh> mesh, Placing placing, Int count,
                             const PolygonObject& geometry, BaseObject* source, const Matrix& mg,
                             TextureTag* texture);
   // The piece that holds the ray object of the index; nullptr out of range.
@@ -132,6 +134,7 @@ class RenderScene {
   // In the order of their ray objects.
   std::vector<std::unique_ptr<RenderPiece>> pieces_;
   Int32 objectCount_ = 0;
+  Bool outOfMemory_ = false;
   // The pieces by the address of their first ray object, to find a ray object's index.
   std::vector<std::pair<const RayObject*, const RenderPiece*>> piecesByAddress_;
   std::vector<RenderLight> lights_;
