@@ -86,8 +86,11 @@ struct RayObject {
   Matrix mg;  // object to world
   Int32 pcnt = 0;
   Int32 vcnt = 0;
-  const Vector* padr = nullptr;    // world-space points (an instance's: its reference's, placed by mg)
-  const CPolygon* vadr = nullptr;  // the polygons
+  // World-space points and the polygons; an instance's are its reference's, placed by mg; hair's are
+  // one guide's marker around the origin, placed at every guide's root (polygon k of guide g's marker
+  // is the hit polygon g * vcnt + k).
+  const Vector* padr = nullptr;
+  const CPolygon* vadr = nullptr;
   Int32 texcnt = 0;
   TexData* const* texture = nullptr;  // the object's materials, the first one on top
   // The per-instance record of a ray object that is one instance of a multi-instance object: the

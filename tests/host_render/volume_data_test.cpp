@@ -58,6 +58,27 @@ class VolumeDataTest : public RenderFixture {
     EXPECT_EQ(Render(&image), RENDERRESULT::OK);
     return ran;
   }
+  // A multi-instance object at mg whose instances place a sphere of radius 1 by the matrices.
+  InstanceObject* AddInstances(const Matrix& mg, const std::vector<Matrix>& placements) {
+    InstanceObject* instances = InstanceObject::Alloc();
+    EXPECT_NE(instances, nullptr);
+    if (!instances) return nullptr;
+    doc_->InsertObject(instances, nullptr, nullptr);
+    BaseObject* sphere = BaseObject::Alloc(Osphere);
+    EXPECT_NE(sphere, nullptr);
+    if (!sphere) return nullptr;
+    sphere->InsertUnder(instances);
+    sphere->SetParameter(DescID(PRIM_SPHERE_RAD), GeData(1.0), DESCFLAGS_SET::NONE);
+    EXPECT_TRUE(instances->SetReferenceObject(sphere));
+    instances->GetDataInstance()->SetInt32(INSTANCEOBJECT_RENDERINSTANCE_MODE,
+                                           INSTANCEOBJECT_MULTIINSTANCE_MODE);
+    instances->SetMl(mg);
+    maxon::BaseArray<Matrix> matrices;
+    for (const Matrix& m : placements)
+      EXPECT_TRUE(matrices.Append(m));
+    EXPECT_TRUE(instances->SetInstanceMatrices(matrices));
+    return instances;
+  }
 };
 
 TEST_F(VolumeDataTest, RayObjectsNameTheObjectTheirGeometryComesFrom) {
@@ -97,24 +118,14 @@ TEST_F(VolumeDataTest, RayObjectsNameTheObjectTheirGeometryComesFrom) {
 // A multi-instance object: every instance a ray object of its own linked to the instance object, all
 // placing one sphere of radius 1 by their matrices.
 TEST_F(VolumeDataTest, EachInstanceIsARayObjectPlacingTheReferenceByItsMatrix) {
-  InstanceObject* instances = InstanceObject::Alloc();
+  InstanceObject* instances =
+      AddInstances(MatrixMove(Vector(0, 5, 0)),
+                   {MatrixMove(Vector(0, 0, 0)),
+                    // Stretched threefold along z.
+                    Matrix(Vector(10, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 3)),
+                    // Squashed flat: nothing meets it, yet it keeps its place in the list.
+                    Matrix(Vector(20, 0, 0), Vector(), Vector(), Vector())});
   ASSERT_NE(instances, nullptr);
-  doc_->InsertObject(instances, nullptr, nullptr);
-  BaseObject* sphere = BaseObject::Alloc(Osphere);
-  ASSERT_NE(sphere, nullptr);
-  sphere->InsertUnder(instances);
-  sphere->SetParameter(DescID(PRIM_SPHERE_RAD), GeData(1.0), DESCFLAGS_SET::NONE);
-  ASSERT_TRUE(instances->SetReferenceObject(sphere));
-  instances->GetDataInstance()->SetInt32(INSTANCEOBJECT_RENDERINSTANCE_MODE,
-                                         INSTANCEOBJECT_MULTIINSTANCE_MODE);
-  instances->SetMl(MatrixMove(Vector(0, 5, 0)));
-  maxon::BaseArray<Matrix> matrices;
-  ASSERT_TRUE(matrices.Append(MatrixMove(Vector(0, 0, 0))));
-  // Stretched threefold along z.
-  ASSERT_TRUE(matrices.Append(Matrix(Vector(10, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 3))));
-  // Squashed flat: nothing meets it, yet it keeps its place in the list.
-  ASSERT_TRUE(matrices.Append(Matrix(Vector(20, 0, 0), Vector(), Vector(), Vector())));
-  ASSERT_TRUE(instances->SetInstanceMatrices(matrices));
   ASSERT_TRUE(Probe([instances](VolumeData& vd, BaseDocument&) {
     ASSERT_EQ(vd.GetObjCount(), 3);
     for (Int32 i = 0; i < 3; ++i) {
@@ -144,6 +155,39 @@ TEST_F(VolumeDataTest, EachInstanceIsARayObjectPlacingTheReferenceByItsMatrix) {
     const Vector facing = si.f_normal.x < 0.0 ? -si.f_normal : si.f_normal;
     EXPECT_TRUE(Near(facing, Vector(3.0, 0.0, 1.0).GetNormalized(), 0.1)) << facing.x << " " << facing.z;
     EXPECT_FALSE(trace(Vector(20, 5, -100), Vector(0, 0, 1), &si));
+  }));
+}
+
+// Instances of two objects among polygon objects: every ray object keeps its index both ways, and a
+// ray that meets an instance names that instance.
+TEST_F(VolumeDataTest, InstancesAmongMeshesKeepTheirPlacesInTheListBothWays) {
+  AddInstances(Matrix(),
+               {MatrixMove(Vector(0, 0, 0)), MatrixMove(Vector(10, 0, 0)), MatrixMove(Vector(20, 0, 0))});
+  AddPrimitive(hostgeometry::Primitive::Cube, Vector(0, 50, 0), 5);
+  AddInstances(MatrixMove(Vector(0, -50, 0)), {MatrixMove(Vector(0, 0, 0)), MatrixMove(Vector(10, 0, 0))});
+  AddPrimitive(hostgeometry::Primitive::Sphere, Vector(0, 100, 0), 5);
+  ASSERT_TRUE(Probe([](VolumeData& vd, BaseDocument&) {
+    ASSERT_EQ(vd.GetObjCount(), 7);
+    Int32 instances = 0;
+    for (Int32 i = 0; i < vd.GetObjCount(); ++i) {
+      const RayObject* obj = vd.GetObj(i);
+      ASSERT_NE(obj, nullptr);
+      EXPECT_EQ(vd.Obj_to_Num(obj), i);
+      if (obj->link->GetType() != Oinstance) continue;
+      ++instances;
+      Ray ray;
+      ray.p = obj->mg.off - Vector(0, 0, 100);
+      ray.v = Vector(0, 0, 1);
+      SurfaceIntersection si;
+      ASSERT_TRUE(vd.TraceGeometry(&ray, 1000.0, RayHitID(), &si)) << i;
+      EXPECT_EQ(si.hitid.GetObjectIndex(), i);
+      EXPECT_NEAR(si.dist, 99.0, 1e-3);
+    }
+    EXPECT_EQ(instances, 5);
+    const RayObject elsewhere;
+    EXPECT_EQ(vd.Obj_to_Num(&elsewhere), -1);
+    EXPECT_EQ(vd.GetObj(-1), nullptr);
+    EXPECT_EQ(vd.GetObj(7), nullptr);
   }));
 }
 

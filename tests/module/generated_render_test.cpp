@@ -23,40 +23,6 @@ void WriteTenColouredPoints(const std::filesystem::path& path) {
 
 class GeneratedRenderTest : public GeneratorTest {
  protected:
-  // A material with a shader of the type, put onto the cloud with a texture tag.
-  BaseShader* GiveCloudShader(Int32 type) {
-    BaseMaterial* material = BaseMaterial::Alloc(Mmaterial);
-    EXPECT_NE(material, nullptr);
-    if (!material) return nullptr;
-    document_->InsertMaterial(material);
-    BaseShader* shader = BaseShader::Alloc(type);
-    EXPECT_NE(shader, nullptr);
-    if (!shader) return nullptr;
-    material->InsertShader(shader);
-    auto* tag = static_cast<TextureTag*>(cloud_->MakeTag(Ttexture));
-    tag->SetMaterial(material);
-    return shader;
-  }
-
-  // Renders the document itself (as the editor does) at the size, looking from eye at target.
-  hostrender::RenderImage RenderFrom(const Vector& eye, const Vector& target, Int32 width, Int32 height) {
-    BaseDraw* view = document_->GetActiveBaseDraw();
-    hostview::SetViewSize(view, width, height);
-    hostview::LookAt(view, eye, target);
-    const Float distance = (target - eye).GetLength();
-    hostview::SetClipRange(view, distance * 1e-3, distance * 1e3);
-    hostrender::RenderImage image;
-    std::string error;
-    EXPECT_EQ(hostrender::RenderDocument(document_, hostrender::SetupFromView(view, kEditorRenderFlags),
-                                         &image, &error),
-              RENDERRESULT::OK)
-        << error;
-    return image;
-  }
-
-  // The world position of shown point i.
-  Vector World(size_t i) { return cloud_->GetMg() * Shown()[i].position; }
-
   // Renders the whole cloud from the front and above.
   hostrender::RenderImage RenderAll() {
     Vector lo(kMaxFloat), hi(-kMaxFloat);

@@ -1,5 +1,6 @@
 #include "generator_fixture.h"
 
+#include "host/hostview.h"
 #include "request_buffer.h"
 
 namespace generatortest {
@@ -26,6 +27,36 @@ std::vector<ShownPoint> GeneratorTest::Shown() const {
   for (Int32 i = 0; i < positions.count && i < colours.count; ++i)
     shown.push_back({positions.elements[i], colours.elements[i]});
   return shown;
+}
+
+BaseShader* GeneratorTest::GiveCloudShader(Int32 type) {
+  BaseMaterial* material = BaseMaterial::Alloc(Mmaterial);
+  EXPECT_NE(material, nullptr);
+  if (!material) return nullptr;
+  document_->InsertMaterial(material);
+  BaseShader* shader = BaseShader::Alloc(type);
+  EXPECT_NE(shader, nullptr);
+  if (!shader) return nullptr;
+  material->InsertShader(shader);
+  auto* tag = static_cast<TextureTag*>(cloud_->MakeTag(Ttexture));
+  tag->SetMaterial(material);
+  return shader;
+}
+
+hostrender::RenderImage GeneratorTest::RenderFrom(const Vector& eye, const Vector& target, Int32 width,
+                                                  Int32 height) {
+  BaseDraw* view = document_->GetActiveBaseDraw();
+  hostview::SetViewSize(view, width, height);
+  hostview::LookAt(view, eye, target);
+  const Float distance = (target - eye).GetLength();
+  hostview::SetClipRange(view, distance * 1e-3, distance * 1e3);
+  hostrender::RenderImage image;
+  std::string error;
+  EXPECT_EQ(hostrender::RenderDocument(document_, hostrender::SetupFromView(view, kEditorRenderFlags), &image,
+                                       &error),
+            RENDERRESULT::OK)
+      << error;
+  return image;
 }
 
 void GeneratorTest::SaveAndLoad() {

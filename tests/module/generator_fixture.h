@@ -9,6 +9,7 @@
 
 #include "c4d.h"
 #include "host/hostctl.h"
+#include "host/hostrender.h"
 #include "module_fixture.h"
 #include "test_paths.h"
 
@@ -56,6 +57,13 @@ class GeneratorTest : public testmodule::ModuleTest, public ::testing::WithParam
     cloud_->SetDirty(DIRTYFLAGS::DATA);
     document_->ExecutePasses(nullptr, true, true, true, 0);
   }
+
+  // A material with a shader of the type, put onto the cloud with a texture tag.
+  BaseShader* GiveCloudShader(Int32 type);
+  // Renders the document itself (as the editor does) at the size, looking from eye at target.
+  hostrender::RenderImage RenderFrom(const Vector& eye, const Vector& target, Int32 width, Int32 height);
+  // The world position of shown point i.
+  Vector World(size_t i) const { return cloud_->GetMg() * Shown().at(i).position; }
 
   // The points the object hands out (what `points` writes), with the step of its decimation.
   std::vector<ShownPoint> Shown() const;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -14,25 +13,14 @@
 #include "host/hostrender.h"
 #include "host/hostview.h"
 #include "module_fixture.h"
+#include "picture_hash.h"
 
 namespace {
 
 constexpr Int32 kWidth = 320;
 constexpr Int32 kHeight = 240;
 
-// FNV-1a over the bytes of the picture's linear colours, rows from the top.
-std::uint64_t PictureHash(const hostrender::RenderImage& image) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const Vector32& pixel : image.pixels) {
-    unsigned char bytes[sizeof(Vector32)];
-    std::memcpy(bytes, &pixel, sizeof bytes);
-    for (const unsigned char byte : bytes) {
-      hash ^= byte;
-      hash *= 1099511628211ull;
-    }
-  }
-  return hash;
-}
+using testpicture::PictureHash;
 
 class SplatRenderScenesTest : public testmodule::ModuleTest {
  protected:

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "host/hostgeometry.h"
 #include "render/render_scene.h"
@@ -64,26 +65,30 @@ Bool RenderScene::CollectGenerated(BaseObject& op, BaseObject* source, const Mat
   return false;
 }
 
-// Every instance is a ray object of its own, linked to the instance object; all of them share the
-// reference sphere's mesh, which each places by its matrix.
+// Every instance is a ray object of its own, linked to the instance object and placed by its mg; all
+// of them share the reference sphere's mesh.
 void RenderScene::AddInstancePieces(const InstanceObject& instances, BaseObject* source, const Matrix& mg,
                                     TextureTag* texture) {
   const BaseObject* reference = instances.GetReferenceObject(nullptr);
   const Float radius = reference && reference->GetType() == Osphere
                            ? reference->GetDataInstance()->GetFloat(PRIM_SPHERE_RAD, kDefaultSphereRadius)
                            : kDefaultSphereRadius;
+  const Int count = instances.GetInstanceCount();
+  if (count <= 0 || count > std::numeric_limits<Int32>::max() - objectCount_) return;
   PolygonObject* sphere =
       hostgeometry::MakePrimitive(hostgeometry::Primitive::Sphere, Vector(), 2.0 * radius);
   if (!sphere) return;
   madeGeometry_.emplace_back(sphere);
-  const std::shared_ptr<const PieceMesh> mesh = MeshOf(*sphere, Matrix());
-  for (Int i = 0; i < instances.GetInstanceCount(); ++i) {
-    const Matrix toWorld = mg * instances.GetInstanceMatrix(i);
-    AddMeshPiece(mesh, *sphere, source, toWorld, texture, &toWorld);
-  }
+  RenderPiece* piece =
+      AddMeshPiece(MeshOf(*sphere, Matrix()), Placing::kPerObject, count, *sphere, source, Matrix(), texture);
+  if (!piece) return;
+  for (Int i = 0; i < count; ++i)
+    piece->objects[i].mg = mg * instances.GetInstanceMatrix(i);
 }
 
-// One marker (an octahedron) per guide at its root, in one ray object; each polygon knows its guide.
+// One marker (an octahedron) per guide at its root, all in one ray object: one mesh of the marker's
+// corners around the origin, placed at every root; polygon k of marker g is the object's polygon
+// g * 8 + k.
 void RenderScene::AddHairPiece(const HairObject& hair, BaseObject* source, const Matrix& mg,
                                TextureTag* texture) {
   const HairGuides* guides = hair.GetGuides();
@@ -101,30 +106,25 @@ void RenderScene::AddHairPiece(const HairObject& hair, BaseObject* source, const
   const Float spread = (hi - lo).GetLength() / std::sqrt(static_cast<Float>(count));
   const Float r = std::max(spread * kHairMarkerSpacing, 1e-3);
   constexpr Int32 kPoints = 6, kTriangles = 8;
-  if (static_cast<Int>(count) * kTriangles > 2147483647) return;
-  PolygonObject* markers = PolygonObject::Alloc(count * kPoints, count * kTriangles);
-  if (!markers) return;
-  madeGeometry_.emplace_back(markers);
+  if (static_cast<Int>(count) * kTriangles > std::numeric_limits<Int32>::max()) return;
+  PolygonObject* marker = PolygonObject::Alloc(kPoints, kTriangles);
+  if (!marker) return;
+  madeGeometry_.emplace_back(marker);
   static constexpr Vector kCorners[kPoints] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
                                                {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
   static constexpr Int32 kFaces[kTriangles][3] = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
                                                   {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
-  Vector* points = markers->GetPointW();
-  CPolygon* polygons = markers->GetPolygonW();
-  for (Int32 g = 0; g < count; ++g) {
-    const Vector& root = guides->GetPoints()[static_cast<Int>(g) * stride];
-    for (Int32 k = 0; k < kPoints; ++k)
-      points[g * kPoints + k] = root + kCorners[k] * r;
-    for (Int32 t = 0; t < kTriangles; ++t)
-      polygons[g * kTriangles + t] =
-          CPolygon(g * kPoints + kFaces[t][0], g * kPoints + kFaces[t][1], g * kPoints + kFaces[t][2]);
-  }
-  AddPiece(*markers, source, mg, texture);
-  RenderPiece& piece = *pieces_.back();
-  piece.hairShader = HairShaderOf(texture);
-  piece.polygonGuides.resize(static_cast<size_t>(count) * kTriangles);
-  for (size_t i = 0; i < piece.polygonGuides.size(); ++i)
-    piece.polygonGuides[i] = static_cast<Int32>(i / kTriangles);
+  for (Int32 k = 0; k < kPoints; ++k)
+    marker->GetPointW()[k] = kCorners[k] * r;
+  for (Int32 t = 0; t < kTriangles; ++t)
+    marker->GetPolygonW()[t] = CPolygon(kFaces[t][0], kFaces[t][1], kFaces[t][2]);
+  RenderPiece* piece =
+      AddMeshPiece(MeshOf(*marker, Matrix()), Placing::kPerGuide, 1, *marker, source, mg, texture);
+  if (!piece) return;
+  piece->guidePoints = guides->GetPoints();
+  piece->guideStride = stride;
+  piece->guideCount = count;
+  piece->hairShader = HairShaderOf(texture);
 }
 
 Bool RenderScene::SelfColour(const SurfaceIntersection& si, VolumeData& vd, Vector* colour) const {
@@ -132,9 +132,10 @@ Bool RenderScene::SelfColour(const SurfaceIntersection& si, VolumeData& vd, Vect
   if (!piece) return false;
   if (piece->hairShader) {
     const HairColorCallback callback = HairCallback(piece->hairShader);
-    const auto polygon = static_cast<size_t>(si.hitid.GetPolygon());
-    if (!callback || polygon >= piece->polygonGuides.size()) return false;
-    *colour = callback(piece->hairShader->GetNodeData(), piece->polygonGuides[polygon]);
+    if (!callback) return false;
+    const auto guide =
+        static_cast<Int32>(si.hitid.GetPolygon() / static_cast<Int32>(piece->mesh->polygons.size()));
+    *colour = callback(piece->hairShader->GetNodeData(), guide);
     return true;
   }
   BaseShader* const shader = piece->textures.empty() ? nullptr : LuminanceShader(piece->textures.front().mp);

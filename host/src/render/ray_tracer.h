@@ -1,6 +1,7 @@
 // Ray casting over the polygons of a render's pieces with Embree: one quad geometry per piece (a
-// triangle repeats its third point), or for an instance one Embree instance of its shared mesh; the
-// geometry id is the piece's index.
+// triangle repeats its third point), or for a piece that places copies of a shared mesh (the instances
+// of an object, hair markers) one geometry whose primitives are the copies, each traced as the shared
+// mesh's scene in the copy's space; the geometry id is the piece's index.
 #pragma once
 
 #include <memory>

@@ -1,7 +1,10 @@
 // Collecting a document's polygon geometry and lights into the scene of a render.
 #include "render/render_scene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 
 #include "host/hostctl.h"
 #include "render/ray_tracer.h"
@@ -32,13 +35,14 @@ Bool PolygonInRange(const CPolygon& polygon, Int32 pointCount) {
 }
 
 // Unit normal of a polygon wound counter-clockwise seen from its front; zero when degenerate.
-Vector FaceNormal(const std::vector<Vector>& points, const CPolygon& polygon) {
-  const Vector& a = points[static_cast<size_t>(polygon.a)];
-  const Vector& b = points[static_cast<size_t>(polygon.b)];
-  const Vector& c = points[static_cast<size_t>(polygon.c)];
-  const Vector& d = points[static_cast<size_t>(polygon.d)];
+Vector NormalOf(const CPolygon& polygon, const Vector& a, const Vector& b, const Vector& c, const Vector& d) {
   const Vector normal = polygon.IsTriangle() ? Cross(b - a, c - a) : Cross(c - a, d - b);
   return normal.GetNormalized();
+}
+
+Vector NormalOf(const std::vector<Vector>& points, const CPolygon& polygon) {
+  return NormalOf(polygon, points[static_cast<size_t>(polygon.a)], points[static_cast<size_t>(polygon.b)],
+                  points[static_cast<size_t>(polygon.c)], points[static_cast<size_t>(polygon.d)]);
 }
 
 // Linear colours from a vertex-colour tag (sRGB, four floats per point) when it holds an entry for
@@ -70,6 +74,14 @@ std::unique_ptr<RenderScene> RenderScene::Build(BaseDocument* doc, const RayCame
     headlight.position = camera.m.off;
     scene->lights_.push_back(headlight);
   }
+  if (scene->outOfMemory_) {
+    if (error) *error = "no memory for the render's geometry";
+    return nullptr;
+  }
+  for (const auto& piece : scene->pieces_)
+    scene->piecesByAddress_.emplace_back(piece->objects.begin(), piece.get());
+  std::sort(scene->piecesByAddress_.begin(), scene->piecesByAddress_.end(),
+            [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
   scene->tracer_ = RayTracer::Build(scene->pieces_, error);
   if (!scene->tracer_) return nullptr;
   return scene;
@@ -111,10 +123,52 @@ void RenderScene::CollectGeometry(BaseObject* op, BaseObject* source, const Matr
   }
 }
 
-Vector RenderPiece::NormalToWorld(const Vector& n) const {
-  if (!placed) return n;
-  // Normals go by the transposed inverse, so that they stay upright on scaled or sheared meshes.
-  return Vector(Dot(toMesh.v1, n), Dot(toMesh.v2, n), Dot(toMesh.v3, n)).GetNormalized();
+Int RenderPiece::PolygonCount() const {
+  const Int meshPolygons = static_cast<Int>(mesh->polygons.size());
+  return placing == Placing::kPerGuide ? meshPolygons * guideCount : meshPolygons;
+}
+
+Vector RenderScene::FaceNormal(const RenderPiece& piece, const RayHitID& hit) const {
+  const auto polygon = static_cast<size_t>(hit.GetPolygon());
+  switch (piece.placing) {
+    case Placing::kWorld:
+      return piece.mesh->faceNormals[polygon];
+    case Placing::kPerObject: {
+      // Normals go by the transposed inverse, so that they stay upright on scaled or sheared meshes.
+      const Matrix toMesh = ~piece.objects[hit.GetObjectIndex() - piece.firstObject].mg;
+      const Vector& n = piece.mesh->faceNormals[polygon];
+      return Vector(Dot(toMesh.v1, n), Dot(toMesh.v2, n), Dot(toMesh.v3, n)).GetNormalized();
+    }
+    case Placing::kPerGuide: {
+      // A marker is small and its corners are at hand: its normal is the one of its world corners.
+      const Vector origin;
+      const PolygonCorners corners = CornersOf(piece, hit, origin);
+      return NormalOf(corners.polygon, corners.points[0], corners.points[1], corners.points[2],
+                      corners.points[3]);
+    }
+  }
+  return {};
+}
+
+PolygonCorners RenderScene::CornersOf(const RenderPiece& piece, const RayHitID& hit,
+                                      const Vector& worldPoint) const {
+  const std::vector<Vector>& points = piece.mesh->points;
+  const auto meshPolygons = static_cast<Int32>(piece.mesh->polygons.size());
+  const Int32 polygon = hit.GetPolygon();
+  PolygonCorners corners;
+  corners.polygon = piece.mesh->polygons[static_cast<size_t>(
+      piece.placing == Placing::kPerGuide ? polygon % meshPolygons : polygon)];
+  const Int32 indices[] = {corners.polygon.a, corners.polygon.b, corners.polygon.c, corners.polygon.d};
+  for (int k = 0; k < 4; ++k)
+    corners.points[k] = points[static_cast<size_t>(indices[k])];
+  corners.p = worldPoint;
+  if (piece.placing == Placing::kPerObject) {
+    corners.p = ~piece.objects[hit.GetObjectIndex() - piece.firstObject].mg * worldPoint;
+  } else if (piece.placing == Placing::kPerGuide) {
+    for (int k = 0; k < 4; ++k)
+      corners.points[k] = piece.MarkerPoint(polygon / meshPolygons, indices[k]);
+  }
+  return corners;
 }
 
 std::shared_ptr<const PieceMesh> MeshOf(const PolygonObject& geometry, const Matrix& mg) {
@@ -131,7 +185,7 @@ std::shared_ptr<const PieceMesh> MeshOf(const PolygonObject& geometry, const Mat
     // A polygon that names points the object lacks or that lie nowhere is kept (its index stays
     // the polygon's) but collapsed, so that no ray meets it.
     mesh->polygons.push_back(usable ? polygon : CPolygon());
-    mesh->faceNormals.push_back(usable ? FaceNormal(mesh->points, polygon) : Vector());
+    mesh->faceNormals.push_back(usable ? NormalOf(mesh->points, polygon) : Vector());
   }
   if (pointCount == 0) mesh->points.emplace_back();  // the collapsed polygons' point
   return mesh;
@@ -140,25 +194,22 @@ std::shared_ptr<const PieceMesh> MeshOf(const PolygonObject& geometry, const Mat
 void RenderScene::AddPiece(const PolygonObject& geometry, BaseObject* source, const Matrix& mg,
                            TextureTag* texture) {
   if (geometry.GetPolygonCount() == 0) return;
-  RenderPiece& piece = AddMeshPiece(MeshOf(geometry, mg), geometry, source, mg, texture, nullptr);
-  piece.vertexColours = VertexColours(geometry);
+  RenderPiece* piece = AddMeshPiece(MeshOf(geometry, mg), Placing::kWorld, 1, geometry, source, mg, texture);
+  if (piece) piece->vertexColours = VertexColours(geometry);
 }
 
-RenderPiece& RenderScene::AddMeshPiece(std::shared_ptr<const PieceMesh> mesh, const PolygonObject& geometry,
-                                       BaseObject* source, const Matrix& mg, TextureTag* texture,
-                                       const Matrix* toWorld) {
+RenderPiece* RenderScene::AddMeshPiece(std::shared_ptr<const PieceMesh> mesh, Placing placing, Int count,
+                                       const PolygonObject& geometry, BaseObject* source, const Matrix& mg,
+                                       TextureTag* texture) {
   auto piece = std::make_unique<RenderPiece>();
   piece->mesh = std::move(mesh);
-  if (toWorld) {
-    piece->placed = true;
-    piece->toWorld = *toWorld;
-    piece->toMesh = ~*toWorld;
-  }
+  piece->placing = placing;
+  piece->firstObject = objectCount_;
   if (texture && texture->GetMaterial()) piece->textures.push_back({texture->GetMaterial(), texture});
   for (TexData& data : piece->textures)
     piece->texturePointers.push_back(&data);
 
-  RayObject& ray = piece->ray;
+  RayObject ray;
   ray.link = source;
   ray.geometry = &geometry;
   ray.mg = mg;
@@ -168,9 +219,15 @@ RenderPiece& RenderScene::AddMeshPiece(std::shared_ptr<const PieceMesh> mesh, co
   ray.vadr = piece->mesh->polygons.data();
   ray.texcnt = static_cast<Int32>(piece->texturePointers.size());
   ray.texture = piece->texturePointers.empty() ? nullptr : piece->texturePointers.data();
-  pieceIndices_.emplace(&ray, static_cast<Int32>(pieces_.size()));
+  if (!piece->objects.EnsureCapacity(count)) {
+    outOfMemory_ = true;
+    return nullptr;
+  }
+  for (Int i = 0; i < count; ++i)
+    piece->objects.Append(ray);
+  objectCount_ += static_cast<Int32>(count);
   pieces_.push_back(std::move(piece));
-  return *pieces_.back();
+  return pieces_.back().get();
 }
 
 void RenderScene::CollectLight(const BaseObject& op) {
@@ -187,21 +244,32 @@ void RenderScene::CollectLight(const BaseObject& op) {
     lights_.push_back(light);
 }
 
-RayObject* RenderScene::Object(Int32 index) const {
+RenderPiece* RenderScene::PieceOfObject(Int32 index) const {
   if (index < 0 || index >= ObjectCount()) return nullptr;
-  return &pieces_[static_cast<size_t>(index)]->ray;
+  const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), index,
+                                      [](Int32 i, const auto& piece) { return i < piece->firstObject; });
+  return after == pieces_.begin() ? nullptr : std::prev(after)->get();
+}
+
+RayObject* RenderScene::Object(Int32 index) const {
+  RenderPiece* piece = PieceOfObject(index);
+  return piece ? &piece->objects[index - piece->firstObject] : nullptr;
 }
 
 Int32 RenderScene::IndexOf(const RayObject* object) const {
-  const auto found = pieceIndices_.find(object);
-  return found == pieceIndices_.end() ? -1 : found->second;
+  const auto after =
+      std::upper_bound(piecesByAddress_.begin(), piecesByAddress_.end(), object,
+                       [](const RayObject* o, const auto& entry) { return std::less<>()(o, entry.first); });
+  if (after == piecesByAddress_.begin()) return -1;
+  const RenderPiece& piece = *std::prev(after)->second;
+  const RayObject* first = piece.objects.begin();
+  if (!std::less<>()(object, piece.objects.end())) return -1;
+  return piece.firstObject + static_cast<Int32>(object - first);
 }
 
 const RenderPiece* RenderScene::Piece(const RayHitID& hit) const {
-  const Int32 index = hit.GetObjectIndex();
-  if (index < 0 || index >= ObjectCount()) return nullptr;
-  const RenderPiece* piece = pieces_[static_cast<size_t>(index)].get();
-  return hit.GetPolygon() >= 0 && hit.GetPolygon() < piece->ray.vcnt ? piece : nullptr;
+  const RenderPiece* piece = PieceOfObject(hit.GetObjectIndex());
+  return piece && hit.GetPolygon() >= 0 && hit.GetPolygon() < piece->PolygonCount() ? piece : nullptr;
 }
 
 }  // namespace hostrender

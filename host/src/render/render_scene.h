@@ -4,7 +4,7 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "c4d.h"
@@ -22,31 +22,54 @@ struct RenderLight {
 };
 
 // The points, polygons and face normals of polygon geometry. A piece of its own holds them in world
-// space; the instances of one reference object share one mesh in the reference's space.
+// space; a piece that places copies of one mesh holds it in the copies' space.
 struct PieceMesh {
   std::vector<Vector> points;
   std::vector<CPolygon> polygons;   // every index within the points; faulty polygons collapsed
   std::vector<Vector> faceNormals;  // unit length, zero for a degenerate polygon
 };
 
-// One ray object with the storage behind its pointers.
+// How a piece places its mesh in the world.
+enum class Placing {
+  kWorld,      // the mesh lies in world space; one ray object
+  kPerObject,  // the instances of one object: a ray object per instance, placed by the ray object's mg
+  kPerGuide,   // hair markers: one ray object, a copy of the mesh at every guide's root; guide g's copy
+               // holds polygons g * (the mesh's polygon count) onwards
+};
+
+// The ray objects of one piece of geometry with the storage behind their pointers.
 struct RenderPiece {
-  RayObject ray;
+  // One, or one per instance: from the host's allocator, which hands out the blocks the document's
+  // arrays freed as the caches were rebuilt for the render.
+  maxon::BaseArray<RayObject> objects;
+  Int32 firstObject = 0;  // the index of objects[0] in the render's list
   std::shared_ptr<const PieceMesh> mesh;
-  // An instance places the shared mesh in the world by toWorld; toMesh is its inverse. Other pieces
-  // hold their mesh in world space and leave placed false.
-  Bool placed = false;
-  Matrix toWorld, toMesh;
+  Placing placing = Placing::kWorld;
+  // Hair markers: the guides' points (a guide's root every guideStride points) in the space of the ray
+  // object's mg.
+  const Vector* guidePoints = nullptr;
+  Int32 guideStride = 0;
+  Int32 guideCount = 0;
   std::vector<Vector> vertexColours;  // linear, one per point; empty without a usable tag
   std::vector<TexData> textures;
   std::vector<TexData*> texturePointers;
-  // Hair: the guide each polygon belongs to, and the shader whose hair record colours the guides.
-  std::vector<Int32> polygonGuides;
+  // Hair: the shader whose hair record colours the guides.
   BaseShader* hairShader = nullptr;
 
-  // A face normal of the mesh's space taken into the world, and a world point into the mesh's space.
-  Vector NormalToWorld(const Vector& n) const;
-  Vector ToMesh(const Vector& p) const { return placed ? toMesh * p : p; }
+  // Hair markers: point k of guide g's marker in world space.
+  Vector MarkerPoint(Int g, Int32 k) const {
+    return objects[0].mg * (guidePoints[g * guideStride] + mesh->points[static_cast<size_t>(k)]);
+  }
+  // The polygons of one ray object.
+  Int PolygonCount() const;
+};
+
+// The corners of a hit polygon and the hit point in one space (the weights of a point on a polygon do
+// not change under a placement, so an instance takes them in its mesh's space).
+struct PolygonCorners {
+  CPolygon polygon;
+  Vector points[4];
+  Vector p;
 };
 
 // The mesh of polygon geometry taken by mg into the space the mesh is to lie in.
@@ -61,10 +84,11 @@ class RenderScene {
   RenderScene(const RenderScene&) = delete;
   RenderScene& operator=(const RenderScene&) = delete;
 
-  Int32 ObjectCount() const { return static_cast<Int32>(pieces_.size()); }
+  Int32 ObjectCount() const { return objectCount_; }
   // nullptr for an index out of range.
   RayObject* Object(Int32 index) const;
   Int32 IndexOf(const RayObject* object) const;
+  // The piece of a hit on one of its polygons; nullptr for any other hit.
   const RenderPiece* Piece(const RayHitID& hit) const;
 
   // The nearest hit along the ray within maxdist that is not the polygon lastHit.
@@ -85,9 +109,16 @@ class RenderScene {
   void CollectObject(BaseObject* op, BaseDocument* doc);
   void CollectGeometry(BaseObject* op, BaseObject* source, const Matrix& parentMg, TextureTag* inherited);
   void AddPiece(const PolygonObject& geometry, BaseObject* source, const Matrix& mg, TextureTag* texture);
-  // A ray object for the mesh; placed by toWorld when given, else the mesh lies in world space.
-  RenderPiece& AddMeshPiece(std::shared_ptr<const PieceMesh> mesh, const PolygonObject& geometry,
-                            BaseObject* source, const Matrix& mg, TextureTag* texture, const Matrix* toWorld);
+  // A piece of count ray objects for the mesh, each filled as the geometry's at mg; the caller places
+  // them. nullptr without memory, which fails the render.
+  RenderPiece* AddMeshPiece(std::shared_ptr<const PieceMesh> mesh, Placing placing, Int count,
+                            const PolygonObject& geometry, BaseObject* source, const Matrix& mg,
+                            TextureTag* texture);
+  // The piece that holds the ray object of the index; nullptr out of range.
+  RenderPiece* PieceOfObject(Int32 index) const;
+  // The world normal of a hit polygon, and its corners with the hit point in one space.
+  Vector FaceNormal(const RenderPiece& piece, const RayHitID& hit) const;
+  PolygonCorners CornersOf(const RenderPiece& piece, const RayHitID& hit, const Vector& worldPoint) const;
   void CollectLight(const BaseObject& op);
   // Generated geometry: the instances of a multi-instance object as spheres, hair guides as small
   // markers at their roots. Both keep the geometry they make.
@@ -100,8 +131,12 @@ class RenderScene {
   };
   std::vector<std::unique_ptr<PolygonObject, GeometryDeleter>> madeGeometry_;
 
+  // In the order of their ray objects.
   std::vector<std::unique_ptr<RenderPiece>> pieces_;
-  std::unordered_map<const RayObject*, Int32> pieceIndices_;
+  Int32 objectCount_ = 0;
+  Bool outOfMemory_ = false;
+  // The pieces by the address of their first ray object, to find a ray object's index.
+  std::vector<std::pair<const RayObject*, const RenderPiece*>> piecesByAddress_;
   std::vector<RenderLight> lights_;
   std::unique_ptr<RayTracer> tracer_;
 };

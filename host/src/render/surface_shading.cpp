@@ -27,14 +27,14 @@ Int32 Corner(const CPolygon& polygon, int slot) {
 
 // Weights of p in the triangle of the polygon's corners s0, s1 and s2; the smallest weight says how
 // far outside p lies.
-Barycentric Weigh(const std::vector<Vector>& points, const CPolygon& polygon, int s0, int s1, int s2,
-                  const Vector& p) {
-  const auto ia = static_cast<size_t>(Corner(polygon, s0));
-  const auto ib = static_cast<size_t>(Corner(polygon, s1));
-  const auto ic = static_cast<size_t>(Corner(polygon, s2));
-  const Vector e1 = points[ib] - points[ia];
-  const Vector e2 = points[ic] - points[ia];
-  const Vector r = p - points[ia];
+Barycentric Weigh(const PolygonCorners& corners, int s0, int s1, int s2) {
+  const auto ia = static_cast<size_t>(Corner(corners.polygon, s0));
+  const auto ib = static_cast<size_t>(Corner(corners.polygon, s1));
+  const auto ic = static_cast<size_t>(Corner(corners.polygon, s2));
+  const Vector& a = corners.points[s0];
+  const Vector e1 = corners.points[s1] - a;
+  const Vector e2 = corners.points[s2] - a;
+  const Vector r = corners.p - a;
   const Float d11 = Dot(e1, e1), d12 = Dot(e1, e2), d22 = Dot(e2, e2);
   const Float r1 = Dot(r, e1), r2 = Dot(r, e2);
   const Float det = d11 * d22 - d12 * d12;
@@ -44,14 +44,11 @@ Barycentric Weigh(const std::vector<Vector>& points, const CPolygon& polygon, in
   return {ia, ib, ic, 1.0 - u - v, u, v, s0, s1, s2};
 }
 
-// Weights of a world point on a polygon: within the triangle (a, b, c), or (a, c, d) for the rest of a
-// quad. Weights do not change under the placement of an instance, so they are taken in the mesh's space.
-Barycentric WeighOnPolygon(const RenderPiece& piece, const CPolygon& polygon, const Vector& worldPoint) {
-  const std::vector<Vector>& points = piece.mesh->points;
-  const Vector p = piece.ToMesh(worldPoint);
-  const Barycentric first = Weigh(points, polygon, 0, 1, 2, p);
-  if (polygon.IsTriangle()) return first;
-  const Barycentric second = Weigh(points, polygon, 0, 2, 3, p);
+// Weights of a point on a polygon: within the triangle (a, b, c), or (a, c, d) for the rest of a quad.
+Barycentric WeighOnPolygon(const PolygonCorners& corners) {
+  const Barycentric first = Weigh(corners, 0, 1, 2);
+  if (corners.polygon.IsTriangle()) return first;
+  const Barycentric second = Weigh(corners, 0, 2, 3);
   const auto least = [](const Barycentric& w) { return std::min({w.w0, w.w1, w.w2}); };
   return least(first) >= least(second) ? first : second;
 }
@@ -81,7 +78,7 @@ Bool RenderScene::Trace(const Ray& ray, Float maxdist, const RayHitID& lastHit,
   si->hitid = hit;
   si->dist = distance;
   si->p = ray.p + ray.v.GetNormalized() * distance;
-  si->f_normal = piece->NormalToWorld(piece->mesh->faceNormals[static_cast<size_t>(hit.GetPolygon())]);
+  si->f_normal = FaceNormal(*piece, hit);
   si->n = si->f_normal;
   si->backface = Dot(si->f_normal, ray.v) > 0.0;
   return true;
@@ -93,8 +90,7 @@ Vector RenderScene::SurfaceColour(const SurfaceIntersection& si) const {
   const Vector material =
       piece->textures.empty() ? Vector(1.0) : piece->textures.front().mp->GetAverageColor();
   if (piece->vertexColours.empty()) return material;
-  const CPolygon& polygon = piece->mesh->polygons[static_cast<size_t>(si.hitid.GetPolygon())];
-  const Barycentric w = WeighOnPolygon(*piece, polygon, si.p);
+  const Barycentric w = WeighOnPolygon(CornersOf(*piece, si.hitid, si.p));
   const Vector vertex = piece->vertexColours[w.i0] * w.w0 + piece->vertexColours[w.i1] * w.w1 +
                         piece->vertexColours[w.i2] * w.w2;
   return {material.x * vertex.x, material.y * vertex.y, material.z * vertex.z};
@@ -123,8 +119,7 @@ void RenderScene::Illuminate(const Vector& p, const Vector& n, const Vector& vie
 Vector RenderScene::PolygonUvw(const RayHitID& hit, const Vector& p) const {
   const RenderPiece* piece = Piece(hit);
   if (!piece) return {};
-  const Barycentric w =
-      WeighOnPolygon(*piece, piece->mesh->polygons[static_cast<size_t>(hit.GetPolygon())], p);
+  const Barycentric w = WeighOnPolygon(CornersOf(*piece, hit, p));
   return CornerUvw(w.slot0) * w.w0 + CornerUvw(w.slot1) * w.w1 + CornerUvw(w.slot2) * w.w2;
 }
 
