@@ -119,16 +119,19 @@ TEST(SplatSortTest, SortByDepthLeavesTheListAsSortListDoes) {
       splats[i].depth = kind.of(random, i);
     for (const Int count : {0, 1, 2, 3, 17, 200, 511, 512, 513, 800, 5000}) {
       std::vector<UInt32> list(static_cast<size_t>(count));
-      // Indices in the list's order as the filling pass gives them (ascending), then shuffled.
-      for (const Bool shuffled : {false, true}) {
+      // Indices in the list's order as the filling pass gives them (ascending), shuffled, and drawn at
+      // random with repeats.
+      for (const char* order : {"ascending", "shuffled", "random"}) {
         for (size_t k = 0; k < list.size(); ++k)
-          list[k] = static_cast<UInt32>(k * (splats.size() / std::max<size_t>(list.size(), 1)));
-        if (shuffled) std::shuffle(list.begin(), list.end(), random);
+          list[k] = std::strcmp(order, "random") == 0
+                        ? static_cast<UInt32>(random() % splats.size())
+                        : static_cast<UInt32>(k * (splats.size() / std::max<size_t>(list.size(), 1)));
+        if (std::strcmp(order, "shuffled") == 0) std::shuffle(list.begin(), list.end(), random);
         std::vector<UInt32> expected = list;
-        SortList order(splats.data());
-        order.Sort(expected.data(), count, sizeof(UInt32));
+        SortList heapSort(splats.data());
+        heapSort.Sort(expected.data(), count, sizeof(UInt32));
         SortByDepth(list.data(), count, splats.data());
-        EXPECT_EQ(list, expected) << kind.name << ", " << count << (shuffled ? " shuffled" : "");
+        EXPECT_EQ(list, expected) << kind.name << ", " << count << ", " << order;
       }
     }
   }
