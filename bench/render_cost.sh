@@ -6,8 +6,9 @@
 # Time, at 10 million points: per round `--editor open FILE render` and `--editor open FILE draw`, the
 # same camera (the default framing), each with its own preparation; the ratio render / draw of wall
 # and CPU time per round.
-# With BASE_BIN_DIR (the bin folder of another build) the memory rounds run its host application too,
-# interleaved, and its figures are printed beside. Printed as table rows: median | min | max. The
+# With BASE_BIN_DIR (the bin folder of another build) the memory and time rounds run its host
+# application too, interleaved, and its figures are printed beside, with the render's time against
+# the other build's. SPARVO_RENDER_COST=memory or =time runs one half. Printed as table rows: median | min | max. The
 # sizes run one after the other: 20 million points take several gigabytes. The files are written once
 # by bench_bare_las into $SPARVO_BENCH_DIR/sparvo-bench-files (default /tmp).
 set -euo pipefail
@@ -61,22 +62,38 @@ memory_row() {
     echo "| render $points LAZ at 1920x1080 ($label): peak MB | $(awk '{print $3 / 1024}' "$work/pair" | spread) | open alone: $(awk '{print $6 / 1024}' "$work/pair" | spread | cut -d' ' -f1) MB |"
 }
 
+parts=${SPARVO_RENDER_COST:-all}
 hosts=("$host")
 [[ -n $base ]] && hosts+=("$base/sparvo-host")
-for points in 5000000 20000000; do
+[[ $parts == time ]] || for points in 5000000 20000000; do
     memory_rounds "$points" "${hosts[@]}"
     memory_row "$points" 0 "this build"
     [[ -n $base ]] && memory_row "$points" 1 "base build"
 done
 
+[[ $parts == memory ]] && exit 0
 # The render against the first draw of the same scene, each a process of its own.
 laz=$files/survey-10000000.laz
-run warm "$host" "${size[@]}" open "$laz" draw "$work/out.png"
+for h in "${hosts[@]}"; do run warm "$h" "${size[@]}" open "$laz" draw "$work/out.png"; done
 for ((r = 0; r < rounds; r++)); do
-    run render10 "$host" "${size[@]}" open "$laz" render "$work/out.png"
-    run draw10 "$host" "${size[@]}" open "$laz" draw "$work/out.png"
+    k=0
+    for h in "${hosts[@]}"; do
+        run "render10-$k" "$h" "${size[@]}" open "$laz" render "$work/out.png"
+        run "draw10-$k" "$h" "${size[@]}" open "$laz" draw "$work/out.png"
+        k=$((k + 1))
+    done
 done
-paste "$work/render10" "$work/draw10" >"$work/pair"
-echo "| render / first draw, 10000000 LAZ at 1920x1080: wall ratio | $(awk '{print $1 / $4}' "$work/pair" | spread) | $rounds interleaved pairs |"
-echo "| render / first draw, 10000000 LAZ at 1920x1080: CPU ratio | $(awk '{print $2 / $5}' "$work/pair" | spread) | $rounds interleaved pairs |"
-echo "| render 10000000 LAZ at 1920x1080: wall s | $(awk '{print $1}' "$work/render10" | spread) | draw: $(awk '{print $1}' "$work/draw10" | spread | cut -d' ' -f1) s |"
+
+time_rows() {
+    local k=$1 label=$2
+    paste "$work/render10-$k" "$work/draw10-$k" >"$work/pair"
+    echo "| render / first draw, 10000000 LAZ at 1920x1080 ($label): wall ratio | $(awk '{print $1 / $4}' "$work/pair" | spread) | $rounds interleaved pairs |"
+    echo "| render / first draw, 10000000 LAZ at 1920x1080 ($label): CPU ratio | $(awk '{print $2 / $5}' "$work/pair" | spread) | $rounds interleaved pairs |"
+    echo "| render 10000000 LAZ at 1920x1080 ($label): wall s | $(awk '{print $1}' "$work/render10-$k" | spread) | draw: $(awk '{print $1}' "$work/draw10-$k" | spread | cut -d' ' -f1) s |"
+}
+time_rows 0 "this build"
+[[ -n $base ]] || exit 0
+time_rows 1 "base build"
+paste "$work/render10-0" "$work/render10-1" >"$work/pair"
+echo "| render 10000000 LAZ at 1920x1080, this build / base build: wall ratio | $(awk '{print $1 / $4}' "$work/pair" | spread) | $rounds interleaved pairs |"
+echo "| render 10000000 LAZ at 1920x1080, this build / base build: CPU ratio | $(awk '{print $2 / $5}' "$work/pair" | spread) | $rounds interleaved pairs |"

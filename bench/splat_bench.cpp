@@ -1,16 +1,18 @@
 // The splat compositor's hot paths: the three preparation passes over 10 million splats on every
-// core against the same passes on one core, and compositing the samples of a dense cloud against a
-// bare walk over the same per-pixel lists.
+// core against the same passes on one core, compositing the samples of a dense cloud against a bare
+// walk over the same per-pixel lists, and the depth sort of those lists against a plain heap sort.
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include <cstdio>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "interleaved.h"
 #include "render/splat_composite.h"
 #include "render/splat_frame.h"
+#include "render/splat_sort.h"
 
 namespace {
 
@@ -93,6 +95,24 @@ class SplatScene {
 
   Int64 ListedEntries() const { return frame_.indices.GetCount(); }
 
+  // The pixels' lists as the preparation left them, before any sample sorted one.
+  std::vector<UInt32> UnsortedLists() const {
+    return {frame_.indices.GetFirst(), frame_.indices.GetFirst() + frame_.indices.GetCount()};
+  }
+
+  // Sorts every pixel's list in a copy of the unsorted lists, by sort(list, count, splats).
+  template <typename Sort>
+  void SortAll(std::vector<UInt32>& lists, const std::vector<UInt32>& unsorted, const Sort& sort) {
+    lists = unsorted;
+    const UInt32* const first = frame_.indices.GetFirst();
+    for (Int32 y = 0; y < height_; ++y)
+      for (Int32 x = 0; x < width_; ++x) {
+        const PixelCell& cell = frame_.grid.At(x, y);
+        const UInt32 count = cell.count.load(std::memory_order_relaxed);
+        if (count != 0) sort(lists.data() + (cell.list - first), count, splats_.GetFirst());
+      }
+  }
+
  private:
   Int32 width_, height_;
   SplatArray splats_;  // in the host's array, as the document's hook holds them
@@ -134,8 +154,30 @@ void CompositingDenseCloud(benchmark::State& state) {
   std::printf("dense cloud: %.0f splats listed per pixel on average; first pass with sorting %.4f s\n",
               static_cast<double>(scene.ListedEntries()) / samples, sortSeconds);
   benchratio::PrintInterleaved("compositing", "bare list walk", result);
-  std::printf("compositing: %.3g samples/s (goal: at most 1.5 x the bare walk)\n",
+  std::printf("compositing: %.3g samples/s (goal: at most 1.2 x the bare walk)\n",
               samples / result.measuredSeconds);
+  state.counters["ratio"] = result.median;
+}
+
+// The depth sort of every pixel's list of a dense cloud against the heap sort that orders them by
+// comparing the splats' depths in place; both leave every list in the same order.
+void DepthSortDenseCloud(benchmark::State& state) {
+  SplatScene scene(1'000'000, 640, 480, 4.0f);
+  scene.Prepare();
+  const std::vector<UInt32> unsorted = scene.UnsortedLists();
+  std::vector<UInt32> byKeys, inPlace;
+  const auto heapSort = [](UInt32* list, Int count, const SplatRecord* splats) {
+    SortList order(splats);
+    order.Sort(list, count, sizeof(UInt32));
+  };
+  benchratio::Interleaved result;
+  for (auto _ : state) {
+    result = benchratio::RunInterleaved([&] { scene.SortAll(byKeys, unsorted, SortByDepth); },
+                                        [&] { scene.SortAll(inPlace, unsorted, heapSort); });
+  }
+  std::printf("dense cloud: %lld list entries; the two sorts leave the lists %s\n",
+              static_cast<long long>(unsorted.size()), byKeys == inPlace ? "the same" : "DIFFERENT");
+  benchratio::PrintInterleaved("depth sort", "heap sort comparing in place", result);
   state.counters["ratio"] = result.median;
 }
 
@@ -143,3 +185,4 @@ void CompositingDenseCloud(benchmark::State& state) {
 
 BENCHMARK(PreparationPasses)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(CompositingDenseCloud)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(DepthSortDenseCloud)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -118,17 +118,20 @@ BaseDraw* PrepareView(BaseDocument* doc, const ViewSetup& setup, bool needImage)
     const Matrix placed = view->GetMg();
     bool drawn = Redraw(view, doc);
     // A cloud's first draw after a load moves the camera to frame it; the camera given stays, so that
-    // the first picture of a run is framed as every later one.
+    // the first picture of a run is framed as every later one. A render needs no picture of the view
+    // placed again.
     if (view->GetMg() != placed) {
       place();
-      drawn = Redraw(view, doc);
+      if (needImage) drawn = Redraw(view, doc);
     }
     return drawn || !needImage ? view : nullptr;
   }
-  // The objects know their size once they have drawn.
+  // The objects know their size once they have drawn; a render then needs no picture of the framed
+  // view.
   if (!Redraw(view, doc) && needImage) return nullptr;
   hostview::FrameDocument(view, doc);
-  return Redraw(view, doc) || !needImage ? view : nullptr;
+  if (!needImage) return view;
+  return Redraw(view, doc) ? view : nullptr;
 }
 
 bool ParseViewSize(const std::string& text, ViewSetup* setup) {

@@ -25,9 +25,9 @@ bool ParseViewCamera(const std::string& text, ViewSetup* setup);
 const std::vector<ActionHelp>& ViewActionHelp();
 
 // Sizes the document's active view and places its camera as draw does (framing every object unless
-// a camera is given), drawing the document meanwhile. Without OpenGL the view is still placed when
-// needImage is false (the framing then knows only the sizes the objects tell without drawing);
-// nullptr when it cannot be.
+// a camera is given), drawing the document meanwhile; without needImage the placed view is not drawn
+// again, as nothing reads its picture. Without OpenGL the view is still placed when needImage is false
+// (the framing then knows only the sizes the objects tell without drawing); nullptr when it cannot be.
 BaseDraw* PrepareView(BaseDocument* doc, const ViewSetup& setup, bool needImage);
 
 // Runs the action when it is draw or pick; *handled tells whether it was.

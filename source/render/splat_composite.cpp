@@ -180,6 +180,12 @@ class SampleWalk {
 // add nothing.
 class CoveringBatch {
  public:
+  // Asks for the records of the list's first entries, which the test meets before it asks for any.
+  static void AskForFirstRecords(const SplatFrame& frame, const UInt32* list, UInt32 count) {
+    for (UInt32 k = 0; k < std::min(count, kPrefetchAhead); ++k)
+      if (list[k] < frame.splatCount) __builtin_prefetch(frame.splats + list[k]);
+  }
+
   // Tests the entries from begin on (at most a batch), asking for the records of the entries ahead.
   void Test(const SplatFrame& frame, const SampleWalk& walk, const UInt32* list, UInt32 begin, UInt32 count) {
     const SplatRecord* const splats = frame.splats;
@@ -191,10 +197,14 @@ class CoveringBatch {
         __builtin_prefetch(splats + list[k + kPrefetchAhead]);
       const UInt32 index = list[k];
       if (index >= splatCount) continue;
-      // Written into the next free entry whether or not the splat covers the sample: no branch to
-      // mispredict.
+      // Measured into a local, so that the test of one entry never waits for the count of those before
+      // it, which hangs on their records: the records' fetches overlap. Written into the next free
+      // entry whether or not the splat covers the sample: no branch to mispredict.
+      Reach reach;
+      const Bool covers = walk.Covers(splats[index], reach);
       entries_[found] = index;
-      found += walk.Covers(splats[index], reaches_[found]) ? 1 : 0;
+      reaches_[found] = reach;
+      found += covers ? 1 : 0;
     }
     found_ = found;
   }
@@ -233,6 +243,7 @@ SplatSampleResult CompositeSample(SplatFrame& frame, const SplatSample& sample,
   PixelCell& cell = frame.grid.At(ix, iy);
   const UInt32 count = SortedCount(cell, frame.splats);
   if (count == 0) return nothing;
+  CoveringBatch::AskForFirstRecords(frame, cell.list, count);
   SampleWalk walk(frame, sample, sampleScreen, illumination);
   // The list is tested a batch at a time for the splats that cover the sample, without a branch per
   // entry, and the batch's covering splats are composited from the records the test just read.

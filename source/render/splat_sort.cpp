@@ -1,7 +1,10 @@
 #include "render/splat_sort.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace {
@@ -61,8 +64,70 @@ struct DepthKey {
   UInt32 index;
 };
 
-// The keys of lists up to this long are sorted on the stack (8 KiB).
+// The keys of lists up to this long are sorted on the stack (8 KiB); longer ones in a buffer of the
+// thread that grows to the longest list it has met.
 constexpr Int kKeysOnStack = 512;
+
+// Moves the element x, which stands at position l, down the heap keys[l..r] (positions counted from 1)
+// exactly as the heap sort's sifting does, with half its comparisons: the path of the larger children
+// does not depend on x, so it is followed to its end first, its elements moving up, and x then climbs
+// back to where the sifting would have stopped, the first element on the path that x is not below.
+// Equal only to the sifting for depths without a NaN: the climb relies on the path's depths never
+// rising, which holds only where every two depths compare.
+void SiftDown(DepthKey* keys, Int l, Int r, const DepthKey x) {
+  DepthKey* const at = keys - 1;  // at[1] is the first key
+  Int hole = l;
+  Int child = 2 * l;
+  for (; child < r; child = 2 * hole) {
+    // The right child when the left one lies in front of it, without a branch.
+    child += at[child].depth < at[child + 1].depth ? 1 : 0;
+    at[hole] = at[child];
+    hole = child;
+  }
+  if (child == r) {
+    at[hole] = at[child];
+    hole = child;
+  }
+  // at[hole / 2] now holds the element that stood at hole before.
+  while (hole > l && !(x.depth < at[hole / 2].depth)) {
+    at[hole] = at[hole / 2];
+    hole /= 2;
+  }
+  at[hole] = x;
+}
+
+// The heap sort of MyGeSortAndSearch::Sort on the keys, leaving equal depths where it leaves them.
+void HeapSortKeys(DepthKey* keys, Int count) {
+  if (count < 2) return;
+  DepthKey* const at = keys - 1;
+  for (Int l = count / 2; l >= 1; --l)
+    SiftDown(keys, l, count, at[l]);
+  for (Int r = count; r > 1;) {
+    const DepthKey x = at[r];
+    at[r] = at[1];
+    if (--r == 1) {
+      at[1] = x;
+      return;
+    }
+    SiftDown(keys, 1, r, x);
+  }
+}
+
+// A buffer for the keys of the lists too long for the stack, one per thread.
+class LongListKeys {
+ public:
+  DepthKey* Get(Int count) {
+    if (count > capacity_) {
+      keys_.reset(new (std::nothrow) DepthKey[static_cast<size_t>(count)]);
+      capacity_ = keys_ ? count : 0;
+    }
+    return keys_.get();
+  }
+
+ private:
+  std::unique_ptr<DepthKey[]> keys_;
+  Int capacity_ = 0;
+};
 
 }  // namespace
 
@@ -84,19 +149,23 @@ Int32 SortList::Compare(const void* a, const void* b) {
 }
 
 void SortByDepth(UInt32* list, Int count, const SplatRecord* splats) {
-  if (count > kKeysOnStack) {
-    // A list this long (rare) is sorted where it is, reading the depths from the splats.
+  if (count < 2) return;
+  std::array<DepthKey, kKeysOnStack> onStack;  // not cleared: the first count are written below
+  thread_local LongListKeys longLists;
+  DepthKey* const keys = count <= kKeysOnStack ? onStack.data() : longLists.Get(count);
+  Bool comparable = keys != nullptr;
+  for (Int i = 0; comparable && i < count; ++i) {
+    keys[i] = {splats[list[i]].depth, list[i]};
+    comparable = !std::isnan(keys[i].depth);
+  }
+  if (!comparable) {
+    // No memory for the keys, or a depth that compares with nothing: sorted where it is.
     SortList order(splats);
     order.Sort(list, count, sizeof(UInt32));
     return;
   }
-  std::array<DepthKey, kKeysOnStack> keys;  // not cleared: the first count are written below
-  for (Int i = 0; i < count; ++i)
-    keys[i] = {splats[list[i]].depth, list[i]};
   // The same heap sort on the same comparisons moves the keys exactly as it would move the indices.
-  HeapSort(
-      count, [&keys](Int i, Int j) { return CompareDepths(keys[i - 1].depth, keys[j - 1].depth); },
-      [&keys](Int i, Int j) { std::swap(keys[i - 1], keys[j - 1]); });
+  HeapSortKeys(keys, count);
   for (Int i = 0; i < count; ++i)
     list[i] = keys[i].index;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -89,20 +90,50 @@ TEST(SplatSortTest, SortListOrdersSplatIndicesNearestFirst) {
 
 TEST(SplatSortTest, SortByDepthLeavesTheListAsSortListDoes) {
   // Depths from few values, so that many compare equal and the heap sort's own order of equal depths
-  // shows; lists as short as one and as long as dense clouds give, and longer.
-  std::mt19937 random(9);
-  std::vector<SplatRecord> splats(800);
-  for (SplatRecord& splat : splats)
-    splat.depth = static_cast<Float64>(random() % 7) * 0.5;
-  for (const Int count : {1, 2, 3, 17, 200, 500, 800}) {
-    std::vector<UInt32> list(static_cast<size_t>(count));
-    for (UInt32& index : list)
-      index = static_cast<UInt32>(random() % splats.size());
-    std::vector<UInt32> expected = list;
-    SortList order(splats.data());
-    order.Sort(expected.data(), count, sizeof(UInt32));
-    SortByDepth(list.data(), count, splats.data());
-    EXPECT_EQ(list, expected) << count;
+  // shows, and depths as clouds give them; lists as short as one, as long as dense clouds give, and
+  // around the length up to which the depths are sorted on the stack.
+  constexpr Float64 kInfinity = std::numeric_limits<Float64>::infinity();
+  constexpr Float64 kNan = std::numeric_limits<Float64>::quiet_NaN();
+  struct Depths {
+    const char* name;
+    Float64 (*of)(std::mt19937& random, size_t i);
+  };
+  const Depths kinds[] = {
+      {"few values", [](std::mt19937& random, size_t) { return static_cast<Float64>(random() % 7) * 0.5; }},
+      {"all equal", [](std::mt19937&, size_t) { return 3.0; }},
+      {"all different", [](std::mt19937& random, size_t) { return std::ldexp(Float64(random()), -20); }},
+      {"rising", [](std::mt19937&, size_t i) { return static_cast<Float64>(i / 3); }},
+      {"falling", [](std::mt19937&, size_t i) { return -static_cast<Float64>(i / 3); }},
+      {"signed zeros and infinities",
+       [](std::mt19937& random, size_t) {
+         const Float64 values[] = {0.0, -0.0, kInfinity, -kInfinity, 1.0};
+         return values[random() % 5];
+       }},
+      {"a NaN among them",
+       [](std::mt19937& random, size_t i) { return i == 5 ? kNan : static_cast<Float64>(random() % 4); }},
+  };
+  for (const Depths& kind : kinds) {
+    std::mt19937 random(9);
+    std::vector<SplatRecord> splats(6000);
+    for (size_t i = 0; i < splats.size(); ++i)
+      splats[i].depth = kind.of(random, i);
+    for (const Int count : {0, 1, 2, 3, 17, 200, 511, 512, 513, 800, 5000}) {
+      std::vector<UInt32> list(static_cast<size_t>(count));
+      // Indices in the list's order as the filling pass gives them (ascending), shuffled, and drawn at
+      // random with repeats.
+      for (const char* order : {"ascending", "shuffled", "random"}) {
+        for (size_t k = 0; k < list.size(); ++k)
+          list[k] = std::strcmp(order, "random") == 0
+                        ? static_cast<UInt32>(random() % splats.size())
+                        : static_cast<UInt32>(k * (splats.size() / std::max<size_t>(list.size(), 1)));
+        if (std::strcmp(order, "shuffled") == 0) std::shuffle(list.begin(), list.end(), random);
+        std::vector<UInt32> expected = list;
+        SortList heapSort(splats.data());
+        heapSort.Sort(expected.data(), count, sizeof(UInt32));
+        SortByDepth(list.data(), count, splats.data());
+        EXPECT_EQ(list, expected) << kind.name << ", " << count << ", " << order;
+      }
+    }
   }
 }
 
