@@ -38,6 +38,14 @@ class GrowingBlock {
     used_ = 0;
     reserved_ = 0;
   }
+  // As Release, with the pages given back to the system at once: the host may keep a freed block for
+  // reuse with its pages, while a block shrunk to one element gives up the rest. For a large block that
+  // nothing of its size takes next, so that the next pass's memory does not come on top of it.
+  void ReleasePages() {
+    if (elements_)
+      if (T* const shrunk = ReallocMem(elements_, 1)) elements_ = shrunk;
+    Release();
+  }
   Int64 GetCount() const { return used_; }
   T* GetFirst() { return elements_; }
   const T* GetFirst() const { return elements_; }

@@ -71,7 +71,7 @@ class TiledPasses {
     Parallel(pieceCount_, [this](Int piece) { TallyPiece(piece); });
     if (!entries_.Lay(LayOutTiles())) return kListsNoMemory;
     Parallel(pieceCount_, [this](Int piece) { SortPieceIntoTiles(piece); });
-    footprints_.Release();
+    footprints_.ReleasePages();
     pieceTiles_.Reset();
     const Int64 rows = Int64(grid_.GetY1()) - grid_.GetY0() + 1;
     if (!segmentStarts_.Resize(rows * tileColumns_ + 1)) return kListsNoMemory;
