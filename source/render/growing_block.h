@@ -6,6 +6,16 @@
 
 #include "c4d.h"
 
+// Frees a host block with its pages given back to the system at once: the host may keep a freed block
+// for reuse with its pages, while a block shrunk to one element gives up the rest. For large blocks
+// that nothing of their size takes next, so that what comes next does not come on top of them.
+template <typename T>
+void DeleteMemWithPages(T*& block) {
+  if (block)
+    if (T* const shrunk = ReallocMem(block, 1)) block = shrunk;
+  DeleteMem(block);
+}
+
 // Holds a count of elements in a block that only grows: a count above any before gets a larger block,
 // every other one reuses it. Elements are not cleared, so that the jobs that write them first also
 // touch their pages first.
@@ -38,12 +48,9 @@ class GrowingBlock {
     used_ = 0;
     reserved_ = 0;
   }
-  // As Release, with the pages given back to the system at once: the host may keep a freed block for
-  // reuse with its pages, while a block shrunk to one element gives up the rest. For a large block that
-  // nothing of its size takes next, so that the next pass's memory does not come on top of it.
+  // As Release, with the pages given back to the system at once (DeleteMemWithPages).
   void ReleasePages() {
-    if (elements_)
-      if (T* const shrunk = ReallocMem(elements_, 1)) elements_ = shrunk;
+    DeleteMemWithPages(elements_);
     Release();
   }
   Int64 GetCount() const { return used_; }

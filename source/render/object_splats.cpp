@@ -9,6 +9,7 @@
 #include "geometry/bounding_box.h"
 #include "object/object_parameters.h"
 #include "points/point_arrays.h"
+#include "render/growing_block.h"
 #include "render/splat_settings.h"
 
 namespace {
@@ -20,6 +21,12 @@ struct GatheredPoints {
   Matrix toWorld;
   Bool useBox = false;
   Int32 Count() const { return arrays.positions.count; }
+  // Once the splats are written, nothing of the arrays' sizes follows: their pages go back at once.
+  ~GatheredPoints() {
+    DeleteMemWithPages(arrays.positions.elements);
+    DeleteMemWithPages(arrays.colours.elements);
+    DeleteMemWithPages(arrays.sizes.elements);
+  }
 };
 
 Bool GatherCloudPoints(BaseObject& cloud, Int32 step, GatheredPoints& gathered) {
