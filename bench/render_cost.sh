@@ -60,6 +60,7 @@ memory_row() {
     paste "$work/render-$points-$k" "$work/open-$points-$k" >"$work/pair"
     echo "| render $points LAZ at 1920x1080 ($label): peak above the open, bytes a splat | $(awk -v n="$points" '{print ($3 - $6) * 1024 / n}' "$work/pair" | spread) | $rounds interleaved pairs |"
     echo "| render $points LAZ at 1920x1080 ($label): peak MB | $(awk '{print $3 / 1024}' "$work/pair" | spread) | open alone: $(awk '{print $6 / 1024}' "$work/pair" | spread | cut -d' ' -f1) MB |"
+    echo "| render $points LAZ at 1920x1080 ($label): wall s of open and render | $(awk '{print $1}' "$work/pair" | spread) | $rounds runs, interleaved with the other build's |"
 }
 
 parts=${SPARVO_RENDER_COST:-all}

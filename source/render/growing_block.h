@@ -6,6 +6,16 @@
 
 #include "c4d.h"
 
+// Frees a host block with its pages given back to the system at once: the host may keep a freed block
+// for reuse with its pages, while a block shrunk to one element gives up the rest. For large blocks
+// that nothing of their size takes next, so that what comes next does not come on top of them.
+template <typename T>
+void DeleteMemWithPages(T*& block) {
+  if (block)
+    if (T* const shrunk = ReallocMem(block, 1)) block = shrunk;
+  DeleteMem(block);
+}
+
 // Holds a count of elements in a block that only grows: a count above any before gets a larger block,
 // every other one reuses it. Elements are not cleared, so that the jobs that write them first also
 // touch their pages first.
@@ -37,6 +47,11 @@ class GrowingBlock {
     DeleteMem(elements_);
     used_ = 0;
     reserved_ = 0;
+  }
+  // As Release, with the pages given back to the system at once (DeleteMemWithPages).
+  void ReleasePages() {
+    DeleteMemWithPages(elements_);
+    Release();
   }
   Int64 GetCount() const { return used_; }
   T* GetFirst() { return elements_; }

@@ -1,6 +1,7 @@
 #include "render/object_splats.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "effects/active_camera.h"
@@ -9,6 +10,7 @@
 #include "geometry/bounding_box.h"
 #include "object/object_parameters.h"
 #include "points/point_arrays.h"
+#include "render/growing_block.h"
 #include "render/splat_settings.h"
 
 namespace {
@@ -20,6 +22,12 @@ struct GatheredPoints {
   Matrix toWorld;
   Bool useBox = false;
   Int32 Count() const { return arrays.positions.count; }
+  // Once the splats are written, nothing of the arrays' sizes follows: their pages go back at once.
+  ~GatheredPoints() {
+    DeleteMemWithPages(arrays.positions.elements);
+    DeleteMemWithPages(arrays.colours.elements);
+    DeleteMemWithPages(arrays.sizes.elements);
+  }
 };
 
 Bool GatherCloudPoints(BaseObject& cloud, Int32 step, GatheredPoints& gathered) {
@@ -97,12 +105,32 @@ Int CountKeptPoints(Float32* weights, Int count, BaseThread* thread) {
   return kept;
 }
 
+// The three colour words of a splat.
+using ColourWords = std::array<UInt16, 3>;
+
+// Turns the gathered colours into the words the splats store, in place at the front of the colour
+// array, which then gives back what it no longer needs: the splats' array is made while the gathered
+// points are still held. Answers the words, point for point.
+const UChar* PackColourWords(ColorBuffer& colours, Int count) {
+  auto* const bytes = reinterpret_cast<UChar*>(colours.elements);
+  for (Int i = 0; i < count; ++i) {
+    // Point i's words fall on the bytes of colours already read (the first point's on its own, read
+    // just before).
+    const Vector32 colour = colours.elements[i];
+    const ColourWords words{ColourWord(colour.x), ColourWord(colour.y), ColourWord(colour.z)};
+    std::memcpy(bytes + i * sizeof(ColourWords), words.data(), sizeof(ColourWords));
+  }
+  const Int kept = (count * Int(sizeof(ColourWords)) + Int(sizeof(Vector32)) - 1) / Int(sizeof(Vector32));
+  if (Vector32* const shrunk = ReallocMem(colours.elements, std::max<Int>(kept, 1)))
+    colours.elements = shrunk;
+  return reinterpret_cast<const UChar*>(colours.elements);
+}
+
 // Writes the kept points into the new entries from first on; answers how many were written before a
 // break (all of them without one).
-Int WriteSplats(const GatheredPoints& gathered, const SplatSettings& settings, UInt16 descriptor,
-                BaseThread* thread, SplatRecord* first) {
+Int WriteSplats(const GatheredPoints& gathered, const UChar* colourWords, const SplatSettings& settings,
+                UInt16 descriptor, BaseThread* thread, SplatRecord* first) {
   const Vector* const positions = gathered.arrays.positions.elements;
-  const Vector32* const colours = gathered.arrays.colours.elements;
   const Float32* const weights = gathered.arrays.sizes.elements;
   const UChar flags = settings.fixedPixelSize ? kSplatFixedPixelSize : 0;
   SplatRecord* next = first;
@@ -113,9 +141,11 @@ Int WriteSplats(const GatheredPoints& gathered, const SplatSettings& settings, U
     splat.size = weights[i];
     splat.builtSize = weights[i];
     splat.position = positions[i];
-    splat.red = ColourWord(colours[i].x);
-    splat.green = ColourWord(colours[i].y);
-    splat.blue = ColourWord(colours[i].z);
+    ColourWords colour;
+    std::memcpy(colour.data(), colourWords + i * sizeof(ColourWords), sizeof(ColourWords));
+    splat.red = colour[0];
+    splat.green = colour[1];
+    splat.blue = colour[2];
     splat.edge = settings.edgeWord;
     splat.fade = settings.fadeWord;
     splat.flags = flags;
@@ -162,9 +192,11 @@ Int32 BuildObjectSplats(Int32& keepCounter, BaseDocument& document, BaseObject& 
   if (kept <= 0) return 0;
   if (descriptors.GetCount() >= kMaxSplatDescriptors || !descriptors.Append(settings.descriptor)) return 1;
   const auto descriptor = static_cast<UInt16>(descriptors.GetCount() - 1);
+  const UChar* const colourWords = PackColourWords(gathered.arrays.colours, count);
   const Int oldCount = splats.GetCount();
   if (!splats.Resize(oldCount + kept)) return 0;
-  const Int written = WriteSplats(gathered, settings, descriptor, thread, splats.GetFirst() + oldCount);
+  const Int written =
+      WriteSplats(gathered, colourWords, settings, descriptor, thread, splats.GetFirst() + oldCount);
   // After a break the unwritten entries go again, so that no sample ever reaches one.
   if (written < kept) splats.Resize(oldCount + written);
   return 0;

@@ -43,6 +43,9 @@ constexpr Int32 kTileColumns = 256;
 // counters of entries per piece and tile.
 constexpr Int64 kPieces = 256;
 constexpr Int64 kPieceTileCounters = Int64(1) << 20;
+// The tile entries are held in this many bands of tile rows, each in a block of its own that goes as
+// soon as its tiles' lists are filled: the index array then grows into the room the entries leave.
+constexpr Int64 kEntryBands = 16;
 
 template <typename Coordinate>
 class TiledPasses {
@@ -58,7 +61,8 @@ class TiledPasses {
         tileRows_((Int64(grid_.GetY1()) - grid_.GetY0() + kTileRows) / kTileRows),
         tileCount_(tileColumns_ * tileRows_),
         pieceCount_(std::clamp<Int64>(std::min(kPieceTileCounters / tileCount_, kPieces), 1,
-                                      std::max<Int64>(splatCount_, 1))) {}
+                                      std::max<Int64>(splatCount_, 1))),
+        bandTileRows_((tileRows_ + kEntryBands - 1) / kEntryBands) {}
 
   // Runs the passes: 0, 1 when their memory cannot be had, 2 when the lists cannot fit the machine's
   // memory (found from the footprints, before any list is counted).
@@ -66,12 +70,14 @@ class TiledPasses {
     if (!footprints_.Lay(splatCount_) || !pieceTotals_.Resize(pieceCount_)) return kListsNoMemory;
     Parallel(pieceCount_, [this](Int piece) { ProjectPiece(piece); });
     if (!ListsFit()) return kListsTooLarge;
-    if (!pieceTiles_.Resize(pieceCount_ * tileCount_) || !tileStarts_.Resize(tileCount_ + 1))
+    if (!pieceTiles_.Resize(pieceCount_ * tileCount_) || !tileStarts_.Resize(tileCount_ + 1) ||
+        !tileEntries_.Resize(tileCount_))
       return kListsNoMemory;
     Parallel(pieceCount_, [this](Int piece) { TallyPiece(piece); });
-    if (!entries_.Lay(LayOutTiles())) return kListsNoMemory;
+    LayOutTiles();
+    if (!LayEntryBands()) return kListsNoMemory;
     Parallel(pieceCount_, [this](Int piece) { SortPieceIntoTiles(piece); });
-    footprints_.Release();
+    footprints_.ReleasePages();
     pieceTiles_.Reset();
     const Int64 rows = Int64(grid_.GetY1()) - grid_.GetY0() + 1;
     if (!segmentStarts_.Resize(rows * tileColumns_ + 1)) return kListsNoMemory;
@@ -79,7 +85,11 @@ class TiledPasses {
     const Int64 total = LayOutSegments();
     if (total == 0) return kListsBuilt;
     if (!frame_.indices.Lay(total)) return kListsNoMemory;
-    Parallel(tileCount_, [this](Int tile) { FillTile(tile); });
+    for (Int64 band = 0; band < kEntryBands; ++band) {
+      const Int64 first = BandFirstTile(band);
+      Parallel(BandFirstTile(band + 1) - first, [this, first](Int tile) { FillTile(first + tile); });
+      entryBands_[band].ReleasePages();
+    }
     return kListsBuilt;
   }
 
@@ -109,6 +119,8 @@ class TiledPasses {
             std::min(top + kTileRows - 1, grid_.GetY1())};
   }
   Int64& PieceTile(Int64 piece, Int64 tile) { return pieceTiles_[tile * pieceCount_ + piece]; }
+  // The first tile of a band of tile rows; the tile count for the band past the last.
+  Int64 BandFirstTile(Int64 band) const { return std::min(band * bandTileRows_, tileRows_) * tileColumns_; }
   // Where the lists of row y's cells inside the tile column start, counted from the row's first cell.
   Int64& Segment(Int32 y, Int64 tileColumn) {
     return segmentStarts_[(Int64(y) - grid_.GetY0()) * tileColumns_ + tileColumn];
@@ -191,8 +203,8 @@ class TiledPasses {
   }
 
   // Turns the counts per piece and tile into where each piece's entries of each tile start: tiles one
-  // after the other, in each tile the pieces in order. Answers the number of entries.
-  Int64 LayOutTiles() {
+  // after the other, in each tile the pieces in order.
+  void LayOutTiles() {
     Int64 next = 0;
     for (Int64 tile = 0; tile < tileCount_; ++tile) {
       tileStarts_[tile] = next;
@@ -203,7 +215,18 @@ class TiledPasses {
       }
     }
     tileStarts_[tileCount_] = next;
-    return next;
+  }
+
+  // A block for each band's entries, and where each tile's entries stand in it.
+  Bool LayEntryBands() {
+    for (Int64 band = 0; band < kEntryBands; ++band) {
+      const Int64 first = BandFirstTile(band), end = BandFirstTile(band + 1);
+      GrowingBlock<Entry>& block = entryBands_[band];
+      if (!block.Lay(tileStarts_[end] - tileStarts_[first])) return false;
+      for (Int64 tile = first; tile < end; ++tile)
+        tileEntries_[tile] = block.GetFirst() + (tileStarts_[tile] - tileStarts_[first]);
+    }
+    return true;
   }
 
   void SortPieceIntoTiles(Int64 piece) {
@@ -211,7 +234,7 @@ class TiledPasses {
       const Footprint& box = footprints_[i];
       if (box.Visible())
         ForEachTileOf(box, [&](Int64 tile) {
-          entries_[PieceTile(piece, tile)++] = {static_cast<UInt32>(i), box};
+          tileEntries_[tile][PieceTile(piece, tile)++ - tileStarts_[tile]] = {static_cast<UInt32>(i), box};
         });
     }
   }
@@ -221,8 +244,9 @@ class TiledPasses {
   template <typename CellWork>
   void ForEachCovered(Int64 tile, const CellWork& work) {
     const TileArea area = AreaOf(tile);
-    for (Int64 e = tileStarts_[tile]; e < tileStarts_[tile + 1]; ++e) {
-      const Entry& entry = entries_[e];
+    const Entry* const entries = tileEntries_[tile];
+    for (Int64 e = 0; e < tileStarts_[tile + 1] - tileStarts_[tile]; ++e) {
+      const Entry& entry = entries[e];
       const Footprint& box = entry.box;
       const Int32 left = std::max<Int32>(box.x0, area.left), right = std::min<Int32>(box.x1, area.right);
       for (Int32 y = std::max<Int32>(box.y0, area.top); y <= std::min<Int32>(box.y1, area.bottom); ++y) {
@@ -290,7 +314,9 @@ class TiledPasses {
   maxon::BaseArray<PieceTotals> pieceTotals_;
   maxon::BaseArray<Int64> pieceTiles_;  // entries per piece and tile, then where they start
   maxon::BaseArray<Int64> tileStarts_;  // where each tile's entries start, and their end
-  GrowingBlock<Entry> entries_;
+  const Int64 bandTileRows_;            // tile rows per band of entries
+  std::array<GrowingBlock<Entry>, kEntryBands> entryBands_;
+  maxon::BaseArray<Entry*> tileEntries_;  // each tile's first entry in its band's block
   // Entries per row and tile column, then where their lists start; one more at the end.
   maxon::BaseArray<Int64> segmentStarts_;
 };
