@@ -1,5 +1,7 @@
 #include "render/render_objects.h"
 
+#include <vector>
+
 #include "module/progress_threshold.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
@@ -38,6 +40,38 @@ Int64 SplattedPoints(BaseObject& cloud) {
   return record ? CountCloudPoints(*record) : 0;
 }
 
+// A collected object that renders: the object, the point-cloud object whose settings it renders
+// with (itself for a point-cloud object), its place among the collected objects and the most splats
+// it can give.
+struct RenderItem {
+  BaseObject* element = nullptr;
+  BaseObject* settings = nullptr;
+  Int32 index = 0;
+  Int64 points = 0;
+};
+
+// The points a point object renders as splats with the settings of the point-cloud object.
+Int64 SplattedPointsOf(const BaseObject& pointObject, const BaseObject& settings) {
+  if (settings.GetDataInstance()->GetInt32(objparam::kOutputMode) != 0 || !pointObject.IsInstanceOf(Opoint))
+    return 0;
+  return static_cast<const PointObject&>(pointObject).GetPointCount();
+}
+
+std::vector<RenderItem> RenderItemsOf(const PointCloudCollection& collected) {
+  std::vector<RenderItem> items;
+  items.reserve(static_cast<size_t>(collected.GetCount()));
+  for (Int32 i = 0; i < collected.GetCount(); ++i) {
+    auto* const element = dynamic_cast<BaseObject*>(collected.GetNode(i));
+    if (!element || !Renders(*element)) continue;
+    if (element->GetType() == kSparvoObjectId) {
+      items.push_back({element, element, i, SplattedPoints(*element)});
+    } else if (BaseObject* const settings = SettingsObjectOf(*element)) {
+      items.push_back({element, settings, i, SplattedPointsOf(*element, *settings)});
+    }
+  }
+  return items;
+}
+
 }  // namespace
 
 BaseObject* SettingsObjectOf(BaseObject& pointObject) {
@@ -52,24 +86,26 @@ BaseObject* SettingsObjectOf(BaseObject& pointObject) {
 Int32 CollectRenderObjects(BaseDocument& document, VoxelHook& hook, DescriptorArray& descriptors,
                            BaseThread* thread, const char* preparingText, Bool* showedProgress) {
   hook.keepCount = 0;
+  const PointCloudCollection collected(document);
+  const std::vector<RenderItem> items = RenderItemsOf(collected);
+  // The array takes its memory once for the most splats the objects can give, instead of growing
+  // object by object (and moving every earlier splat) while thousands of small objects are built.
+  Int64 mostSplats = 0;
+  for (const RenderItem& item : items)
+    mostSplats += item.points;
+  hook.splats.EnsureCapacity(hook.splats.GetCount() + mostSplats);  // without it the array grows
+
   Int32 keep = 0;
   Bool shown = false;
-  const PointCloudCollection collected(document);
-  for (Int32 i = 0; i < collected.GetCount(); ++i) {
-    auto* const element = dynamic_cast<BaseObject*>(collected.GetNode(i));
-    if (!element || !Renders(*element)) continue;
-    const Bool cloud = element->GetType() == kSparvoObjectId;
-    if (!shown && preparingText && cloud && SplattedPoints(*element) > kPointsShowingProgress) {
+  for (const RenderItem& item : items) {
+    const Bool cloud = item.element == item.settings;
+    if (!shown && preparingText && cloud && item.points > kPointsShowingProgress) {
       StatusSetText(preparingText);
       shown = true;
     }
-    if (shown) StatusSetBar(i * 100 / collected.GetCount());
-    Int32 result = 0;
-    if (cloud) {
-      result = BuildObjectSplats(keep, document, *element, nullptr, hook.splats, descriptors, thread);
-    } else if (BaseObject* const settings = SettingsObjectOf(*element)) {
-      result = BuildObjectSplats(keep, document, *settings, element, hook.splats, descriptors, thread);
-    }
+    if (shown) StatusSetBar(item.index * 100 / collected.GetCount());
+    const Int32 result = BuildObjectSplats(keep, document, *item.settings, cloud ? nullptr : item.element,
+                                           hook.splats, descriptors, thread);
     if (showedProgress) *showedProgress = shown;
     if (result != 0) return result;
   }

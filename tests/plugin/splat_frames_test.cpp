@@ -2,9 +2,12 @@
 // for it, fresh descriptors for fresh splats, and no splat of a finished frame reaching a sample.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <tuple>
 #include <vector>
 
 #include "object/object_parameters.h"
+#include "render/render_objects.h"
 #include "splat_store_fixture.h"
 
 namespace {
@@ -25,8 +28,11 @@ class SplatFramesTest : public SplatStoreTest {
   }
 
   BaseObject* AddShownCloud(Int32 key, Int32 points) {
-    std::vector<Vector> positions(static_cast<size_t>(points));
-    std::vector<Vector32> colours(static_cast<size_t>(points), Vector32(1, 0, 0));
+    return AddShownCloud(key, std::vector<Vector>(static_cast<size_t>(points)),
+                         std::vector<Vector32>(static_cast<size_t>(points), Vector32(1, 0, 0)));
+  }
+  BaseObject* AddShownCloud(Int32 key, const std::vector<Vector>& positions,
+                            const std::vector<Vector32>& colours) {
     BaseObject* cloud = AddCloudWithPoints(document_, key, positions, colours);
     BaseContainer& data = *cloud->GetDataInstance();
     data.SetFloat(objparam::kHeightRangeLow, -1.0);
@@ -44,6 +50,15 @@ class SplatFramesTest : public SplatStoreTest {
     vps.doc = document_;
     vps.renderflags = kEditorRenderFlags;
     return videoPost_->Execute(nullptr, &vps);
+  }
+
+  // The splats the enabled objects build, in the order built; the hook lets them go.
+  std::vector<SplatRecord> BuildSplats() {
+    DescriptorArray descriptors;
+    EXPECT_EQ(CollectRenderObjects(*document_, *hook_, descriptors, nullptr), 0);
+    std::vector<SplatRecord> splats(hook_->splats.begin(), hook_->splats.end());
+    hook_->splats.Reset();
+    return splats;
   }
 
   PointRenderVideoPost* videoPost_ = nullptr;
@@ -100,6 +115,48 @@ TEST_F(SplatFramesTest, APreparationThatEndsEarlyLeavesNothingToSample) {
   EXPECT_EQ(sample.trans, Vector(1.0));
   Call(VIDEOPOSTCALL::RENDER, false);
   Call(VIDEOPOSTCALL::FRAMESEQUENCE, false);
+}
+
+// Thousands of small clouds build the splats that one cloud of all their points builds, in the same
+// order: each small one on one thread, the large one in pieces on every thread.
+TEST_F(SplatFramesTest, ManySmallCloudsBuildTheSplatsOfOneCloudOfTheirPoints) {
+  constexpr Int32 kClouds = 4000;
+  constexpr Int32 kPointsEach = 20;
+  std::mt19937 random(5);
+  std::uniform_real_distribution<Float> coordinate(-1.0, 1.0);
+  std::uniform_real_distribution<Float32> channel(0.0f, 1.0f);
+  std::vector<Vector> positions(kClouds * kPointsEach);
+  std::vector<Vector32> colours(positions.size());
+  for (size_t i = 0; i < positions.size(); ++i) {
+    positions[i] = Vector(coordinate(random), coordinate(random), coordinate(random));
+    colours[i] = Vector32(channel(random), channel(random), channel(random));
+  }
+  BaseObject* const whole = AddShownCloud(1, positions, colours);
+  // Each new object goes first: the last part is added first, so that the parts come in order.
+  std::vector<BaseObject*> parts;
+  for (Int32 c = kClouds - 1; c >= 0; --c) {
+    const auto first = static_cast<std::ptrdiff_t>(c * kPointsEach);
+    parts.push_back(AddShownCloud(2 + c, {positions.begin() + first, positions.begin() + first + kPointsEach},
+                                  {colours.begin() + first, colours.begin() + first + kPointsEach}));
+    parts.back()->SetDeformMode(false);
+  }
+  const std::vector<SplatRecord> ofOne = BuildSplats();
+  whole->SetDeformMode(false);
+  for (BaseObject* part : parts)
+    part->SetDeformMode(true);
+  const std::vector<SplatRecord> ofMany = BuildSplats();
+
+  const auto fields = [](const SplatRecord& s) {
+    return std::tie(s.size, s.builtSize, s.position, s.depth, s.red, s.green, s.blue, s.edge, s.fade, s.flags,
+                    s.descriptor, s.screenX, s.screenY);
+  };
+  ASSERT_EQ(ofOne.size(), positions.size());
+  ASSERT_EQ(ofMany.size(), ofOne.size());
+  for (size_t i = 0; i < ofOne.size(); ++i) {
+    SplatRecord expected = ofOne[i];
+    expected.descriptor = static_cast<UInt16>(i / kPointsEach);  // one descriptor a cloud
+    ASSERT_TRUE(fields(ofMany[i]) == fields(expected)) << i;
+  }
 }
 
 }  // namespace

@@ -187,15 +187,22 @@ TEST_F(ScanPreviewTest, PreviewDrawsItsHandlesInFewCalls) {
 }
 
 // With jitter the kept handles are the ones computed from every ray of the grid in its order, as the
-// scan draws its jitter: the rays the preview leaves out still take their draws.
+// scan draws its jitter: the rays the preview leaves out still take their draws, up to the largest
+// grid whose rays are walked (resolution 8: 2880 x 1440 rays).
 TEST_F(ScanPreviewTest, JitteredPreviewShowsTheRaysOfTheWholeGrid) {
   Data(cloud_).SetFloat(1041, 0.5);
   Data(cloud_).SetFloat(1033, 30.0);
-  for (const Int32 mode : {1061, 1063, 1065}) {
+  const struct {
+    Int32 mode;
+    Float resolution;
+  } cases[] = {{1061, 1.0}, {1063, 1.0}, {1065, 1.0}, {1061, 8.0}};
+  for (const auto& [mode, resolution] : cases) {
     Data(cloud_).SetInt32(1024, mode);
+    Data(cloud_).SetFloat(1038, resolution);
     ScannerSetup setup;
     InitScannerSetup(setup);
     ASSERT_TRUE(ReadScannerSettings(setup, cloud_->GetDataInstance(), cloud_->GetMg()));
+    ASSERT_LE(CountScanRays(setup), kMaxPreviewRaysWalked);
     const Int32 g = ScanPreviewSpacing(setup, false);
     std::vector<Vector> expected;
     for (Int32 c = 0; c < setup.columns; ++c) {
@@ -216,7 +223,7 @@ TEST_F(ScanPreviewTest, JitteredPreviewShowsTheRaysOfTheWholeGrid) {
       std::vector<Vector> drawn;
       for (const hostview::DrawnPrimitive& p : hostview::DrawnPrimitives(view_))
         if (p.kind == hostview::DrawnPrimitive::Kind::Handle) drawn.push_back(p.points[0]);
-      EXPECT_TRUE(drawn == expected) << mode << " draw " << draw;
+      EXPECT_TRUE(drawn == expected) << mode << " at " << resolution << ", draw " << draw;
     }
   }
 }
