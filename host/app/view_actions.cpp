@@ -37,11 +37,12 @@ bool ParseNumbers(const std::string& text, char separator, std::vector<Float>* n
   }
 }
 
-// Redraws until no object asks for another redraw (at most a few times).
-bool Redraw(BaseDraw* view, BaseDocument* doc) {
+// Redraws until no object asks for another redraw (at most a few times). An unseen redraw lets every
+// object draw and prepare as in a redraw, but leaves no picture.
+bool Redraw(BaseDraw* view, BaseDocument* doc, bool seen = true) {
   for (int draws = 0; draws <= kMostRedraws; ++draws) {
     hostctl::ClearPendingEvents();
-    if (!hostview::DrawView(view, doc)) return false;
+    if (!(seen ? hostview::DrawView(view, doc) : hostview::DrawViewUnseen(view, doc))) return false;
     if (hostctl::PendingEvents() == 0) break;
   }
   return true;
@@ -116,7 +117,7 @@ BaseDraw* PrepareView(BaseDocument* doc, const ViewSetup& setup, bool needImage)
     };
     place();
     const Matrix placed = view->GetMg();
-    bool drawn = Redraw(view, doc);
+    bool drawn = Redraw(view, doc, needImage);
     // A cloud's first draw after a load moves the camera to frame it; the camera given stays, so that
     // the first picture of a run is framed as every later one. A render needs no picture of the view
     // placed again.
@@ -126,9 +127,9 @@ BaseDraw* PrepareView(BaseDocument* doc, const ViewSetup& setup, bool needImage)
     }
     return drawn || !needImage ? view : nullptr;
   }
-  // The objects know their size once they have drawn; a render then needs no picture of the framed
-  // view.
-  if (!Redraw(view, doc) && needImage) return nullptr;
+  // The objects know their size once they have drawn; no picture of that first draw is looked at, and
+  // a render needs no picture of the framed view either.
+  if (!Redraw(view, doc, false) && needImage) return nullptr;
   hostview::FrameDocument(view, doc);
   if (!needImage) return view;
   return Redraw(view, doc) ? view : nullptr;

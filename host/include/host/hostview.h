@@ -33,6 +33,10 @@ void FrameDocument(BaseDraw* view, BaseDocument* doc);
 // every object whose editor visibility is on is drawn, pass by pass (OBJECT, then HANDLES).
 // False when the host has no OpenGL or the view's image cannot be made.
 Bool DrawView(BaseDraw* view, BaseDocument* doc, DRAWFLAGS flags = DRAWFLAGS::NONE);
+// DrawView for a picture nobody looks at, as before a render: every object draws as in DrawView (and
+// prepares what its drawing prepares), but the GL rasterises nothing, so the view's image keeps its
+// last picture.
+Bool DrawViewUnseen(BaseDraw* view, BaseDocument* doc);
 // The reason DrawView found no OpenGL (empty when it has one).
 std::string GlUnavailableReason();
 

@@ -28,6 +28,11 @@ bool BindViewTarget(const BaseDraw* view) {
   if (!gl.current || !gl.current->IsValid()) return false;
   gl.current->Bind();
   glEnable(GL_FRAMEBUFFER_SRGB);
+  // The GL still runs every draw call of an unseen draw but rasterises nothing.
+  if (gl.unseen)
+    glEnable(GL_RASTERIZER_DISCARD);
+  else
+    glDisable(GL_RASTERIZER_DISCARD);
   return true;
 }
 
@@ -66,15 +71,16 @@ std::vector<BaseObject*> DrawObjects(BaseDraw* view, BaseDocument* doc, DRAWFLAG
 
 }  // namespace hostviewinternal
 
-namespace hostview {
+namespace {
 
-Bool DrawView(BaseDraw* view, BaseDocument* doc, DRAWFLAGS flags) {
+Bool DrawDocument(BaseDraw* view, BaseDocument* doc, DRAWFLAGS flags, bool unseen) {
   if (!view || !doc || !hostgl::MakeContextCurrent()) return false;
   hostviewinternal::FlushDrawBatch(view);
   BaseDraw::ViewGl& gl = HostViewAccess::Gl(view);
   if (!gl.image.Resize(hostviewinternal::ImageWidth(view), hostviewinternal::ImageHeight(view))) return false;
   gl.current = &gl.image;
   gl.picking = false;
+  gl.unseen = unseen;
   gl.primitives.clear();
   hostviewinternal::BindViewTarget(view);
   hostviewinternal::ClearImage();
@@ -82,7 +88,21 @@ Bool DrawView(BaseDraw* view, BaseDocument* doc, DRAWFLAGS flags) {
   hostviewinternal::DrawGeneratedGeometry(view, doc);
   hostviewinternal::FlushDrawBatch(view);
   glFinish();
+  gl.unseen = false;
+  glDisable(GL_RASTERIZER_DISCARD);
   return true;
+}
+
+}  // namespace
+
+namespace hostview {
+
+Bool DrawView(BaseDraw* view, BaseDocument* doc, DRAWFLAGS flags) {
+  return DrawDocument(view, doc, flags, false);
+}
+
+Bool DrawViewUnseen(BaseDraw* view, BaseDocument* doc) {
+  return DrawDocument(view, doc, DRAWFLAGS::NONE, true);
 }
 
 std::string GlUnavailableReason() {

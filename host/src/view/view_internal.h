@@ -32,6 +32,7 @@ struct BaseDraw::ViewGl {
   hostgl::RenderTarget pick;   // where picks draw
   const hostgl::RenderTarget* current = nullptr;
   bool picking = false;  // drawing calls draw nothing while a pick draws
+  bool unseen = false;   // the draw under way keeps no pixels: nobody looks at its picture
   std::vector<hostview::DrawnPrimitive> primitives;
   hostviewinternal::DrawBatch batch;
 };
