@@ -144,6 +144,37 @@ TEST_F(DrawCallsTest, EveryVisibleObjectIsDrawnPassByPassWithTheFlags) {
                                                       DRAWPASS::HANDLES}));
 }
 
+// A draw nobody looks at (before a render) still lets every object draw, pass by pass, and records
+// what it draws, but leaves the last picture as it was; the next draw shows again.
+TEST_F(DrawCallsTest, AnUnseenDrawLetsEveryObjectDrawButLeavesTheLastPicture) {
+  const auto circleIn = [](Vector pen) {
+    return [pen](BaseObject*, BaseDraw* view, BaseDrawHelp*) {
+      view->SetPen(pen);
+      view->DrawCircle2D(20, 20, 4.0);
+    };
+  };
+  const auto penAt = [&](Int32 x, Int32 y, Vector pen) {
+    return glfixture::AnyPixelNear(
+        view_, x, y, 1, [pen](const hostview::Pixel& p) { return glfixture::HoldsColour(p, pen); });
+  };
+  DrawProbe::drawer = circleIn(Vector(1, 0, 0));
+  ASSERT_TRUE(hostview::DrawView(view_, document_));
+  ASSERT_TRUE(penAt(24, 20, Vector(1, 0, 0)));
+  const std::vector<std::uint8_t> shown = hostview::ReadImage(view_);
+
+  DrawProbe::drawer = circleIn(Vector(0, 1, 0));
+  DrawProbe::passes.clear();
+  ASSERT_TRUE(hostview::DrawViewUnseen(view_, document_));
+  EXPECT_EQ(DrawProbe::passes, (std::vector<DRAWPASS>{DRAWPASS::OBJECT, DRAWPASS::HANDLES}));
+  ASSERT_EQ(hostview::DrawnPrimitives(view_).size(), 1u);
+  EXPECT_EQ(hostview::DrawnPrimitives(view_)[0].colour, Vector(0, 1, 0));
+  EXPECT_EQ(hostview::ReadImage(view_), shown);
+
+  ASSERT_TRUE(hostview::DrawView(view_, document_));
+  EXPECT_TRUE(penAt(24, 20, Vector(0, 1, 0)));
+  EXPECT_FALSE(penAt(24, 20, Vector(1, 0, 0)));
+}
+
 TEST_F(DrawCallsTest, SnappingIsASwitchOfTheDocument) {
   EXPECT_FALSE(IsSnapEnabled(document_));
   hostview::SetSnapEnabled(document_, true);
