@@ -145,7 +145,28 @@ CloudRecord* AddCloudRecordCopy(const BaseDocument* document, const CloudRecord&
   return copy;
 }
 
+namespace {
+thread_local HeldCloudRecord* innermostHeld = nullptr;
+}  // namespace
+
+HeldCloudRecord::HeldCloudRecord(const DataKeyHolder& object, CloudRecord& record)
+    : object_(object), key_(object.GetDataKey()), record_(record), outer_(innermostHeld) {
+  innermostHeld = this;
+}
+
+HeldCloudRecord::~HeldCloudRecord() {
+  innermostHeld = outer_;
+}
+
+CloudRecord* HeldCloudRecord::Find(const DataKeyHolder& object) {
+  for (const HeldCloudRecord* held = innermostHeld; held; held = held->outer_) {
+    if (&held->object_ == &object && held->key_ == object.GetDataKey()) return &held->record_;
+  }
+  return nullptr;
+}
+
 CloudRecord* GetCloudRecord(DataKeyHolder& object, GeListNode* node) {
+  if (CloudRecord* const held = HeldCloudRecord::Find(object)) return held;
   const Int32 key = object.GetDataKey();
   if (CloudRecord* const own = RecordIn(node ? node->GetDocument() : nullptr, key)) return own;
   if (CloudRecord* const active = RecordIn(GetActiveDocument(), key)) return active;

@@ -80,6 +80,28 @@ CloudRecord* AddCloudRecordCopy(const BaseDocument* document, const CloudRecord&
 // holds the key.
 CloudRecord* GetCloudRecord(DataKeyHolder& object, GeListNode* node);
 
+// The record an object was found to hold, handed down to the calls of one piece of work that ask for
+// it again (a render's build of the object's splats sends it several point requests): while one of
+// these lives, GetCloudRecord answers the record for the object on the thread that made it, as long
+// as the object keeps the key it had, without searching the stores again. Other threads and other
+// objects search as before. The maker keeps the stores from dropping the record meanwhile.
+class HeldCloudRecord {
+ public:
+  HeldCloudRecord(const DataKeyHolder& object, CloudRecord& record);
+  ~HeldCloudRecord();
+  HeldCloudRecord(const HeldCloudRecord&) = delete;
+  HeldCloudRecord& operator=(const HeldCloudRecord&) = delete;
+
+  // The record held on this thread for the object with its present key, or nullptr.
+  static CloudRecord* Find(const DataKeyHolder& object);
+
+ private:
+  const DataKeyHolder& object_;
+  const Int32 key_;
+  CloudRecord& record_;
+  HeldCloudRecord* const outer_;  // the one this thread held before, again the innermost once this ends
+};
+
 // The records from index firstRead on came from a merged file. One whose key an earlier record of the
 // store holds gets the next free key, and the objects read from that file with the old key take the
 // new one, so that neither document's clouds are lost or shared by accident. Clears the merged mark
