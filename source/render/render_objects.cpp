@@ -46,11 +46,11 @@ struct RenderItem {
 };
 
 // A point-cloud object as it renders splats: its record and points (none for other output modes).
-RenderItem CloudItem(BaseObject& cloud, Int32 index) {
+RenderItem CloudItem(BaseObject& cloud, Int32 index, CloudRecordFinder& records) {
   RenderItem item{&cloud, &cloud, index};
   if (cloud.GetDataInstance()->GetInt32(objparam::kOutputMode) != 0) return item;
   item.cloud = cloud.GetNodeData<SparvoObject>();
-  item.record = item.cloud ? GetCloudRecord(*item.cloud, &cloud) : nullptr;
+  item.record = item.cloud ? records.Find(*item.cloud, &cloud) : nullptr;
   item.points = item.record ? CountCloudPoints(*item.record) : 0;
   return item;
 }
@@ -65,11 +65,12 @@ Int64 SplattedPointsOf(const BaseObject& pointObject, const BaseObject& settings
 std::vector<RenderItem> RenderItemsOf(const PointCloudCollection& collected) {
   std::vector<RenderItem> items;
   items.reserve(static_cast<size_t>(collected.GetCount()));
+  CloudRecordFinder records;
   for (Int32 i = 0; i < collected.GetCount(); ++i) {
     auto* const element = dynamic_cast<BaseObject*>(collected.GetNode(i));
     if (!element || !Renders(*element)) continue;
     if (element->GetType() == kSparvoObjectId) {
-      items.push_back(CloudItem(*element, i));
+      items.push_back(CloudItem(*element, i, records));
     } else if (BaseObject* const settings = SettingsObjectOf(*element)) {
       items.push_back({element, settings, i, SplattedPointsOf(*element, *settings)});
     }
@@ -109,10 +110,11 @@ Int32 CollectRenderObjects(BaseDocument& document, VoxelHook& hook, DescriptorAr
       shown = true;
     }
     if (shown) StatusSetBar(item.index * 100 / collected.GetCount());
-    // The object's point requests take the record found above: the builds before it only read the
-    // stores, apart from the copies that finding a record may take, which come under fresh keys.
-    std::optional<HeldCloudRecord> held;
-    if (item.record) held.emplace(*item.cloud, *item.record);
+    // The object's point requests take the record found above, and its range found once: the builds
+    // before it only read the stores, apart from the copies that finding a record may take, which
+    // come under fresh keys.
+    std::optional<HeldRequestScope> held;
+    if (item.record) held.emplace(*item.cloud, *item.element, *item.record);
     const Int32 result = BuildObjectSplats(keep, document, *item.settings, cloud ? nullptr : item.element,
                                            hook.splats, descriptors, thread);
     if (showedProgress) *showedProgress = shown;

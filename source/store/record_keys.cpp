@@ -1,5 +1,6 @@
 #include "store/record_keys.h"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 
@@ -145,28 +146,32 @@ CloudRecord* AddCloudRecordCopy(const BaseDocument* document, const CloudRecord&
   return copy;
 }
 
-namespace {
-thread_local HeldCloudRecord* innermostHeld = nullptr;
-}  // namespace
-
-HeldCloudRecord::HeldCloudRecord(const DataKeyHolder& object, CloudRecord& record)
-    : object_(object), key_(object.GetDataKey()), record_(record), outer_(innermostHeld) {
-  innermostHeld = this;
-}
-
-HeldCloudRecord::~HeldCloudRecord() {
-  innermostHeld = outer_;
-}
-
-CloudRecord* HeldCloudRecord::Find(const DataKeyHolder& object) {
-  for (const HeldCloudRecord* held = innermostHeld; held; held = held->outer_) {
-    if (&held->object_ == &object && held->key_ == object.GetDataKey()) return &held->record_;
+CloudRecord* CloudRecordFinder::FindIn(const BaseDocument* document, Int32 key) {
+  const SparvoDataHook* const hook = GetSparvoDataHook(document);
+  if (!hook) return nullptr;
+  const CloudRecordArray& records = hook->GetRecords();
+  auto table = std::find_if(tables_.begin(), tables_.end(),
+                            [hook](const StoreTable& each) { return each.hook == hook; });
+  if (table == tables_.end()) table = tables_.insert(tables_.end(), StoreTable{hook, -1, {}});
+  if (table->records != records.GetCount()) {
+    table->records = records.GetCount();
+    table->first.clear();
+    for (const CloudRecordRef& record : records) {
+      if (record) table->first.emplace(record->key, record.get());
+    }
   }
-  return nullptr;
+  const auto found = table->first.find(key);
+  return found == table->first.end() ? nullptr : found->second;
+}
+
+CloudRecord* CloudRecordFinder::Find(DataKeyHolder& object, GeListNode* node) {
+  const Int32 key = object.GetDataKey();
+  if (CloudRecord* const own = FindIn(node ? node->GetDocument() : nullptr, key)) return own;
+  if (CloudRecord* const active = FindIn(GetActiveDocument(), key)) return active;
+  return GetCloudRecord(object, node);
 }
 
 CloudRecord* GetCloudRecord(DataKeyHolder& object, GeListNode* node) {
-  if (CloudRecord* const held = HeldCloudRecord::Find(object)) return held;
   const Int32 key = object.GetDataKey();
   if (CloudRecord* const own = RecordIn(node ? node->GetDocument() : nullptr, key)) return own;
   if (CloudRecord* const active = RecordIn(GetActiveDocument(), key)) return active;

@@ -4,8 +4,10 @@
 // the records that objects still hold.
 #pragma once
 
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "c4d.h"
 #include "store/sparvo_data_hook.h"
@@ -80,26 +82,24 @@ CloudRecord* AddCloudRecordCopy(const BaseDocument* document, const CloudRecord&
 // holds the key.
 CloudRecord* GetCloudRecord(DataKeyHolder& object, GeListNode* node);
 
-// The record an object was found to hold, handed down to the calls of one piece of work that ask for
-// it again (a render's build of the object's splats sends it several point requests): while one of
-// these lives, GetCloudRecord answers the record for the object on the thread that made it, as long
-// as the object keeps the key it had, without searching the stores again. Other threads and other
-// objects search as before. The maker keeps the stores from dropping the record meanwhile.
-class HeldCloudRecord {
+// Finds the records of many objects in a row as GetCloudRecord finds them, reading each store's keys
+// once into a table of the first record of every key instead of searching the store object by
+// object. Meanwhile the stores may gain records (the copies a look-up takes, which come under fresh
+// keys) but must not lose any or change the keys of those they hold.
+class CloudRecordFinder {
  public:
-  HeldCloudRecord(const DataKeyHolder& object, CloudRecord& record);
-  ~HeldCloudRecord();
-  HeldCloudRecord(const HeldCloudRecord&) = delete;
-  HeldCloudRecord& operator=(const HeldCloudRecord&) = delete;
-
-  // The record held on this thread for the object with its present key, or nullptr.
-  static CloudRecord* Find(const DataKeyHolder& object);
+  CloudRecord* Find(DataKeyHolder& object, GeListNode* node);
 
  private:
-  const DataKeyHolder& object_;
-  const Int32 key_;
-  CloudRecord& record_;
-  HeldCloudRecord* const outer_;  // the one this thread held before, again the innermost once this ends
+  struct StoreTable {
+    const SparvoDataHook* hook = nullptr;
+    Int records = 0;  // the store's count when the table was read
+    std::unordered_map<Int32, CloudRecord*> first;
+  };
+  // The first record with the key in the document's store, or nullptr.
+  CloudRecord* FindIn(const BaseDocument* document, Int32 key);
+
+  std::vector<StoreTable> tables_;
 };
 
 // The records from index firstRead on came from a merged file. One whose key an earlier record of the
