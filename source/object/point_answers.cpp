@@ -35,15 +35,44 @@ Bool AnswerRequest(PointBuffer<Element>& buffer, const std::optional<PointReques
 
 }  // namespace
 
-std::optional<PointRequestScope> SparvoObject::GetRequestScope(BaseObject& op) {
-  CloudRecord* const record = GetCloudRecord(*this, &op);
-  if (!record) return std::nullopt;
+namespace {
+thread_local const HeldRequestScope* innermostHeld = nullptr;
+}  // namespace
+
+HeldRequestScope::HeldRequestScope(SparvoObject& object, BaseObject& op, CloudRecord& record)
+    : object_(object),
+      op_(op),
+      key_(object.GetDataKey()),
+      scope_(object.ScopeOf(op, record)),
+      outer_(innermostHeld) {
+  innermostHeld = this;
+}
+
+HeldRequestScope::~HeldRequestScope() {
+  innermostHeld = outer_;
+}
+
+const HeldRequestScope* HeldRequestScope::Find(const SparvoObject& object, const BaseObject& op) {
+  for (const HeldRequestScope* held = innermostHeld; held; held = held->outer_) {
+    if (&held->object_ == &object && &held->op_ == &op && held->key_ == object.GetDataKey()) return held;
+  }
+  return nullptr;
+}
+
+std::optional<PointRequestScope> SparvoObject::ScopeOf(BaseObject& op, CloudRecord& record) const {
   PointRequestScope scope;
-  scope.record = record;
+  scope.record = &record;
   scope.size = GetPlacementSize(op);
-  if (GetIndexRange(*op.GetDataInstance(), CountCloudPoints(*record), &scope.start, &scope.end) <= 0)
+  if (GetIndexRange(*op.GetDataInstance(), CountCloudPoints(record), &scope.start, &scope.end) <= 0)
     return std::nullopt;
   return scope;
+}
+
+std::optional<PointRequestScope> SparvoObject::GetRequestScope(BaseObject& op) {
+  if (const HeldRequestScope* const held = HeldRequestScope::Find(*this, op)) return held->Scope();
+  CloudRecord* const record = GetCloudRecord(*this, &op);
+  if (!record) return std::nullopt;
+  return ScopeOf(op, *record);
 }
 
 Bool SparvoObject::OnPointRequest(BaseObject& op, Int32 type, void* data) {

@@ -52,6 +52,8 @@ class SparvoObject final : public ObjectData,
 
   // The scope of the object's point requests; nothing without a record or visible points.
   std::optional<PointRequestScope> GetRequestScope(BaseObject& op) override;
+  // The scope of the object's point requests for its record.
+  std::optional<PointRequestScope> ScopeOf(BaseObject& op, CloudRecord& record) const;
   // Fills the buffer (at its step, over the range the point requests cover, point for point as they
   // hand out) with 1 for a point the view shows by its class and 0 for one of a hidden class.
   Bool RequestShownByClass(BaseObject& op, FloatBuffer& shown);
@@ -93,4 +95,29 @@ class SparvoObject final : public ObjectData,
   VertexBucketStore renderState_;   // the vertex buckets; a new object's are dirty
   BoundingBox box_;                 // bounds of the built vertices
   Bool keepCache_ = false;          // the last parameter change touched display parameters only
+};
+
+// The scope of one object's point requests, found once for a piece of work that sends the object
+// several of them (a render's build of its splats asks for colours, positions and the classes shown):
+// while one lives, the object's requests on the thread that made it take this scope, as long as the
+// object keeps the key it had, instead of finding its record and visible range again. Other threads
+// and other objects find theirs as before. The maker keeps the record and the object's range as they
+// are meanwhile.
+class HeldRequestScope {
+ public:
+  HeldRequestScope(SparvoObject& object, BaseObject& op, CloudRecord& record);
+  ~HeldRequestScope();
+  HeldRequestScope(const HeldRequestScope&) = delete;
+  HeldRequestScope& operator=(const HeldRequestScope&) = delete;
+
+  // The scope held on this thread for the object, or nullptr.
+  static const HeldRequestScope* Find(const SparvoObject& object, const BaseObject& op);
+  const std::optional<PointRequestScope>& Scope() const { return scope_; }
+
+ private:
+  const SparvoObject& object_;
+  const BaseObject& op_;
+  const Int32 key_;
+  const std::optional<PointRequestScope> scope_;
+  const HeldRequestScope* const outer_;  // held before on this thread; innermost again once this ends
 };

@@ -156,7 +156,10 @@ void WriteLayerPoints(RequestContext& ctx, const CacheLayer& layer, const LayerS
 Int32 FillPointRequest(CloudRecord& record, BaseList2D& node, void* elements, Int32 start, Int32 end,
                        BoundingBox& box, Float64 size, PointRequestMode mode, Int32 step) {
   step = std::max(step, 1);
-  RequestContext ctx{elements, mode, ColorTransformers::GetActiveClipFrame(node), &box};
+  // Only positions are taken into the clip frame.
+  const Matrix clipFrame =
+      mode == PointRequestMode::kPositions ? ColorTransformers::GetActiveClipFrame(node) : Matrix();
+  RequestContext ctx{elements, mode, clipFrame, &box};
 
   LayerSettings parentSettings;
   const CacheLayer* const parentLayer = QueryLayerSettings(&record, node, &parentSettings);
@@ -169,7 +172,11 @@ Int32 FillPointRequest(CloudRecord& record, BaseList2D& node, void* elements, In
   Int32 lowestClass = 0;
   Int32 highestClass = 0;
   const Bool classHandling = GetLayerClassRange(record, &lowestClass, &highestClass, nullptr);
-  const ClassColourTable classTable = ReadClassColours(*node.GetDataInstance());
+  const Bool severalClasses = lowestClass < highestClass;
+  // The class parameters matter only to a record with classes: most clouds are asked for their
+  // points without reading them.
+  const ClassColourTable classTable =
+      classHandling || severalClasses ? ReadClassColours(*node.GetDataInstance()) : ClassColourTable{};
 
   Int64 t = 0;  // global index of the layer's first point
   for (CacheSet& set : record.sets) {
@@ -184,7 +191,7 @@ Int32 FillPointRequest(CloudRecord& record, BaseList2D& node, void* elements, In
         const Int64 stop = std::min<Int64>(layer.count, static_cast<Int64>(end) - t);
         const Vector32 classColour =
             colouring == LayerColouring::kClass ? classTable[GetLayerClass(layer)].colour : Vector32();
-        ctx.layerHidden = ViewHidesClass(layer, classTable, lowestClass < highestClass);
+        ctx.layerHidden = ViewHidesClass(layer, classTable, severalClasses);
         WriteLayerPoints(ctx, layer, layerPlacement, colouring, classColour, first, stop, step);
       }
       t += layer.count;

@@ -1,5 +1,6 @@
 #include "render/render_objects.h"
 
+#include <optional>
 #include <vector>
 
 #include "module/progress_threshold.h"
@@ -32,23 +33,27 @@ Bool Renders(const BaseObject& object) {
   return true;
 }
 
-// The points a cloud renders as splats (none for other output modes).
-Int64 SplattedPoints(BaseObject& cloud) {
-  if (cloud.GetDataInstance()->GetInt32(objparam::kOutputMode) != 0) return 0;
-  SparvoObject* const data = cloud.GetNodeData<SparvoObject>();
-  const CloudRecord* const record = data ? GetCloudRecord(*data, &cloud) : nullptr;
-  return record ? CountCloudPoints(*record) : 0;
-}
-
 // A collected object that renders: the object, the point-cloud object whose settings it renders
 // with (itself for a point-cloud object), its place among the collected objects and the most splats
-// it can give.
+// it can give; for a point-cloud object that renders splats also its record, found once for its build.
 struct RenderItem {
   BaseObject* element = nullptr;
   BaseObject* settings = nullptr;
   Int32 index = 0;
   Int64 points = 0;
+  SparvoObject* cloud = nullptr;
+  CloudRecord* record = nullptr;
 };
+
+// A point-cloud object as it renders splats: its record and points (none for other output modes).
+RenderItem CloudItem(BaseObject& cloud, Int32 index, CloudRecordFinder& records) {
+  RenderItem item{&cloud, &cloud, index};
+  if (cloud.GetDataInstance()->GetInt32(objparam::kOutputMode) != 0) return item;
+  item.cloud = cloud.GetNodeData<SparvoObject>();
+  item.record = item.cloud ? records.Find(*item.cloud, &cloud) : nullptr;
+  item.points = item.record ? CountCloudPoints(*item.record) : 0;
+  return item;
+}
 
 // The points a point object renders as splats with the settings of the point-cloud object.
 Int64 SplattedPointsOf(const BaseObject& pointObject, const BaseObject& settings) {
@@ -60,11 +65,12 @@ Int64 SplattedPointsOf(const BaseObject& pointObject, const BaseObject& settings
 std::vector<RenderItem> RenderItemsOf(const PointCloudCollection& collected) {
   std::vector<RenderItem> items;
   items.reserve(static_cast<size_t>(collected.GetCount()));
+  CloudRecordFinder records;
   for (Int32 i = 0; i < collected.GetCount(); ++i) {
     auto* const element = dynamic_cast<BaseObject*>(collected.GetNode(i));
     if (!element || !Renders(*element)) continue;
     if (element->GetType() == kSparvoObjectId) {
-      items.push_back({element, element, i, SplattedPoints(*element)});
+      items.push_back(CloudItem(*element, i, records));
     } else if (BaseObject* const settings = SettingsObjectOf(*element)) {
       items.push_back({element, settings, i, SplattedPointsOf(*element, *settings)});
     }
@@ -104,6 +110,11 @@ Int32 CollectRenderObjects(BaseDocument& document, VoxelHook& hook, DescriptorAr
       shown = true;
     }
     if (shown) StatusSetBar(item.index * 100 / collected.GetCount());
+    // The object's point requests take the record found above, and its range found once: the builds
+    // before it only read the stores, apart from the copies that finding a record may take, which
+    // come under fresh keys.
+    std::optional<HeldRequestScope> held;
+    if (item.record) held.emplace(*item.cloud, *item.element, *item.record);
     const Int32 result = BuildObjectSplats(keep, document, *item.settings, cloud ? nullptr : item.element,
                                            hook.splats, descriptors, thread);
     if (showedProgress) *showedProgress = shown;

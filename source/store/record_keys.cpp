@@ -1,5 +1,6 @@
 #include "store/record_keys.h"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 
@@ -143,6 +144,31 @@ CloudRecord* AddCloudRecordCopy(const BaseDocument* document, const CloudRecord&
   if (!copy || !CopyCloudRecord(source, *copy)) return nullptr;
   SetDataKey(object, node, key);
   return copy;
+}
+
+CloudRecord* CloudRecordFinder::FindIn(const BaseDocument* document, Int32 key) {
+  const SparvoDataHook* const hook = GetSparvoDataHook(document);
+  if (!hook) return nullptr;
+  const CloudRecordArray& records = hook->GetRecords();
+  auto table = std::find_if(tables_.begin(), tables_.end(),
+                            [hook](const StoreTable& each) { return each.hook == hook; });
+  if (table == tables_.end()) table = tables_.insert(tables_.end(), StoreTable{hook, -1, {}});
+  if (table->records != records.GetCount()) {
+    table->records = records.GetCount();
+    table->first.clear();
+    for (const CloudRecordRef& record : records) {
+      if (record) table->first.emplace(record->key, record.get());
+    }
+  }
+  const auto found = table->first.find(key);
+  return found == table->first.end() ? nullptr : found->second;
+}
+
+CloudRecord* CloudRecordFinder::Find(DataKeyHolder& object, GeListNode* node) {
+  const Int32 key = object.GetDataKey();
+  if (CloudRecord* const own = FindIn(node ? node->GetDocument() : nullptr, key)) return own;
+  if (CloudRecord* const active = FindIn(GetActiveDocument(), key)) return active;
+  return GetCloudRecord(object, node);
 }
 
 CloudRecord* GetCloudRecord(DataKeyHolder& object, GeListNode* node) {

@@ -4,8 +4,10 @@
 // the records that objects still hold.
 #pragma once
 
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "c4d.h"
 #include "store/sparvo_data_hook.h"
@@ -79,6 +81,26 @@ CloudRecord* AddCloudRecordCopy(const BaseDocument* document, const CloudRecord&
 // under a new key that the object takes (a copy pasted from another document). nullptr when no store
 // holds the key.
 CloudRecord* GetCloudRecord(DataKeyHolder& object, GeListNode* node);
+
+// Finds the records of many objects in a row as GetCloudRecord finds them, reading each store's keys
+// once into a table of the first record of every key instead of searching the store object by
+// object. Meanwhile the stores may gain records (the copies a look-up takes, which come under fresh
+// keys) but must not lose any or change the keys of those they hold.
+class CloudRecordFinder {
+ public:
+  CloudRecord* Find(DataKeyHolder& object, GeListNode* node);
+
+ private:
+  struct StoreTable {
+    const SparvoDataHook* hook = nullptr;
+    Int records = 0;  // the store's count when the table was read
+    std::unordered_map<Int32, CloudRecord*> first;
+  };
+  // The first record with the key in the document's store, or nullptr.
+  CloudRecord* FindIn(const BaseDocument* document, Int32 key);
+
+  std::vector<StoreTable> tables_;
+};
 
 // The records from index firstRead on came from a merged file. One whose key an earlier record of the
 // store holds gets the next free key, and the objects read from that file with the old key take the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "object/document_units.h"
@@ -335,6 +336,50 @@ TEST_F(ObjectPointRequestTest, RangeFractionsAreKeptWithinTheCloud) {
   EXPECT_EQ(positions.count, 500);
   EXPECT_EQ(positions.elements[0].x, 0.0);
   FreeVectorBuffer(positions);
+}
+
+// A held scope answers the requests of its object on the holding thread, with the record and range
+// it was made with; other threads, other objects, and the object once its key changes or the hold
+// ends ask the store as before.
+TEST_F(ObjectPointRequestTest, AHeldScopeAnswersOnlyItsObjectsRequestsOnTheHoldingThread) {
+  BaseObject* op = ThousandPoints();                  // store: 1000 points, visible 250 to 750
+  BaseObject* other = AddCloudOfLayers(2, {{8, 0}});  // store: 8 points
+  CloudRecord* held = AddCloudRecord(Store(document_), 3);
+  CacheSet* set = held->sets.Append();
+  ASSERT_NE(set, nullptr);
+  LayerBuildRecord build;
+  FillBuild(build, 40, 0);
+  AppendCacheLayer(*set, Matrix(), build);
+  const auto count = [](BaseObject* object) {
+    VectorBuffer positions;
+    object->Message(MSG_POINTCLOUD_GETPOSITIONS, &positions);
+    const Int32 n = positions.count;
+    FreeVectorBuffer(positions);
+    return n;
+  };
+  const auto countElsewhere = [&count](BaseObject* object) {
+    Int32 n = -1;
+    std::thread([&] { n = count(object); }).join();
+    return n;
+  };
+  {
+    const HeldRequestScope scope(PluginData(op), *op, *held);
+    op->GetDataInstance()->SetFloat(1000, 0.0);  // the range was taken when the hold began
+    EXPECT_EQ(count(op), 20);                    // the held record's 40 points, visible 10 to 30
+    EXPECT_EQ(countElsewhere(op), 750);
+    EXPECT_EQ(count(other), 8);
+    {
+      const HeldRequestScope inner(PluginData(other), *other, *held);
+      EXPECT_EQ(count(other), 40);
+      EXPECT_EQ(count(op), 20);
+    }
+    EXPECT_EQ(count(other), 8);
+    SetDataKey(PluginData(op), op, 2);
+    EXPECT_EQ(count(op), 6);  // the other record's 8 points, visible 0 to 6
+    SetDataKey(PluginData(op), op, 1);
+    EXPECT_EQ(count(op), 20);
+  }
+  EXPECT_EQ(count(op), 750);
 }
 
 TEST_F(ObjectPointRequestTest, BufferVariantsAllocateAndFree) {

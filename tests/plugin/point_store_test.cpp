@@ -3,7 +3,9 @@
 // and the marking of the records that objects still hold.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "store/store_layer.h"
@@ -250,6 +252,100 @@ TEST_F(PointStoreTest, ObjectWithoutAStoreUsesTheRecordFoundElsewhere) {
   EXPECT_EQ(RecordOf(loose), FindCloudRecord(Store(other), 8));
   EXPECT_EQ(PluginData(loose).GetDataKey(), 8);
   BaseObject::Free(loose);
+}
+
+// Where a look-up landed: the place of the record's document among the open documents and its place
+// in that store (-1, -1 for none), and the key the object holds afterwards.
+using Landing = std::tuple<Int, Int, Int32>;
+
+Landing LandingOf(const CloudRecord* record, Int32 keyAfter) {
+  Int place = 0;
+  for (BaseDocument* document = GetFirstDocument(); document; document = document->GetNext(), ++place) {
+    const CloudRecordArray& records = GetSparvoDataHook(document)->GetRecords();
+    for (Int i = 0; i < records.GetCount(); ++i)
+      if (record && records[i].get() == record) return {place, i, keyAfter};
+  }
+  return {-1, -1, keyAfter};
+}
+
+// The finder answers for a row of objects what each object's own look-up answers: the first of two
+// records with one key past an empty entry, the active document's record for the objects of a render
+// clone, copies of another document's record under fresh keys (one for each object that holds the
+// key), and nothing for a key that no store holds.
+TEST_F(PointStoreTest, RecordFinderAnswersWhatEachObjectsLookUpAnswers) {
+  struct Case {
+    const char* name;
+    // Fills the open documents and answers the objects to look up, in order.
+    std::function<std::vector<BaseObject*>(std::vector<BaseDocument*>& clones)> scene;
+  };
+  const std::vector<Case> cases = {
+      {"two records with one key",
+       [](std::vector<BaseDocument*>&) {
+         BaseDocument* a = OpenDocument();
+         SetActiveDocument(a);
+         AddRecord(a, 7, {0});
+         Store(a).GetRecords()[0].reset();
+         AddRecord(a, 7, {1});
+         AddRecord(a, 7, {2});
+         AddRecord(a, 8, {3});
+         return std::vector<BaseObject*>{AddObject(a, 8), AddObject(a, 7), AddObject(a, 7), AddObject(a, 9)};
+       }},
+      {"render clone",
+       [](std::vector<BaseDocument*>& clones) {
+         BaseDocument* a = OpenDocument();
+         SetActiveDocument(a);
+         AddCloud(a, 21, {2});
+         AddCloud(a, 22, {5});
+         AddCloud(a, 21, {6});
+         clones.push_back(static_cast<BaseDocument*>(a->GetClone(COPYFLAGS::NONE, nullptr)));
+         std::vector<BaseObject*> objects;
+         for (BaseObject* op = clones.back()->GetFirstObject(); op; op = op->GetNext())
+           objects.push_back(op);
+         return objects;
+       }},
+      {"pasted from another document",
+       [](std::vector<BaseDocument*>&) {
+         BaseDocument* a = OpenDocument();
+         AddRecord(a, 300, {0});
+         AddRecord(a, 301, {1});
+         BaseDocument* b = OpenDocument();
+         SetActiveDocument(b);
+         AddCloud(b, 5, {4});
+         return std::vector<BaseObject*>{AddObject(b, 300), AddObject(b, 5), AddObject(b, 300),
+                                         AddObject(b, 301), AddObject(b, 5)};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto landings = [&c](Bool withFinder) {
+      hostctl::CloseAllDocuments();
+      std::vector<BaseDocument*> clones;
+      const std::vector<BaseObject*> objects = c.scene(clones);
+      CloudRecordFinder finder;
+      std::vector<Landing> landed;
+      for (BaseObject* op : objects) {
+        const CloudRecord* record = withFinder ? finder.Find(PluginData(op), op) : RecordOf(op);
+        landed.push_back(LandingOf(record, PluginData(op).GetDataKey()));
+      }
+      for (BaseDocument* clone : clones)
+        BaseDocument::Free(clone);
+      return landed;
+    };
+    const std::vector<Landing> expected = landings(false);
+    EXPECT_EQ(landings(true), expected);
+    EXPECT_NE(std::get<0>(expected.front()), -1);
+  }
+}
+
+// A record added after the finder read the store is found, and the first record of a key stays first.
+TEST_F(PointStoreTest, RecordFinderFindsRecordsAddedMeanwhile) {
+  BaseObject* first = AddCloud(document_, 1, {0});
+  CloudRecordFinder finder;
+  ASSERT_EQ(finder.Find(PluginData(first), first), FindCloudRecord(Store(document_), 1));
+  BaseObject* later = AddCloud(document_, 2, {0});
+  AddRecord(document_, 1, {3});
+  EXPECT_EQ(finder.Find(PluginData(later), later), FindCloudRecord(Store(document_), 2));
+  EXPECT_EQ(finder.Find(PluginData(first), first), FindCloudRecord(Store(document_), 1));
 }
 
 // ---- copies of records ----

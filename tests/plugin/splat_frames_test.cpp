@@ -33,7 +33,9 @@ class SplatFramesTest : public SplatStoreTest {
   }
   BaseObject* AddShownCloud(Int32 key, const std::vector<Vector>& positions,
                             const std::vector<Vector32>& colours) {
-    BaseObject* cloud = AddCloudWithPoints(document_, key, positions, colours);
+    return Shown(AddCloudWithPoints(document_, key, positions, colours));
+  }
+  static BaseObject* Shown(BaseObject* cloud) {
     BaseContainer& data = *cloud->GetDataInstance();
     data.SetFloat(objparam::kHeightRangeLow, -1.0);
     data.SetFloat(objparam::kHeightRangeHigh, 1.0);
@@ -156,6 +158,39 @@ TEST_F(SplatFramesTest, ManySmallCloudsBuildTheSplatsOfOneCloudOfTheirPoints) {
     SplatRecord expected = ofOne[i];
     expected.descriptor = static_cast<UInt16>(i / kPointsEach);  // one descriptor a cloud
     ASSERT_TRUE(fields(ofMany[i]) == fields(expected)) << i;
+  }
+}
+
+// Each cloud renders the points of the record its own look-up finds: the first of two records with
+// its key, and a copy of another document's record taken as the render collects the clouds, which
+// the next render finds at home.
+TEST_F(SplatFramesTest, CloudsRenderTheRecordsTheirLookUpFinds) {
+  const auto points = [](Float x, Int32 n) {
+    std::vector<Vector> positions;
+    for (Int32 i = 0; i < n; ++i)
+      positions.emplace_back(x, 0.1 * i, 0.0);
+    return positions;
+  };
+  const auto red = [](Int32 n) { return std::vector<Vector32>(static_cast<size_t>(n), Vector32(1, 0, 0)); };
+  BaseDocument* other = OpenDocument();
+  AddCloudWithPoints(other, 300, points(0.5, 3), red(3));
+  AddShownCloud(4, points(0.25, 2), red(2));
+  Shown(AddCloudWithPoints(document_, 4, points(0.75, 5), red(5)));  // a second record with key 4
+  BaseObject* const pasted = Shown(AddObject(document_, 300));
+  // The last object added comes first: the pasted cloud, the second cloud of key 4, the first.
+  std::vector<Vector> expected = points(0.5, 3);
+  for (Int32 cloud = 0; cloud < 2; ++cloud)
+    for (const Vector& p : points(0.25, 2))
+      expected.push_back(p);
+  for (int render = 0; render < 2; ++render) {
+    SCOPED_TRACE(render);
+    const std::vector<SplatRecord> splats = BuildSplats();
+    std::vector<Vector> positions;
+    for (const SplatRecord& splat : splats)
+      positions.push_back(splat.position);
+    EXPECT_EQ(positions, expected);
+    EXPECT_NE(PluginData(pasted).GetDataKey(), 300);
+    EXPECT_EQ(RecordOf(pasted), FindCloudRecord(Store(document_), PluginData(pasted).GetDataKey()));
   }
 }
 
