@@ -12,18 +12,19 @@
 
 inline constexpr Int kPointsPerPiece = Int(1) << 16;
 
-inline Int PieceCount(Int count) {
-  return (count + kPointsPerPiece - 1) / kPointsPerPiece;
+inline Int PieceCount(Int count, Int pointsPerPiece = kPointsPerPiece) {
+  return (count + pointsPerPiece - 1) / pointsPerPiece;
 }
 
-// Calls work(piece, first, points) for every piece of `count` points; a single piece runs on the calling
-// thread. The pieces are handed out in order: when a piece starts, every earlier one has started.
+// Calls work(piece, first, points) for every piece of `count` points (pieces of kPointsPerPiece, or of
+// another multiple of 4096); a single piece runs on the calling thread. The pieces are handed out in
+// order: when a piece starts, every earlier one has started.
 template <typename PieceWork>
-void ForEachPiece(Int count, const PieceWork& work) {
-  const Int pieces = PieceCount(count);
-  const auto run = [&work, count](Int piece) {
-    const Int first = piece * kPointsPerPiece;
-    work(piece, first, std::min(kPointsPerPiece, count - first));
+void ForEachPiece(Int count, const PieceWork& work, Int pointsPerPiece = kPointsPerPiece) {
+  const Int pieces = PieceCount(count, pointsPerPiece);
+  const auto run = [&work, count, pointsPerPiece](Int piece) {
+    const Int first = piece * pointsPerPiece;
+    work(piece, first, std::min(pointsPerPiece, count - first));
   };
   if (pieces <= 1) {
     if (pieces == 1) run(0);

@@ -18,8 +18,10 @@ UInt RoundDown(UInt address) {
 
 }  // namespace
 
-ConsumedPages::ConsumedPages(Int count)
-    : count_(count), ended_(static_cast<size_t>(PieceCount(count)), false) {}
+ConsumedPages::ConsumedPages(Int count, Int pointsPerPiece)
+    : count_(count),
+      pointsPerPiece_(pointsPerPiece),
+      ended_(static_cast<size_t>(PieceCount(count, pointsPerPiece)), false) {}
 
 void ConsumedPages::Add(const void* elements, Int elementBytes) {
   const auto first = reinterpret_cast<UInt>(elements);
@@ -46,7 +48,7 @@ void ConsumedPages::Ended(Int piece) {
     while (endedRun_ < static_cast<Int>(ended_.size()) && ended_[static_cast<size_t>(endedRun_)])
       ++endedRun_;
     if (endedRun_ == run) return;
-    ranges = TakeReleasable(std::min(endedRun_ * kPointsPerPiece, count_));
+    ranges = TakeReleasable(std::min(endedRun_ * pointsPerPiece_, count_));
   }
   for (const Range& range : ranges)
     madvise(reinterpret_cast<void*>(range.from), range.to - range.from, MADV_DONTNEED);

@@ -10,8 +10,8 @@
 
 class ConsumedPages {
  public:
-  // For arrays of `count` elements each, walked in pieces of kPointsPerPiece.
-  explicit ConsumedPages(Int count);
+  // For arrays of `count` elements each, walked in pieces of pointsPerPiece.
+  ConsumedPages(Int count, Int pointsPerPiece);
   ConsumedPages(const ConsumedPages&) = delete;
   ConsumedPages& operator=(const ConsumedPages&) = delete;
 
@@ -35,6 +35,7 @@ class ConsumedPages {
   std::vector<Range> TakeReleasable(Int points);
 
   Int count_ = 0;
+  Int pointsPerPiece_ = 0;
   std::mutex mutex_;
   std::vector<Bool> ended_;
   Int endedRun_ = 0;  // the pieces from the first on that ended

@@ -73,19 +73,21 @@ Bool GatherObjectPoints(BaseObject& object, BaseDocument& document, GatheredPoin
   if (n <= 0 || !source) return false;
   PointArrays& arrays = gathered.arrays;
   if (!AllocColorBuffer(arrays.colours, n) || !AllocVectorBuffer(arrays.positions, n)) return false;
-  std::copy(source, source + n, arrays.positions.elements);
   const VariableTag* const tag = PointColourTag(object, n);
   const COLORSPACETRANSFORMATION transformation = VertexColourTransformation(document);
-  for (Int32 i = 0; i < n; ++i) {
-    Vector colour(1.0, 0.0, 0.0);
-    if (tag) {
-      Float32 rgb[3];
-      std::memcpy(rgb, static_cast<const Char*>(tag->GetDataAddressR()) + Int(i) * tag->GetDataSize(),
-                  sizeof rgb);
-      colour = TransformColor(Vector(rgb[0], rgb[1], rgb[2]), transformation);
+  ForEachPiece(n, [&](Int, Int first, Int count) {
+    std::copy(source + first, source + first + count, arrays.positions.elements + first);
+    for (Int i = first; i < first + count; ++i) {
+      Vector colour(1.0, 0.0, 0.0);
+      if (tag) {
+        Float32 rgb[3];
+        std::memcpy(rgb, static_cast<const Char*>(tag->GetDataAddressR()) + i * tag->GetDataSize(),
+                    sizeof rgb);
+        colour = TransformColor(Vector(rgb[0], rgb[1], rgb[2]), transformation);
+      }
+      arrays.colours.elements[i] = Vector32(colour);
     }
-    arrays.colours.elements[i] = Vector32(colour);
-  }
+  });
   gathered.toWorld = object.GetMg();
   gathered.useBox = true;
   return true;
@@ -152,6 +154,10 @@ Bool ApplyEffects(BaseObject& settingsObject, const GatheredPoints& gathered, co
   return !failed.load(std::memory_order_relaxed) && !poll.Stopped();
 }
 
+// The kept points are counted and written in smaller pieces than the effects take: the points that the
+// writing pieces under way have read but not given back stay few.
+constexpr Int kWritingPiece = Int(1) << 14;
+
 // Counts the kept points of weights[0, count), setting the weights of the others to 0; -1 on a break.
 Int CountKeptPoints(Float32* weights, Int count, BaseThread* thread) {
   Int kept = 0;
@@ -168,12 +174,15 @@ Int CountKeptPoints(Float32* weights, Int count, BaseThread* thread) {
 
 // The kept points of every piece, or nothing on a break.
 std::vector<Int> CountKeptPerPiece(const GatheredPoints& gathered, SharedBreak& poll) {
-  std::vector<Int> kept(static_cast<size_t>(PieceCount(gathered.Count())), 0);
-  ForEachPiece(gathered.Count(), [&](Int piece, Int first, Int points) {
-    if (poll.Stopped()) return;
-    kept[static_cast<size_t>(piece)] =
-        CountKeptPoints(gathered.arrays.sizes.elements + first, points, poll.Polled());
-  });
+  std::vector<Int> kept(static_cast<size_t>(PieceCount(gathered.Count(), kWritingPiece)), 0);
+  ForEachPiece(
+      gathered.Count(),
+      [&](Int piece, Int first, Int points) {
+        if (poll.Stopped()) return;
+        kept[static_cast<size_t>(piece)] =
+            CountKeptPoints(gathered.arrays.sizes.elements + first, points, poll.Polled());
+      },
+      kWritingPiece);
   if (poll.Stopped()) kept.clear();
   return kept;
 }
@@ -221,17 +230,20 @@ Int WriteSplatsInPieces(const GatheredPoints& gathered, const std::vector<Int>& 
   for (size_t piece = 1; piece < kept.size(); ++piece)
     offsets[piece] = offsets[piece - 1] + kept[piece - 1];
   const PointArrays& arrays = gathered.arrays;
-  ConsumedPages consumed(gathered.Count());
+  ConsumedPages consumed(gathered.Count(), kWritingPiece);
   consumed.Add(arrays.positions.elements, sizeof(Vector));
   consumed.Add(arrays.colours.elements, sizeof(Vector32));
   consumed.Add(arrays.sizes.elements, sizeof(Float32));
   std::vector<Int> written(kept.size(), 0);
-  ForEachPiece(gathered.Count(), [&](Int piece, Int start, Int points) {
-    const auto p = static_cast<size_t>(piece);
-    if (!poll.Stopped())
-      written[p] = WriteSplats(arrays, start, points, common, poll.Polled(), first + offsets[p]);
-    consumed.Ended(piece);
-  });
+  ForEachPiece(
+      gathered.Count(),
+      [&](Int piece, Int start, Int points) {
+        const auto p = static_cast<size_t>(piece);
+        if (!poll.Stopped())
+          written[p] = WriteSplats(arrays, start, points, common, poll.Polled(), first + offsets[p]);
+        consumed.Ended(piece);
+      },
+      kWritingPiece);
   Int whole = 0;
   for (size_t piece = 0; piece < kept.size(); ++piece) {
     whole += written[piece];

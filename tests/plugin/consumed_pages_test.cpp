@@ -33,7 +33,7 @@ TEST(ConsumedPagesTest, PagesGoBackOnceEveryPieceUpToThemEnded) {
   std::fill(positions, positions + kPoints, Vector(1, 2, 3));
   const Int written = ResidentBytes(positions, kBytes);
   ASSERT_GT(written, kBytes - kPageRun);
-  ConsumedPages consumed(kPoints);
+  ConsumedPages consumed(kPoints, kPointsPerPiece);
   consumed.Add(positions, sizeof(Vector));
   // Pieces that end after a gap give nothing back.
   for (Int piece = kPieces / 2; piece < kPieces; ++piece)
