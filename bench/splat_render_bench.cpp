@@ -71,6 +71,16 @@ class Scene {
   }
   bool Draw() { return hostview::DrawView(view_, document_); }
 
+  // The render's first step alone: the splats of the cloud, built and let go again; answers how many.
+  Int BuildSplats() {
+    VoxelHook* hook = FindVoxelHook(*document_);
+    DescriptorArray descriptors;
+    CollectRenderObjects(*document_, *hook, descriptors, nullptr);
+    const Int splats = hook->splats.GetCount();
+    hook->splats.Reset();
+    return splats;
+  }
+
   // The render's first two steps alone: building the splats, and the three passes over them.
   void TimePhases(double* build, double* passes, Int* splats, Int64* entries) {
     VoxelHook* hook = FindVoxelHook(*document_);
@@ -122,6 +132,32 @@ void WholeRender10M(benchmark::State& state) {
       "(record %zu bytes)\n",
       static_cast<long long>(splats), static_cast<long long>(entries), static_cast<double>(peak) / 1e6,
       splats ? static_cast<double>(peak) / static_cast<double>(splats) : 0.0, sizeof(SplatRecord));
+  state.counters["ratio"] = result.median;
+}
+
+// The splat building of one cloud of 10 million points on every thread of the job system against the
+// same building on one thread, with what the first building pays for fresh pages and the building's peak
+// memory per splat.
+void SplatBuildingOneLargeCloud(benchmark::State& state) {
+  Scene scene;
+  hostctl::ReleaseKeptMemory();
+  const std::int64_t base = fileiomeasure::ResetPeak();
+  Int splats = 0;
+  const double first = benchratio::SecondsOf([&] { splats = scene.BuildSplats(); });
+  const std::int64_t peak = fileiomeasure::PeakSince(base);
+  const auto onOne = [&] {
+    hostctl::LimitJobThreads(1);
+    scene.BuildSplats();
+    hostctl::LimitJobThreads(0);
+  };
+  benchratio::Interleaved result;
+  for (auto _ : state)
+    result = benchratio::RunInterleaved([&] { scene.BuildSplats(); }, onOne);
+  std::printf(
+      "%lld splats; first building on fresh pages %.3f s, peak memory above the scene %.1f bytes a splat\n",
+      static_cast<long long>(splats), first,
+      splats ? static_cast<double>(peak) / static_cast<double>(splats) : 0.0);
+  benchratio::PrintInterleaved("splat building of 10 M points on every thread", "on one thread", result);
   state.counters["ratio"] = result.median;
 }
 
@@ -189,4 +225,5 @@ void SplatBuildingManyObjects(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(WholeRender10M)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SplatBuildingOneLargeCloud)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SplatBuildingManyObjects)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "c4d_types.h"
@@ -65,6 +66,14 @@ void DeleteObj(T*& obj) {
 }
 
 namespace maxon {
+
+enum class COLLECTION_RESIZE_FLAGS {
+  DEFAULT = 0,
+  // Elements that a resize adds are left as the memory holds them (for elements without constructor
+  // work or destructor that the caller writes whole before anything reads them), so that growing the
+  // array neither writes its new elements twice nor touches their pages ahead of the writer.
+  ON_GROW_UNINITIALIZED = 1,
+};
 
 // The host's growable array. Growth failures are answered with false or nullptr, never thrown.
 template <typename T>
@@ -136,12 +145,16 @@ class BaseArray {
     return data_ + position;
   }
 
-  // New elements are default-constructed, surplus ones destroyed. The array grows as Append grows it,
-  // so that an array resized up by small steps again and again moves its elements only a few times.
-  Bool Resize(Int count) {
+  // New elements are default-constructed (left uninitialised with ON_GROW_UNINITIALIZED where the
+  // element type allows it), surplus ones destroyed. The array grows as Append grows it, so that an
+  // array resized up by small steps again and again moves its elements only a few times.
+  Bool Resize(Int count, COLLECTION_RESIZE_FLAGS flags = COLLECTION_RESIZE_FLAGS::DEFAULT) {
     if (count < 0) return false;
     if (count > count_) {
       if (!Grow(count)) return false;
+      constexpr Bool kMayStayUninitialised =
+          std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
+      if (kMayStayUninitialised && flags == COLLECTION_RESIZE_FLAGS::ON_GROW_UNINITIALIZED) count_ = count;
       while (count_ < count)
         ::new (data_ + count_++) T();
     } else {

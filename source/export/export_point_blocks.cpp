@@ -6,31 +6,15 @@
 #include "effects/active_camera.h"
 #include "effects/display_limits.h"
 #include "effects/point_effects.h"
+#include "effects/point_pieces.h"
 #include "export/export_source.h"
 #include "geometry/finite.h"
-#include "maxon/parallelfor.h"
 #include "object/object_matrix.h"
 #include "object/object_messages.h"
 #include "object/object_parameters.h"
 #include "points/point_request.h"
 
 namespace {
-
-// The display's effects are independent from point to point: a block takes them in pieces on every
-// thread.
-constexpr Int kPointsPerPiece = Int(1) << 16;
-
-template <typename PieceWork>
-void ForEachPiece(Int count, const PieceWork& work) {
-  const Int pieces = (count + kPointsPerPiece - 1) / kPointsPerPiece;
-  maxon::ParallelFor::Dynamic(
-      0, pieces,
-      [&work, count](Int piece) {
-        const Int first = piece * kPointsPerPiece;
-        work(piece, first, std::min(kPointsPerPiece, count - first));
-      },
-      maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
-}
 
 // A nested cloud is shown with the outermost cloud's radius and falloff centre, which that cloud's
 // first draw takes from its box; before that draw the box is made the same way, from its points.
@@ -126,7 +110,7 @@ template <typename PieceEffects>
 void ExportPointBlocks::PlaceInWorld(Int count, BoundingBox& box, const PieceEffects& colourAndSize) {
   const Matrix toWorld = GetObjectMatrix(op_);
   Vector* const positions = positions_.elements;
-  std::vector<BoundingBox> pieceBoxes(static_cast<size_t>((count + kPointsPerPiece - 1) / kPointsPerPiece));
+  std::vector<BoundingBox> pieceBoxes(static_cast<size_t>(PieceCount(count)));
   ForEachPiece(count, [&](Int piece, Int first, Int points) {
     for (Int i = first; i < first + points; ++i)
       positions[i] = toWorld * positions[i];

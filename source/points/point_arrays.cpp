@@ -23,5 +23,6 @@ void HideClassesTheViewHides(BaseObject& cloud, PointArrays& arrays) {
     for (Int i = 0; i < count; ++i)
       if (shown.elements[i] == 0.0f) arrays.sizes.elements[i] = 0.0f;
   }
-  FreeFloatBuffer(shown);
+  // Its pages go back before the splats take theirs.
+  DeleteMemWithPages(shown.elements);
 }

@@ -32,6 +32,16 @@ void FreePointBuffer(PointBuffer<Element>& buffer) {
   buffer.step = 1;
 }
 
+// Frees a host block with its pages given back to the system at once: the host may keep a freed block
+// for reuse with its pages, while a block shrunk to one element gives up the rest. For large blocks
+// that nothing of their size takes next, so that what comes next does not come on top of them.
+template <typename T>
+void DeleteMemWithPages(T*& block) {
+  if (block)
+    if (T* const shrunk = ReallocMem(block, 1)) block = shrunk;
+  DeleteMem(block);
+}
+
 // Gives an empty buffer n elements from the host allocator (contents undefined); count := n. True
 // when the memory was had and n is not 0; on failure the buffer stays empty.
 template <typename Element>

@@ -5,16 +5,7 @@
 #include <algorithm>
 
 #include "c4d.h"
-
-// Frees a host block with its pages given back to the system at once: the host may keep a freed block
-// for reuse with its pages, while a block shrunk to one element gives up the rest. For large blocks
-// that nothing of their size takes next, so that what comes next does not come on top of them.
-template <typename T>
-void DeleteMemWithPages(T*& block) {
-  if (block)
-    if (T* const shrunk = ReallocMem(block, 1)) block = shrunk;
-  DeleteMem(block);
-}
+#include "points/vector_helpers.h"
 
 // Holds a count of elements in a block that only grows: a count above any before gets a larger block,
 // every other one reuses it. Elements are not cleared, so that the jobs that write them first also

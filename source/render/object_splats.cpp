@@ -1,15 +1,20 @@
 #include "render/object_splats.h"
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
 
 #include "effects/active_camera.h"
 #include "effects/effect_frame.h"
 #include "effects/point_effects.h"
+#include "effects/point_pieces.h"
 #include "geometry/bounding_box.h"
 #include "object/object_parameters.h"
 #include "points/point_arrays.h"
+#include "render/consumed_pages.h"
 #include "render/growing_block.h"
 #include "render/splat_settings.h"
 
@@ -68,19 +73,21 @@ Bool GatherObjectPoints(BaseObject& object, BaseDocument& document, GatheredPoin
   if (n <= 0 || !source) return false;
   PointArrays& arrays = gathered.arrays;
   if (!AllocColorBuffer(arrays.colours, n) || !AllocVectorBuffer(arrays.positions, n)) return false;
-  std::copy(source, source + n, arrays.positions.elements);
   const VariableTag* const tag = PointColourTag(object, n);
   const COLORSPACETRANSFORMATION transformation = VertexColourTransformation(document);
-  for (Int32 i = 0; i < n; ++i) {
-    Vector colour(1.0, 0.0, 0.0);
-    if (tag) {
-      Float32 rgb[3];
-      std::memcpy(rgb, static_cast<const Char*>(tag->GetDataAddressR()) + Int(i) * tag->GetDataSize(),
-                  sizeof rgb);
-      colour = TransformColor(Vector(rgb[0], rgb[1], rgb[2]), transformation);
+  ForEachPiece(n, [&](Int, Int first, Int count) {
+    std::copy(source + first, source + first + count, arrays.positions.elements + first);
+    for (Int i = first; i < first + count; ++i) {
+      Vector colour(1.0, 0.0, 0.0);
+      if (tag) {
+        Float32 rgb[3];
+        std::memcpy(rgb, static_cast<const Char*>(tag->GetDataAddressR()) + i * tag->GetDataSize(),
+                    sizeof rgb);
+        colour = TransformColor(Vector(rgb[0], rgb[1], rgb[2]), transformation);
+      }
+      arrays.colours.elements[i] = Vector32(colour);
     }
-    arrays.colours.elements[i] = Vector32(colour);
-  }
+  });
   gathered.toWorld = object.GetMg();
   gathered.useBox = true;
   return true;
@@ -91,7 +98,67 @@ Bool IsKept(Float32 weight) {
   return static_cast<Float64>(weight) >= kSplatWeightThreshold;
 }
 
-// Counts the kept points, setting the weights of the others to 0; -1 on a break.
+// The render thread as the workers of the pieces poll it: one poll at a time reaches it, and once it
+// asked to stop, every poll answers stop without asking again, so that all pieces end.
+class SharedBreak : public BaseThread {
+ public:
+  explicit SharedBreak(BaseThread* thread) : thread_(thread) {}
+  // What the pieces poll: nothing without a render thread.
+  BaseThread* Polled() { return thread_ ? this : nullptr; }
+  Bool Stopped() const { return stopped_.load(std::memory_order_relaxed); }
+
+ protected:
+  Bool TestDBreak() override {
+    if (Stopped()) return true;
+    const std::scoped_lock lock(mutex_);
+    if (!Stopped() && thread_->TestBreak()) stopped_.store(true, std::memory_order_relaxed);
+    return Stopped();
+  }
+
+ private:
+  BaseThread* const thread_;
+  std::mutex mutex_;
+  std::atomic<Bool> stopped_{false};
+};
+
+// Takes the points to world space; a point object's box is grown from them in order.
+void PlaceInWorld(GatheredPoints& gathered, BoundingBox& box) {
+  Vector* const positions = gathered.arrays.positions.elements;
+  ForEachPiece(gathered.Count(), [&](Int, Int first, Int points) {
+    for (Int i = first; i < first + points; ++i)
+      positions[i] = gathered.toWorld * positions[i];
+  });
+  if (!gathered.useBox) return;
+  for (Int i = 0; i < gathered.Count(); ++i)
+    box.Grow(positions[i]);
+}
+
+// The display's colour, size and quantize effects on every piece; false when one of the first two
+// could not run or the render thread asked to stop.
+Bool ApplyEffects(BaseObject& settingsObject, const GatheredPoints& gathered, const BoundingBox* effectBox,
+                  const BaseObject* camera, Bool clipTests, SharedBreak& poll) {
+  const PointArrays& arrays = gathered.arrays;
+  std::atomic<Bool> failed{false};
+  ForEachPiece(gathered.Count(), [&](Int, Int first, Int points) {
+    if (failed.load(std::memory_order_relaxed) || poll.Stopped()) return;
+    Vector* const positions = arrays.positions.elements + first;
+    Vector32* const colours = arrays.colours.elements + first;
+    if (!ComputePointColors(&settingsObject, points, positions, colours, effectBox, poll.Polled(), 1) ||
+        !ComputePointSizes(&settingsObject, points, positions, colours, arrays.sizes.elements + first, camera,
+                           effectBox, poll.Polled(), 1, clipTests)) {
+      failed.store(true, std::memory_order_relaxed);
+      return;
+    }
+    QuantizePoints(&settingsObject, points, positions, poll.Polled(), 1);
+  });
+  return !failed.load(std::memory_order_relaxed) && !poll.Stopped();
+}
+
+// The kept points are counted and written in smaller pieces than the effects take: the points that the
+// writing pieces under way have read but not given back stay few.
+constexpr Int kWritingPiece = Int(1) << 14;
+
+// Counts the kept points of weights[0, count), setting the weights of the others to 0; -1 on a break.
 Int CountKeptPoints(Float32* weights, Int count, BaseThread* thread) {
   Int kept = 0;
   for (Int i = 0; i < count; ++i) {
@@ -105,53 +172,84 @@ Int CountKeptPoints(Float32* weights, Int count, BaseThread* thread) {
   return kept;
 }
 
-// The three colour words of a splat.
-using ColourWords = std::array<UInt16, 3>;
-
-// Turns the gathered colours into the words the splats store, in place at the front of the colour
-// array, which then gives back what it no longer needs: the splats' array is made while the gathered
-// points are still held. Answers the words, point for point.
-const UChar* PackColourWords(ColorBuffer& colours, Int count) {
-  auto* const bytes = reinterpret_cast<UChar*>(colours.elements);
-  for (Int i = 0; i < count; ++i) {
-    // Point i's words fall on the bytes of colours already read (the first point's on its own, read
-    // just before).
-    const Vector32 colour = colours.elements[i];
-    const ColourWords words{ColourWord(colour.x), ColourWord(colour.y), ColourWord(colour.z)};
-    std::memcpy(bytes + i * sizeof(ColourWords), words.data(), sizeof(ColourWords));
-  }
-  const Int kept = (count * Int(sizeof(ColourWords)) + Int(sizeof(Vector32)) - 1) / Int(sizeof(Vector32));
-  if (Vector32* const shrunk = ReallocMem(colours.elements, std::max<Int>(kept, 1)))
-    colours.elements = shrunk;
-  return reinterpret_cast<const UChar*>(colours.elements);
+// The kept points of every piece, or nothing on a break.
+std::vector<Int> CountKeptPerPiece(const GatheredPoints& gathered, SharedBreak& poll) {
+  std::vector<Int> kept(static_cast<size_t>(PieceCount(gathered.Count(), kWritingPiece)), 0);
+  ForEachPiece(
+      gathered.Count(),
+      [&](Int piece, Int first, Int points) {
+        if (poll.Stopped()) return;
+        kept[static_cast<size_t>(piece)] =
+            CountKeptPoints(gathered.arrays.sizes.elements + first, points, poll.Polled());
+      },
+      kWritingPiece);
+  if (poll.Stopped()) kept.clear();
+  return kept;
 }
 
-// Writes the kept points into the new entries from first on; answers how many were written before a
-// break (all of them without one).
-Int WriteSplats(const GatheredPoints& gathered, const UChar* colourWords, const SplatSettings& settings,
-                UInt16 descriptor, BaseThread* thread, SplatRecord* first) {
-  const Vector* const positions = gathered.arrays.positions.elements;
-  const Float32* const weights = gathered.arrays.sizes.elements;
-  const UChar flags = settings.fixedPixelSize ? kSplatFixedPixelSize : 0;
-  SplatRecord* next = first;
-  for (Int i = 0; i < gathered.Count(); ++i) {
+// What every splat of one object shares.
+struct SplatCommon {
+  UInt16 edge = 0, fade = 0, descriptor = 0;
+  UChar flags = 0;
+};
+
+// Writes the kept points among [first, first + points) into the entries from `next` on; answers how
+// many were written before a break (all of them without one).
+Int WriteSplats(const PointArrays& arrays, Int first, Int points, const SplatCommon& common,
+                BaseThread* thread, SplatRecord* next) {
+  const Vector* const positions = arrays.positions.elements + first;
+  const Vector32* const colours = arrays.colours.elements + first;
+  const Float32* const weights = arrays.sizes.elements + first;
+  SplatRecord* const start = next;
+  for (Int i = 0; i < points; ++i) {
     if (!IsKept(weights[i])) continue;
     if (BreakRequested(thread, i)) break;
-    SplatRecord& splat = *next++;
+    SplatRecord splat;
     splat.size = weights[i];
     splat.builtSize = weights[i];
     splat.position = positions[i];
-    ColourWords colour;
-    std::memcpy(colour.data(), colourWords + i * sizeof(ColourWords), sizeof(ColourWords));
-    splat.red = colour[0];
-    splat.green = colour[1];
-    splat.blue = colour[2];
-    splat.edge = settings.edgeWord;
-    splat.fade = settings.fadeWord;
-    splat.flags = flags;
-    splat.descriptor = descriptor;
+    splat.red = ColourWord(colours[i].x);
+    splat.green = ColourWord(colours[i].y);
+    splat.blue = ColourWord(colours[i].z);
+    splat.edge = common.edge;
+    splat.fade = common.fade;
+    splat.flags = common.flags;
+    splat.descriptor = common.descriptor;
+    ::new (next++) SplatRecord(splat);  // the entry was left unwritten
   }
-  return next - first;
+  return next - start;
+}
+
+// Writes the splats of every piece into the entries from `first` on, each piece at its place after the
+// kept points of the pieces before it, giving back the gathered points' pages as the pieces are written.
+// Answers how many entries from `first` on hold splats: all of them, or up to the first one a break left
+// unwritten.
+Int WriteSplatsInPieces(const GatheredPoints& gathered, const std::vector<Int>& kept,
+                        const SplatCommon& common, SharedBreak& poll, SplatRecord* first) {
+  std::vector<Int> offsets(kept.size(), 0);
+  for (size_t piece = 1; piece < kept.size(); ++piece)
+    offsets[piece] = offsets[piece - 1] + kept[piece - 1];
+  const PointArrays& arrays = gathered.arrays;
+  ConsumedPages consumed(gathered.Count(), kWritingPiece);
+  consumed.Add(arrays.positions.elements, sizeof(Vector));
+  consumed.Add(arrays.colours.elements, sizeof(Vector32));
+  consumed.Add(arrays.sizes.elements, sizeof(Float32));
+  std::vector<Int> written(kept.size(), 0);
+  ForEachPiece(
+      gathered.Count(),
+      [&](Int piece, Int start, Int points) {
+        const auto p = static_cast<size_t>(piece);
+        if (!poll.Stopped())
+          written[p] = WriteSplats(arrays, start, points, common, poll.Polled(), first + offsets[p]);
+        consumed.Ended(piece);
+      },
+      kWritingPiece);
+  Int whole = 0;
+  for (size_t piece = 0; piece < kept.size(); ++piece) {
+    whole += written[piece];
+    if (written[piece] < kept[piece]) break;
+  }
+  return whole;
 }
 
 }  // namespace
@@ -170,33 +268,28 @@ Int32 BuildObjectSplats(Int32& keepCounter, BaseDocument& document, BaseObject& 
       pointObject ? settingsDocument && GatherObjectPoints(*pointObject, *settingsDocument, gathered)
                   : GatherCloudPoints(settingsObject, settings.step, gathered);
   if (!gatheredPoints) return 0;
-  const Int count = gathered.Count();
-  Vector* const positions = gathered.arrays.positions.elements;
-  Vector32* const colours = gathered.arrays.colours.elements;
   BoundingBox box;
-  for (Int i = 0; i < count; ++i) {
-    positions[i] = gathered.toWorld * positions[i];
-    box.Grow(positions[i]);
-  }
-  const BoundingBox* const effectBox = gathered.useBox ? &box : nullptr;
-  if (!ComputePointColors(&settingsObject, count, positions, colours, effectBox, thread, 1)) return 0;
+  PlaceInWorld(gathered, box);
+  const Int count = gathered.Count();
   if (!AllocFloatBuffer(gathered.arrays.sizes, static_cast<Int32>(count))) return 0;
-  Float32* const weights = gathered.arrays.sizes.elements;
-  if (!ComputePointSizes(&settingsObject, count, positions, colours, weights, camera, effectBox, thread, 1,
-                         !pointObject))
+  SharedBreak poll(thread);
+  if (!ApplyEffects(settingsObject, gathered, gathered.useBox ? &box : nullptr, camera, !pointObject, poll))
     return 0;
-  QuantizePoints(&settingsObject, count, positions, thread, 1);
   if (!pointObject) HideClassesTheViewHides(settingsObject, gathered.arrays);
 
-  const Int kept = CountKeptPoints(weights, count, thread);
+  const std::vector<Int> keptPerPiece = CountKeptPerPiece(gathered, poll);
+  Int kept = 0;
+  for (const Int piece : keptPerPiece)
+    kept += piece;
   if (kept <= 0) return 0;
   if (descriptors.GetCount() >= kMaxSplatDescriptors || !descriptors.Append(settings.descriptor)) return 1;
-  const auto descriptor = static_cast<UInt16>(descriptors.GetCount() - 1);
-  const UChar* const colourWords = PackColourWords(gathered.arrays.colours, count);
+  const SplatCommon common{settings.edgeWord, settings.fadeWord,
+                           static_cast<UInt16>(descriptors.GetCount() - 1),
+                           settings.fixedPixelSize ? kSplatFixedPixelSize : UChar(0)};
   const Int oldCount = splats.GetCount();
-  if (!splats.Resize(oldCount + kept)) return 0;
-  const Int written =
-      WriteSplats(gathered, colourWords, settings, descriptor, thread, splats.GetFirst() + oldCount);
+  // Each entry is written whole by one piece, which also touches its pages first.
+  if (!splats.Resize(oldCount + kept, maxon::COLLECTION_RESIZE_FLAGS::ON_GROW_UNINITIALIZED)) return 0;
+  const Int written = WriteSplatsInPieces(gathered, keptPerPiece, common, poll, splats.GetFirst() + oldCount);
   // After a break the unwritten entries go again, so that no sample ever reaches one.
   if (written < kept) splats.Resize(oldCount + written);
   return 0;

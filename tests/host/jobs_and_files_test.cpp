@@ -2,6 +2,7 @@
 // script of answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <mutex>
@@ -76,6 +77,18 @@ TEST(ParallelForTest, AThreadCountBoundsTheThreadsThatRunTheLoop) {
       2, 16);
   EXPECT_GE(many.size(), 1u);
   EXPECT_LE(many.size(), 2u);
+}
+
+TEST(ParallelForTest, ALimitOnTheJobThreadsHoldsForEveryLoop) {
+  hostctl::LimitJobThreads(1);
+  for (const Kind kind : {Kind::kStatic, Kind::kDynamic})
+    for (const Int threads : {Int(0), Int(4)}) {
+      std::set<std::thread::id> seen;
+      const std::vector<int> counts = RunCounts(kind, 0, 10000, threads, 16, &seen);
+      EXPECT_EQ(seen, std::set<std::thread::id>{std::this_thread::get_id()}) << threads;
+      EXPECT_EQ(std::count(counts.begin(), counts.end(), 1), 10000) << threads;
+    }
+  hostctl::LimitJobThreads(0);
 }
 
 class BrowseFilesTest : public testmodule::LeakCheckedTest {};

@@ -475,4 +475,24 @@ TEST_F(AllocatorTest, BaseArrayResizedUpInSmallStepsMovesItsElementsOnlyAFewTime
   EXPECT_EQ(exact.GetCapacity(), 1000003);
 }
 
+// Grown without initialising, an array of plain elements keeps its earlier elements and takes the new
+// ones as they are; elements with a constructor are constructed all the same.
+TEST_F(AllocatorTest, BaseArrayGrownUninitialisedLeavesOnlyPlainElementsUnwritten) {
+  const auto uninitialised = maxon::COLLECTION_RESIZE_FLAGS::ON_GROW_UNINITIALIZED;
+  maxon::BaseArray<Int> plain;
+  ASSERT_TRUE(plain.Resize(1));
+  plain[0] = 5;
+  ASSERT_TRUE(plain.Resize(1000, uninitialised));
+  EXPECT_EQ(plain.GetCount(), 1000);
+  EXPECT_EQ(plain[0], 5);
+  std::fill(plain.begin() + 1, plain.end(), Int(7));
+  ASSERT_TRUE(plain.Resize(1001));
+  EXPECT_EQ(plain[999], 7);
+  EXPECT_EQ(plain[1000], 0);
+  maxon::BaseArray<String> constructed;
+  ASSERT_TRUE(constructed.Resize(3, uninitialised));
+  EXPECT_EQ(constructed[2], String());
+  EXPECT_EQ(constructed.GetCount(), 3);
+}
+
 }  // namespace

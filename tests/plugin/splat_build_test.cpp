@@ -5,13 +5,14 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "breaking_thread.h"
 #include "object/object_parameters.h"
 #include "render/object_splats.h"
 #include "render/splat_settings.h"
-#include "store_fixture.h"
+#include "splat_store_fixture.h"
 
 namespace {
 
@@ -34,6 +35,45 @@ class SplatBuildTest : public StoreTest {
   }
 
   BaseContainer& Data() { return *cloud_->GetDataInstance(); }
+
+  // A cloud of n points at random in a cube about the origin, with random colours, seen through
+  // effects that change every point and hide some: colours by height through the gradient with
+  // contrast, sizes by the distance from the centre, a grey band and the clip radius, radial quantizing.
+  void AddEffectedCloud(Int32 n) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<Float> coordinate(-1.0, 1.0);
+    std::uniform_real_distribution<Float32> channel(0.0f, 1.0f);
+    std::vector<Vector> positions(static_cast<size_t>(n));
+    std::vector<Vector32> colours(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+      positions[i] = Vector(coordinate(random), coordinate(random), coordinate(random));
+      colours[i] = Vector32(channel(random), channel(random), channel(random));
+    }
+    cloud_ = AddCloudWithPoints(document_, 9, positions, colours);
+    SetEffects();
+  }
+  void SetEffects() {
+    BaseContainer& data = Data();
+    data.SetFloat(objparam::kHeightRangeLow, -1.0);
+    data.SetFloat(objparam::kHeightRangeHigh, 1.0);
+    data.SetFloat(objparam::kClipRadius, 1.5);
+    data.SetInt32(objparam::kColorMode, 6);
+    data.SetFloat(objparam::kContrast, 0.3);
+    data.SetInt32(objparam::kSizeMode, 7);
+    data.SetFloat(objparam::kGreyClipLow, 0.9);
+    data.SetFloat(objparam::kGreyClipHigh, 0.95);
+    data.SetInt32(objparam::kQuantizeAxis, 3);
+    data.SetFloat(objparam::kQuantizeSize, 0.01);
+    data.SetFloat(objparam::kQuantizeStrength, 0.5);
+  }
+
+  // The splats built so far, which the next build no longer sees.
+  std::vector<SplatRecord> TakeSplats() {
+    std::vector<SplatRecord> taken(splats_.begin(), splats_.end());
+    splats_.Flush();
+    descriptors_.Flush();
+    return taken;
+  }
 
   Int32 Build(BaseThread* thread = nullptr) {
     return BuildObjectSplats(keep_, *document_, *cloud_, nullptr, splats_, descriptors_, thread);
@@ -218,6 +258,66 @@ TEST_F(SplatBuildTest, ABreakWhileWritingKeepsOnlyTheWrittenSplats) {
   ASSERT_EQ(Build(&early), 0);
   EXPECT_EQ(splats_.GetCount(), 0);
   EXPECT_EQ(descriptors_.GetCount(), 0);
+}
+
+// A cloud of several pieces of work: the splats are the same, in the same order, on any number of the
+// job system's threads, for a cloud and for a point object below it (whose effects measure its box).
+TEST_F(SplatBuildTest, ManyPointsBuildTheSameSplatsOnAnyNumberOfThreads) {
+  constexpr Int32 kPoints = 5 * 65536 + 1234;
+  AddEffectedCloud(kPoints);
+  PolygonObject* const object = PolygonObject::Alloc(kPoints, 0);
+  VariableTag* const tag = object->MakeVariableTag(Tvertexcolor, kPoints);
+  ASSERT_NE(tag, nullptr);
+  auto* const entries = static_cast<Float32*>(tag->GetDataAddressW());
+  for (Int32 i = 0; i < kPoints; ++i) {
+    object->GetPointW()[i] = Vector(std::sin(i * 0.1), std::cos(i * 0.37), (i % 1000) * 0.002);
+    for (Int32 channel = 0; channel < 4; ++channel)
+      entries[4 * i + channel] = static_cast<Float32>((i * (channel + 3)) % 101) / 100.0f;
+  }
+  document_->InsertObject(object, cloud_, nullptr);
+  const auto build = [&] {
+    EXPECT_EQ(Build(), 0);
+    EXPECT_EQ(BuildObjectSplats(keep_, *document_, *cloud_, object, splats_, descriptors_, nullptr), 0);
+    return TakeSplats();
+  };
+  hostctl::LimitJobThreads(1);
+  const std::vector<SplatRecord> onOne = build();
+  // Hidden points leave gaps in every piece.
+  ASSERT_GT(onOne.size(), static_cast<size_t>(kPoints));
+  ASSERT_LT(onOne.size(), static_cast<size_t>(2 * kPoints - 1000));
+  for (const Int threads : {2, 3, 8, 64, 0}) {
+    hostctl::LimitJobThreads(threads);
+    const std::vector<SplatRecord> onMany = build();
+    ASSERT_EQ(onMany.size(), onOne.size()) << threads;
+    for (size_t i = 0; i < onOne.size(); ++i)
+      ASSERT_TRUE(SplatFields(onMany[i]) == SplatFields(onOne[i])) << threads << " threads, splat " << i;
+  }
+}
+
+// A break on many threads keeps a run of the splats from the first on, each as built without a break,
+// and nothing once it comes before the splats are written.
+TEST_F(SplatBuildTest, ABreakOnManyThreadsKeepsTheSplatsFromTheFirstOn) {
+  AddEffectedCloud(5 * 65536 + 1234);
+  BreakingThread counting(-1);
+  ASSERT_EQ(Build(&counting), 0);
+  const std::vector<SplatRecord> whole = TakeSplats();
+  for (const Int threads : {1, 8}) {
+    hostctl::LimitJobThreads(threads);
+    // The writing polls last, once in each piece for every 4096 points: the last polls fall into it.
+    BreakingThread whileWriting(counting.Polls() - 20);
+    ASSERT_EQ(Build(&whileWriting), 0);
+    EXPECT_LT(splats_.GetCount(), static_cast<Int>(whole.size())) << threads;
+    if (threads == 1) {
+      EXPECT_GT(splats_.GetCount(), 0);
+    }
+    const std::vector<SplatRecord> kept = TakeSplats();
+    for (size_t i = 0; i < kept.size(); ++i)
+      ASSERT_TRUE(SplatFields(kept[i]) == SplatFields(whole[i])) << threads << " threads, splat " << i;
+    BreakingThread whileMeasuring(counting.Polls() / 3);
+    ASSERT_EQ(Build(&whileMeasuring), 0);
+    EXPECT_EQ(splats_.GetCount(), 0) << threads;
+    EXPECT_EQ(descriptors_.GetCount(), 0) << threads;
+  }
 }
 
 TEST_F(SplatBuildTest, NoDescriptorIndexIsHandedOutBeyondSixteenBits) {

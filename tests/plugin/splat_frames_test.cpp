@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <tuple>
 #include <vector>
 
 #include "object/object_parameters.h"
@@ -148,16 +147,12 @@ TEST_F(SplatFramesTest, ManySmallCloudsBuildTheSplatsOfOneCloudOfTheirPoints) {
     part->SetDeformMode(true);
   const std::vector<SplatRecord> ofMany = BuildSplats();
 
-  const auto fields = [](const SplatRecord& s) {
-    return std::tie(s.size, s.builtSize, s.position, s.depth, s.red, s.green, s.blue, s.edge, s.fade, s.flags,
-                    s.descriptor, s.screenX, s.screenY);
-  };
   ASSERT_EQ(ofOne.size(), positions.size());
   ASSERT_EQ(ofMany.size(), ofOne.size());
   for (size_t i = 0; i < ofOne.size(); ++i) {
     SplatRecord expected = ofOne[i];
     expected.descriptor = static_cast<UInt16>(i / kPointsEach);  // one descriptor a cloud
-    ASSERT_TRUE(fields(ofMany[i]) == fields(expected)) << i;
+    ASSERT_TRUE(SplatFields(ofMany[i]) == SplatFields(expected)) << i;
   }
 }
 

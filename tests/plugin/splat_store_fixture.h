@@ -2,6 +2,8 @@
 // document then carries, and its video post.
 #pragma once
 
+#include <tuple>
+
 #include "render/point_render_video_post.h"
 #include "render/voxel_hook.h"
 #include "store_fixture.h"
@@ -19,3 +21,9 @@ class SplatStoreTest : public StoreTest {
     SetActiveDocument(document_);
   }
 };
+
+// Every field of a splat, for comparing splats whole.
+inline auto SplatFields(const SplatRecord& s) {
+  return std::tie(s.size, s.builtSize, s.position, s.depth, s.red, s.green, s.blue, s.edge, s.fade, s.flags,
+                  s.descriptor, s.screenX, s.screenY);
+}

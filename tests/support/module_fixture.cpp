@@ -24,6 +24,7 @@ void ResetHost() {
   hostctl::FailUndo(false, false);
   hostctl::FailHairLocks(false);
   hostctl::ResetScreen();
+  hostctl::LimitJobThreads(0);
 }
 
 void ModuleTest::TearDown() {

@@ -43,6 +43,11 @@ void ReleaseKeptMemory();
 // The boundary that large blocks start on (a huge page), or 1 where every block lives on the heap.
 Int64 LargeBlockAlignment();
 
+// ---- job system ----
+// The job system's parallel loops run on at most this many threads from now on; 0 lifts the limit (every
+// core, as the host starts).
+void LimitJobThreads(Int threads);
+
 // ---- registry ----
 // Registrations of this id are refused from now on.
 void RefuseRegistration(Int32 id);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "jobs/job_threads.h"
 #include "maxon/parallelfor.h"
 
 namespace maxon::parallelfor_detail {
@@ -32,6 +33,7 @@ void RunInArena(Int from, Int to, Int granularity, Bool dynamic, void (*run)(voi
 void Run(Int from, Int to, Int threadCount, Int granularity, Bool dynamic, void (*run)(void*, Int, Int),
          void* context) {
   if (to <= from) return;
+  threadCount = LimitedThreadCount(threadCount);
   if (threadCount <= 0) {
     RunInArena(from, to, granularity, dynamic, run, context);
     return;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "jobs/job_threads.h"
 #include "maxon/parallelfor.h"
 
 namespace maxon::parallelfor_detail {
@@ -12,6 +13,7 @@ namespace maxon::parallelfor_detail {
 namespace {
 
 Int WorkerCount(Int threadCount, Int pieces) {
+  threadCount = LimitedThreadCount(threadCount);
   const Int available = std::max<Int>(static_cast<Int>(std::thread::hardware_concurrency()), 1);
   return std::clamp<Int>(threadCount > 0 ? threadCount : available, 1, std::max<Int>(pieces, 1));
 }
