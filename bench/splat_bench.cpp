@@ -159,26 +159,31 @@ void CompositingDenseCloud(benchmark::State& state) {
   state.counters["ratio"] = result.median;
 }
 
-// The depth sort of every pixel's list of a dense cloud against the heap sort that orders them by
-// comparing the splats' depths in place; both leave every list in the same order.
+// The depth sort of every pixel's list of a dense cloud against the heap sort of the same keys that
+// it falls back to, and against the heap sort that compares the splats' depths in place; all three
+// leave every list in the same order.
 void DepthSortDenseCloud(benchmark::State& state) {
   SplatScene scene(1'000'000, 640, 480, 4.0f);
   scene.Prepare();
   const std::vector<UInt32> unsorted = scene.UnsortedLists();
-  std::vector<UInt32> byKeys, inPlace;
+  std::vector<UInt32> sorted, byHeapOfKeys, inPlace;
   const auto heapSort = [](UInt32* list, Int count, const SplatRecord* splats) {
     SortList order(splats);
     order.Sort(list, count, sizeof(UInt32));
   };
-  benchratio::Interleaved result;
+  benchratio::Interleaved againstKeys, againstInPlace;
   for (auto _ : state) {
-    result = benchratio::RunInterleaved([&] { scene.SortAll(byKeys, unsorted, SortByDepth); },
-                                        [&] { scene.SortAll(inPlace, unsorted, heapSort); });
+    againstKeys = benchratio::RunInterleaved([&] { scene.SortAll(sorted, unsorted, SortByDepth); },
+                                             [&] { scene.SortAll(byHeapOfKeys, unsorted, HeapSortByDepth); });
+    againstInPlace = benchratio::RunInterleaved([&] { scene.SortAll(sorted, unsorted, SortByDepth); },
+                                                [&] { scene.SortAll(inPlace, unsorted, heapSort); });
   }
-  std::printf("dense cloud: %lld list entries; the two sorts leave the lists %s\n",
-              static_cast<long long>(unsorted.size()), byKeys == inPlace ? "the same" : "DIFFERENT");
-  benchratio::PrintInterleaved("depth sort", "heap sort comparing in place", result);
-  state.counters["ratio"] = result.median;
+  std::printf("dense cloud: %lld list entries; the three sorts leave the lists %s\n",
+              static_cast<long long>(unsorted.size()),
+              sorted == byHeapOfKeys && sorted == inPlace ? "the same" : "DIFFERENT");
+  benchratio::PrintInterleaved("depth sort", "heap sort of the keys", againstKeys);
+  benchratio::PrintInterleaved("depth sort", "heap sort comparing in place", againstInPlace);
+  state.counters["ratio"] = againstKeys.median;
 }
 
 }  // namespace

@@ -30,5 +30,9 @@ class SortList : public MyGeSortAndSearch {
 };
 
 // Orders a pixel's list of splat indices exactly as a SortList does, on a copy of their depths taken
-// once, so that the sort does not reach into the splat array at every comparison.
+// once, so that the sort does not reach into the splat array at every comparison. A list without two
+// equal depths is sorted by a faster method: it has only one ascending order.
 void SortByDepth(UInt32* list, Int count, const SplatRecord* splats);
+
+// SortByDepth by the heap sort alone, for every list.
+void HeapSortByDepth(UInt32* list, Int count, const SplatRecord* splats);
