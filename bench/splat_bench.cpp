@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -95,9 +96,17 @@ class SplatScene {
 
   Int64 ListedEntries() const { return frame_.indices.GetCount(); }
 
-  // The pixels' lists as the preparation left them, before any sample sorted one.
-  std::vector<UInt32> UnsortedLists() const {
-    return {frame_.indices.GetFirst(), frame_.indices.GetFirst() + frame_.indices.GetCount()};
+  // The pixels' lists, each in splat order as the preparation gathers them before it sorts them.
+  std::vector<UInt32> ListsInSplatOrder() {
+    std::vector<UInt32> lists(frame_.indices.GetFirst(),
+                              frame_.indices.GetFirst() + frame_.indices.GetCount());
+    const UInt32* const first = frame_.indices.GetFirst();
+    for (const PixelCell& cell : frame_.grid) {
+      const UInt32 count = cell.count.load(std::memory_order_relaxed);
+      if (count != 0)
+        std::sort(lists.begin() + (cell.list - first), lists.begin() + (cell.list - first) + count);
+    }
+    return lists;
   }
 
   // Sorts every pixel's list in a copy of the unsorted lists, by sort(list, count, splats).
@@ -141,9 +150,8 @@ void PreparationPasses(benchmark::State& state) {
 void CompositingDenseCloud(benchmark::State& state) {
   SplatScene scene(1'000'000, 640, 480, 4.0f);
   scene.Prepare();
-  // The first sample of every pixel also sorts its list.
   double firstPass = 0.0;
-  const double sortSeconds = benchratio::SecondsOf([&] { firstPass = scene.CompositeAll(); });
+  const double firstSeconds = benchratio::SecondsOf([&] { firstPass = scene.CompositeAll(); });
   benchmark::DoNotOptimize(firstPass);
   benchratio::Interleaved result;
   for (auto _ : state) {
@@ -151,8 +159,8 @@ void CompositingDenseCloud(benchmark::State& state) {
                                         [&] { benchmark::DoNotOptimize(scene.WalkAll()); });
   }
   const double samples = 640.0 * 480.0;
-  std::printf("dense cloud: %.0f splats listed per pixel on average; first pass with sorting %.4f s\n",
-              static_cast<double>(scene.ListedEntries()) / samples, sortSeconds);
+  std::printf("dense cloud: %.0f splats listed per pixel on average; first pass %.4f s\n",
+              static_cast<double>(scene.ListedEntries()) / samples, firstSeconds);
   benchratio::PrintInterleaved("compositing", "bare list walk", result);
   std::printf("compositing: %.3g samples/s (goal: at most 1.2 x the bare walk)\n",
               samples / result.measuredSeconds);
@@ -165,7 +173,7 @@ void CompositingDenseCloud(benchmark::State& state) {
 void DepthSortDenseCloud(benchmark::State& state) {
   SplatScene scene(1'000'000, 640, 480, 4.0f);
   scene.Prepare();
-  const std::vector<UInt32> unsorted = scene.UnsortedLists();
+  const std::vector<UInt32> unsorted = scene.ListsInSplatOrder();
   std::vector<UInt32> sorted, byHeapOfKeys, inPlace;
   const auto heapSort = [](UInt32* list, Int count, const SplatRecord* splats) {
     SortList order(splats);

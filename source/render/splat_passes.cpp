@@ -1,21 +1,23 @@
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
 #include "maxon/parallelfor.h"
 #include "render/splat_frame.h"
+#include "render/splat_sort.h"
 
 // The passes hand out work so that each cell is touched by one job only, and that job's cells stay in
 // its core's cache: the splats are first sorted into tiles of the image (in fixed pieces of the splat
-// range, whatever the number of threads), then every tile counts and fills its own cells. A cell's
-// list thereby holds its splats in ascending index order on any number of threads.
+// range, whatever the number of threads), then every tile counts and fills its own cells.
 //
-// A splat is listed in the cells of its pixel box that samples reach: the grid's extra column and row
-// get no lists. Every other cell's list holds exactly the splats whose box covers it, so the order
-// that the depth sort gives splats of equal depth, which depends on every member of a list, stays as
-// it was.
+// A cell lists only the splats whose disc can cover one of its samples, sorted by depth. The order
+// that the depth sort gives splats of equal depth depends on every member of a list, so each cell's
+// list is first gathered and sorted over every splat whose pixel box covers the cell (in ascending
+// index order, on any number of threads), and only then thinned to the splats that reach the cell:
+// a sample meets the splats that cover it in the same order as if the whole box list were kept.
 
 namespace {
 
@@ -46,6 +48,43 @@ constexpr Int64 kPieceTileCounters = Int64(1) << 20;
 // The tile entries are held in this many bands of tile rows, each in a block of its own that goes as
 // soon as its tiles' lists are filled: the index array then grows into the room the entries leave.
 constexpr Int64 kEntryBands = 16;
+
+// Which cells' samples a splat's disc can cover. A sample covers the splat when its distance from the
+// splat's place on the screen is below the radius; samples of cell x lie in [x, x + 1) (cell 0 also
+// takes the half pixel left of it). A cell is reached when its closest point lies within the radius,
+// with a margin far above any rounding, so that no cell a sample can find the splat in is left out.
+// A splat placed beyond single precision is reached in its whole box: the samples place it anew.
+class DiscReach {
+ public:
+  DiscReach() = default;
+  DiscReach(const SplatRecord& splat, Float64 radius)
+      : x_(splat.screenX),
+        y_(splat.screenY),
+        reach2_(radius * radius * (1.0 + kMargin) + kMargin),
+        whole_((splat.flags & kSplatScreenInDouble) != 0) {}
+
+  Bool Reaches(Int32 x, Int32 y) const {
+    if (whole_) return true;
+    const Float64 dx = OutsideBy(x_, x), dy = OutsideBy(y_, y);
+    return dx * dx + dy * dy <= reach2_;
+  }
+
+ private:
+  static constexpr Float64 kMargin = 1e-9;
+
+  // How far v lies outside the samples of cell c along one axis.
+  static Float64 OutsideBy(Float64 v, Int32 c) {
+    const Float64 low = c == 0 ? -1.0 : Float64(c), high = Float64(c) + 1.0;
+    return std::max({low - v, v - high, 0.0});
+  }
+
+  Float64 x_ = 0.0, y_ = 0.0, reach2_ = 0.0;
+  Bool whole_ = true;
+};
+
+// A thread's room for the box lists of one tile's cells is kept for its next tile up to this many
+// entries: what a frame of huge splats asked for does not outlive the frame.
+constexpr Int64 kKeptBoxListRoom = Int64(1) << 22;
 
 template <typename Coordinate>
 class TiledPasses {
@@ -90,7 +129,7 @@ class TiledPasses {
       Parallel(BandFirstTile(band + 1) - first, [this, first](Int tile) { FillTile(first + tile); });
       entryBands_[band].ReleasePages();
     }
-    return kListsBuilt;
+    return fillFailed_.load(std::memory_order_relaxed) ? kListsNoMemory : kListsBuilt;
   }
 
  private:
@@ -239,10 +278,10 @@ class TiledPasses {
     }
   }
 
-  // Calls work(cell, the cell's place in the tile, splat) for every cell of the tile that an entry of
-  // the tile covers.
+  // Calls work(x, y, the cell's place in the tile, entry) for every cell of the tile that an entry of
+  // the tile's box covers, entry by entry.
   template <typename CellWork>
-  void ForEachCovered(Int64 tile, const CellWork& work) {
+  void ForEachCovered(Int64 tile, const CellWork& work) const {
     const TileArea area = AreaOf(tile);
     const Entry* const entries = tileEntries_[tile];
     for (Int64 e = 0; e < tileStarts_[tile + 1] - tileStarts_[tile]; ++e) {
@@ -250,25 +289,35 @@ class TiledPasses {
       const Footprint& box = entry.box;
       const Int32 left = std::max<Int32>(box.x0, area.left), right = std::min<Int32>(box.x1, area.right);
       for (Int32 y = std::max<Int32>(box.y0, area.top); y <= std::min<Int32>(box.y1, area.bottom); ++y) {
-        PixelCell* const row = &grid_.At(0, y);
         const Int64 rowInTile = (Int64(y) - area.top) * kTileColumns - area.left;
         for (Int32 x = left; x <= right; ++x)
-          work(row[x], rowInTile + x, entry.splat);
+          work(x, y, rowInTile + x, entry);
       }
     }
   }
 
-  // Counts the entries of every cell of the tile, and per row of the tile how many they are.
+  DiscReach ReachOf(UInt32 splat) const {
+    const SplatRecord& record = frame_.splats[splat];
+    return {record, frame_.RadiusOf(record.size)};
+  }
+
+  // Counts the splats that reach each cell of the tile, and per row of the tile how many they are.
   void CountTile(Int64 tile) {
-    ForEachCovered(tile, [](PixelCell& cell, Int64, UInt32) {
+    Int64 last = -1;  // the splat whose reach is at hand
+    DiscReach reach;
+    ForEachCovered(tile, [&](Int32 x, Int32 y, Int64, const Entry& entry) {
+      if (entry.splat != last) reach = ReachOf(entry.splat);
+      last = entry.splat;
+      if (!reach.Reaches(x, y)) return;
+      PixelCell& cell = grid_.At(x, y);
       cell.count.store(cell.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     });
     const TileArea area = AreaOf(tile);
     for (Int32 y = area.top; y <= area.bottom; ++y) {
-      Int64 entries = 0;
+      Int64 listed = 0;
       for (Int32 x = area.left; x <= area.right; ++x)
-        entries += grid_.At(x, y).count.load(std::memory_order_relaxed);
-      Segment(y, tile % tileColumns_) = entries;
+        listed += grid_.At(x, y).count.load(std::memory_order_relaxed);
+      Segment(y, tile % tileColumns_) = listed;
     }
   }
 
@@ -284,25 +333,48 @@ class TiledPasses {
     return next;
   }
 
-  // Gives every cell of the tile its run of the index array, then writes the tile's lists.
+  // Gathers every cell's box list of the tile, sorts it by depth and writes the splats of it that
+  // reach the cell into the cell's run of the index array.
   void FillTile(Int64 tile) {
+    constexpr size_t kCells = kTileRows * kTileColumns;
+    // Where each of the tile's cells' box list starts in the room, and then where it ends.
+    std::array<Int64, kCells + 1> boxStarts{};
+    ForEachCovered(tile, [&boxStarts](Int32, Int32, Int64 inTile, const Entry&) {
+      ++boxStarts[static_cast<size_t>(inTile) + 1];
+    });
+    for (size_t k = 0; k < kCells; ++k)
+      boxStarts[k + 1] += boxStarts[k];
+    if (boxStarts[kCells] == 0) return;
+    thread_local ThreadRoom<UInt32> room;
+    UInt32* const boxLists = room.Get(boxStarts[kCells]);
+    if (!boxLists) {
+      fillFailed_.store(true, std::memory_order_relaxed);
+      return;
+    }
+    // In entry order, which is ascending splat order.
+    std::array<Int64, kCells> next;
+    std::copy(boxStarts.begin(), boxStarts.end() - 1, next.begin());
+    ForEachCovered(tile, [&](Int32, Int32, Int64 inTile, const Entry& entry) {
+      boxLists[next[static_cast<size_t>(inTile)]++] = entry.splat;
+    });
     const TileArea area = AreaOf(tile);
-    // Where each of the tile's cells writes its next entry.
-    std::array<UInt32*, kTileRows * kTileColumns> next;
     for (Int32 y = area.top; y <= area.bottom; ++y) {
       UInt32* run = frame_.indices.GetFirst() + Segment(y, tile % tileColumns_);
       for (Int32 x = area.left; x <= area.right; ++x) {
         PixelCell& cell = grid_.At(x, y);
         const UInt32 count = cell.count.load(std::memory_order_relaxed);
-        next[static_cast<size_t>((Int64(y) - area.top) * kTileColumns + (x - area.left))] = run;
         if (count == 0) continue;
+        const auto inTile = static_cast<size_t>((Int64(y) - area.top) * kTileColumns + (x - area.left));
+        UInt32* const box = boxLists + boxStarts[inTile];
+        const Int64 boxCount = boxStarts[inTile + 1] - boxStarts[inTile];
+        SortByDepth(box, boxCount, frame_.splats);
         cell.list = run;
-        run += count;
+        for (Int64 k = 0; k < boxCount; ++k)
+          if (ReachOf(box[k]).Reaches(x, y)) *run++ = box[k];
+        cell.sorted.store(PixelCell::kSorted, std::memory_order_relaxed);
       }
     }
-    ForEachCovered(tile, [&next](PixelCell&, Int64 inTile, UInt32 splat) {
-      *next[static_cast<size_t>(inTile)]++ = splat;
-    });
+    room.ShrinkTo(kKeptBoxListRoom);
   }
 
   SplatFrame& frame_;
@@ -319,6 +391,7 @@ class TiledPasses {
   maxon::BaseArray<Entry*> tileEntries_;  // each tile's first entry in its band's block
   // Entries per row and tile column, then where their lists start; one more at the end.
   maxon::BaseArray<Int64> segmentStarts_;
+  std::atomic<Bool> fillFailed_{false};  // a job found no room for its tile's box lists
 };
 
 // Runs the passes with footprints of the coordinate type.

@@ -4,9 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <utility>
+
+#include "render/growing_block.h"
 
 namespace {
 
@@ -114,22 +114,6 @@ void HeapSortKeys(DepthKey* keys, Int count) {
   }
 }
 
-// A buffer for the keys of the lists too long for the stack, one per thread.
-class LongListKeys {
- public:
-  DepthKey* Get(Int count) {
-    if (count > capacity_) {
-      keys_.reset(new (std::nothrow) DepthKey[static_cast<size_t>(count)]);
-      capacity_ = keys_ ? count : 0;
-    }
-    return keys_.get();
-  }
-
- private:
-  std::unique_ptr<DepthKey[]> keys_;
-  Int capacity_ = 0;
-};
-
 // Sorts by the heap sort of MyGeSortAndSearch::Sort, comparing the splats' depths where they are.
 void SortInPlace(UInt32* list, Int count, const SplatRecord* splats) {
   SortList order(splats);
@@ -164,7 +148,7 @@ class KeyBuffer {
   KeyBuffer(const KeyBuffer&) = delete;
   KeyBuffer& operator=(const KeyBuffer&) = delete;
   explicit KeyBuffer(Int count) {
-    thread_local LongListKeys longLists;
+    thread_local ThreadRoom<DepthKey> longLists;
     keys_ = count <= kKeysOnStack ? onStack_.data() : longLists.Get(count);
   }
   // Takes the list's indices with their depths; false when there is no memory for them or a depth
