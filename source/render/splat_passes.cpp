@@ -48,6 +48,9 @@ constexpr Int64 kPieceTileCounters = Int64(1) << 20;
 // The tile entries are held in this many bands of tile rows, each in a block of its own that goes as
 // soon as its tiles' lists are filled: the index array then grows into the room the entries leave.
 constexpr Int64 kEntryBands = 16;
+// The footprints are held in this many bands of pieces in the same way: each goes once its pieces
+// are sorted into tiles, while the tile entries take their room.
+constexpr Int64 kFootprintBands = 16;
 
 // Which cells' samples a splat's disc can cover. A sample covers the splat when its distance from the
 // splat's place on the screen is below the radius; samples of cell x lie in [x, x + 1) (cell 0 also
@@ -101,12 +104,13 @@ class TiledPasses {
         tileCount_(tileColumns_ * tileRows_),
         pieceCount_(std::clamp<Int64>(std::min(kPieceTileCounters / tileCount_, kPieces), 1,
                                       std::max<Int64>(splatCount_, 1))),
+        bandPieces_((pieceCount_ + kFootprintBands - 1) / kFootprintBands),
         bandTileRows_((tileRows_ + kEntryBands - 1) / kEntryBands) {}
 
   // Runs the passes: 0, 1 when their memory cannot be had, 2 when the lists cannot fit the machine's
   // memory (found from the footprints, before any list is counted).
   Int32 Run() {
-    if (!footprints_.Lay(splatCount_) || !pieceTotals_.Resize(pieceCount_)) return kListsNoMemory;
+    if (!LayFootprintBands() || !pieceTotals_.Resize(pieceCount_)) return kListsNoMemory;
     Parallel(pieceCount_, [this](Int piece) { ProjectPiece(piece); });
     if (!ListsFit()) return kListsTooLarge;
     if (!pieceTiles_.Resize(pieceCount_ * tileCount_) || !tileStarts_.Resize(tileCount_ + 1) ||
@@ -116,7 +120,6 @@ class TiledPasses {
     LayOutTiles();
     if (!LayEntryBands()) return kListsNoMemory;
     Parallel(pieceCount_, [this](Int piece) { SortPieceIntoTiles(piece); });
-    footprints_.ReleasePages();
     pieceTiles_.Reset();
     const Int64 rows = Int64(grid_.GetY1()) - grid_.GetY0() + 1;
     if (!segmentStarts_.Resize(rows * tileColumns_ + 1)) return kListsNoMemory;
@@ -149,6 +152,12 @@ class TiledPasses {
   }
 
   Int64 PieceBegin(Int64 piece) const { return splatCount_ * piece / pieceCount_; }
+  // The first piece of a band of footprints; the piece count for the band past the last.
+  Int64 BandFirstPiece(Int64 band) const { return std::min(band * bandPieces_, pieceCount_); }
+  Footprint& FootprintOf(Int64 piece, Int64 i) {
+    const Int64 band = piece / bandPieces_;
+    return footprintBands_[band][i - PieceBegin(BandFirstPiece(band))];
+  }
   Int64 TileColumnOf(Int32 x) const { return (Int64(x) - grid_.GetX0()) / kTileColumns; }
   Int64 TileRowOf(Int32 y) const { return (Int64(y) - grid_.GetY0()) / kTileRows; }
   TileArea AreaOf(Int64 tile) const {
@@ -177,7 +186,7 @@ class TiledPasses {
   void ProjectPiece(Int64 piece) {
     PieceTotals totals;
     for (Int64 i = PieceBegin(piece); i < PieceBegin(piece + 1); ++i) {
-      Footprint& box = footprints_[i];
+      Footprint& box = FootprintOf(piece, i);
       box = Project(i);
       if (!box.Visible()) continue;
       totals.cells += (Float64(box.x1) - box.x0 + 1.0) * (Float64(box.y1) - box.y0 + 1.0);
@@ -203,7 +212,7 @@ class TiledPasses {
   // How many of the piece's splats reach each tile.
   void TallyPiece(Int64 piece) {
     for (Int64 i = PieceBegin(piece); i < PieceBegin(piece + 1); ++i) {
-      const Footprint& box = footprints_[i];
+      const Footprint& box = FootprintOf(piece, i);
       if (box.Visible()) ForEachTileOf(box, [&](Int64 tile) { ++PieceTile(piece, tile); });
     }
   }
@@ -268,14 +277,26 @@ class TiledPasses {
     return true;
   }
 
+  // A block for each band's footprints, and how many pieces of it are left to sort into tiles.
+  Bool LayFootprintBands() {
+    for (Int64 band = 0; band < kFootprintBands; ++band) {
+      const Int64 first = BandFirstPiece(band), end = BandFirstPiece(band + 1);
+      if (!footprintBands_[band].Lay(PieceBegin(end) - PieceBegin(first))) return false;
+      piecesLeft_[band].store(end - first, std::memory_order_relaxed);
+    }
+    return true;
+  }
+
   void SortPieceIntoTiles(Int64 piece) {
     for (Int64 i = PieceBegin(piece); i < PieceBegin(piece + 1); ++i) {
-      const Footprint& box = footprints_[i];
+      const Footprint& box = FootprintOf(piece, i);
       if (box.Visible())
         ForEachTileOf(box, [&](Int64 tile) {
           tileEntries_[tile][PieceTile(piece, tile)++ - tileStarts_[tile]] = {static_cast<UInt32>(i), box};
         });
     }
+    const Int64 band = piece / bandPieces_;
+    if (piecesLeft_[band].fetch_sub(1, std::memory_order_acq_rel) == 1) footprintBands_[band].ReleasePages();
   }
 
   // Calls work(x, y, the cell's place in the tile, entry) for every cell of the tile that an entry of
@@ -382,7 +403,9 @@ class TiledPasses {
   const Int64 splatCount_;
   const Int64 tileColumns_, tileRows_, tileCount_;
   const Int64 pieceCount_;
-  GrowingBlock<Footprint> footprints_;
+  const Int64 bandPieces_;  // pieces per band of footprints
+  std::array<GrowingBlock<Footprint>, kFootprintBands> footprintBands_;
+  std::array<std::atomic<Int64>, kFootprintBands> piecesLeft_;
   maxon::BaseArray<PieceTotals> pieceTotals_;
   maxon::BaseArray<Int64> pieceTiles_;  // entries per piece and tile, then where they start
   maxon::BaseArray<Int64> tileStarts_;  // where each tile's entries start, and their end
