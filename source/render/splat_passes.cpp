@@ -317,17 +317,14 @@ class TiledPasses {
     }
   }
 
-  DiscReach ReachOf(UInt32 splat) const {
-    const SplatRecord& record = frame_.splats[splat];
-    return {record, frame_.RadiusOf(record.size)};
-  }
+  DiscReach ReachOf(const SplatRecord& splat) const { return {splat, frame_.RadiusOf(splat.size)}; }
 
   // Counts the splats that reach each cell of the tile, and per row of the tile how many they are.
   void CountTile(Int64 tile) {
     Int64 last = -1;  // the splat whose reach is at hand
     DiscReach reach;
     ForEachCovered(tile, [&](Int32 x, Int32 y, Int64, const Entry& entry) {
-      if (entry.splat != last) reach = ReachOf(entry.splat);
+      if (entry.splat != last) reach = ReachOf(frame_.splats[entry.splat]);
       last = entry.splat;
       if (!reach.Reaches(x, y)) return;
       PixelCell& cell = grid_.At(x, y);
@@ -354,8 +351,27 @@ class TiledPasses {
     return next;
   }
 
-  // Gathers every cell's box list of the tile, sorts it by depth and writes the splats of it that
-  // reach the cell into the cell's run of the index array.
+  // Writes the splats of the cell's box list that reach the cell into its run, in the order the depth
+  // sort gives them over the whole box list; answers the end of the run. Where they have distinct
+  // depths that order is theirs alone: only when two of them have equal depths (or a depth of no
+  // number is listed) is the box list sorted first.
+  UInt32* FillCell(Int32 x, Int32 y, UInt32* box, Int64 boxCount, UInt32* run) const {
+    UInt32* const list = run;
+    Bool numbers = true;
+    for (Int64 k = 0; k < boxCount; ++k) {
+      const SplatRecord& splat = frame_.splats[box[k]];
+      numbers = numbers && !std::isnan(splat.depth);
+      if (ReachOf(splat).Reaches(x, y)) *run++ = box[k];
+    }
+    if (numbers && SortByDistinctDepths(list, run - list, frame_.splats)) return run;
+    SortByDepth(box, boxCount, frame_.splats);
+    run = list;
+    for (Int64 k = 0; k < boxCount; ++k)
+      if (ReachOf(frame_.splats[box[k]]).Reaches(x, y)) *run++ = box[k];
+    return run;
+  }
+
+  // Gathers every cell's box list of the tile and fills the cell's run of the index array from it.
   void FillTile(Int64 tile) {
     constexpr size_t kCells = kTileRows * kTileColumns;
     // Where each of the tile's cells' box list starts in the room, and then where it ends.
@@ -386,12 +402,8 @@ class TiledPasses {
         const UInt32 count = cell.count.load(std::memory_order_relaxed);
         if (count == 0) continue;
         const auto inTile = static_cast<size_t>((Int64(y) - area.top) * kTileColumns + (x - area.left));
-        UInt32* const box = boxLists + boxStarts[inTile];
-        const Int64 boxCount = boxStarts[inTile + 1] - boxStarts[inTile];
-        SortByDepth(box, boxCount, frame_.splats);
         cell.list = run;
-        for (Int64 k = 0; k < boxCount; ++k)
-          if (ReachOf(box[k]).Reaches(x, y)) *run++ = box[k];
+        run = FillCell(x, y, boxLists + boxStarts[inTile], boxStarts[inTile + 1] - boxStarts[inTile], run);
         cell.sorted.store(PixelCell::kSorted, std::memory_order_relaxed);
       }
     }

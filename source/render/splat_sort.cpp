@@ -174,25 +174,6 @@ class KeyBuffer {
   DepthKey* keys_ = nullptr;
 };
 
-// Orders the list as the heap sort does, first by a faster sort when firstWithoutTies is set.
-void OrderByDepth(UInt32* list, Int count, const SplatRecord* splats, Bool firstWithoutTies) {
-  if (count < 2) return;
-  KeyBuffer keys(count);
-  if (!keys.Take(list, count, splats)) {
-    SortInPlace(list, count, splats);
-    return;
-  }
-  // Without two equal depths there is only one ascending order, which the heap sort leaves as well.
-  // Equal depths keep the heap sort's order, which depends on the whole list as it stood: the list
-  // itself is untouched until the keys are given back.
-  if (!firstWithoutTies || !SortKeysWithoutTies(keys.Get(), count)) {
-    if (firstWithoutTies) keys.Take(list, count, splats);
-    // The same heap sort on the same comparisons moves the keys exactly as it would move the indices.
-    HeapSortKeys(keys.Get(), count);
-  }
-  keys.Give(list, count);
-}
-
 }  // namespace
 
 void MyGeSortAndSearch::Sort(void* array, Int count, Int width) {
@@ -212,10 +193,29 @@ Int32 SortList::Compare(const void* a, const void* b) {
   return CompareDepths(splats_[first].depth, splats_[second].depth);
 }
 
-void SortByDepth(UInt32* list, Int count, const SplatRecord* splats) {
-  OrderByDepth(list, count, splats, true);
+Bool SortByDistinctDepths(UInt32* list, Int count, const SplatRecord* splats) {
+  if (count < 2) return true;
+  KeyBuffer keys(count);
+  // Without two equal depths there is only one ascending order, which the heap sort leaves as well.
+  if (!keys.Take(list, count, splats) || !SortKeysWithoutTies(keys.Get(), count)) return false;
+  keys.Give(list, count);
+  return true;
 }
 
 void HeapSortByDepth(UInt32* list, Int count, const SplatRecord* splats) {
-  OrderByDepth(list, count, splats, false);
+  if (count < 2) return;
+  KeyBuffer keys(count);
+  if (!keys.Take(list, count, splats)) {
+    SortInPlace(list, count, splats);
+    return;
+  }
+  // The same heap sort on the same comparisons moves the keys exactly as it would move the indices.
+  HeapSortKeys(keys.Get(), count);
+  keys.Give(list, count);
+}
+
+void SortByDepth(UInt32* list, Int count, const SplatRecord* splats) {
+  // Equal depths keep the heap sort's order, which depends on the whole list as it stood: the list
+  // is untouched until its order is known.
+  if (!SortByDistinctDepths(list, count, splats)) HeapSortByDepth(list, count, splats);
 }

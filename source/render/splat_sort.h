@@ -36,3 +36,8 @@ void SortByDepth(UInt32* list, Int count, const SplatRecord* splats);
 
 // SortByDepth by the heap sort alone, for every list.
 void HeapSortByDepth(UInt32* list, Int count, const SplatRecord* splats);
+
+// Sorts the list by depth, nearest first, when no two different splats of it have equal depths and
+// every depth is a number (the one order any sort gives them), and answers true; otherwise answers
+// false and leaves the list as it was.
+Bool SortByDistinctDepths(UInt32* list, Int count, const SplatRecord* splats);

@@ -140,6 +140,33 @@ TEST(SplatSortTest, SortByDepthLeavesTheListAsSortListDoes) {
   }
 }
 
+TEST(SplatSortTest, OnlyListsOfDistinctDepthsAreSortedWithoutTheHeapSort) {
+  constexpr Float64 kNan = std::numeric_limits<Float64>::quiet_NaN();
+  std::array<SplatRecord, 6> splats{};
+  const Float64 depths[] = {4.0, 1.0, 3.0, 1.0, kNan, -0.0};
+  for (size_t i = 0; i < splats.size(); ++i)
+    splats[i].depth = depths[i];
+  struct Case {
+    std::vector<UInt32> list;
+    Bool sorted;
+    std::vector<UInt32> after;
+  };
+  const Case cases[] = {
+      {{0, 2, 1}, true, {1, 2, 0}},
+      {{}, true, {}},
+      {{2}, true, {2}},
+      {{0, 1, 0}, true, {1, 0, 0}},         // one splat twice ties with itself only
+      {{0, 3, 2, 1}, false, {0, 3, 2, 1}},  // splats 1 and 3 lie at equal depths
+      {{0, 4, 2}, false, {0, 4, 2}},        // a depth of no number
+      {{5, 2}, true, {5, 2}},
+  };
+  for (const Case& c : cases) {
+    std::vector<UInt32> list = c.list;
+    EXPECT_EQ(SortByDistinctDepths(list.data(), static_cast<Int>(list.size()), splats.data()), c.sorted);
+    EXPECT_EQ(list, c.after);
+  }
+}
+
 // Corner directions of a regular polygon as the descriptor holds them.
 std::vector<Vector> Corners(Int32 n, Float startAngle) {
   std::vector<Vector> corners;
