@@ -351,27 +351,31 @@ class TiledPasses {
     return next;
   }
 
-  // Writes the splats of the cell's box list that reach the cell into its run, in the order the depth
-  // sort gives them over the whole box list; answers the end of the run. Where they have distinct
-  // depths that order is theirs alone: only when two of them have equal depths (or a depth of no
-  // number is listed) is the box list sorted first.
-  UInt32* FillCell(Int32 x, Int32 y, UInt32* box, Int64 boxCount, UInt32* run) const {
+  // What the gathering notes of a splat in one cell's box list.
+  static constexpr UChar kReachesCell = 1, kDepthOfNoNumber = 2;
+
+  // Writes the splats of the cell's box list that reach the cell (marked so) into its run, in the
+  // order the depth sort gives them over the whole box list; answers the end of the run. Where they
+  // have distinct depths that order is theirs alone: only when two of them have equal depths (or a
+  // depth of no number is listed) is the box list sorted first.
+  UInt32* FillCell(Int32 x, Int32 y, UInt32* box, const UChar* marks, Int64 boxCount, UInt32* run) const {
     UInt32* const list = run;
-    Bool numbers = true;
+    UChar marked = 0;
     for (Int64 k = 0; k < boxCount; ++k) {
-      const SplatRecord& splat = frame_.splats[box[k]];
-      numbers = numbers && !std::isnan(splat.depth);
-      if (ReachOf(splat).Reaches(x, y)) *run++ = box[k];
+      marked |= marks[k];
+      if (marks[k] & kReachesCell) *run++ = box[k];
     }
-    if (numbers && SortByDistinctDepths(list, run - list, frame_.splats)) return run;
-    SortByDepth(box, boxCount, frame_.splats);
+    if (!(marked & kDepthOfNoNumber) && SortByDistinctDepths(list, run - list, frame_.splats)) return run;
+    // The box list holds those equal depths too: the heap sort is the one that orders it.
+    HeapSortByDepth(box, boxCount, frame_.splats);
     run = list;
     for (Int64 k = 0; k < boxCount; ++k)
       if (ReachOf(frame_.splats[box[k]]).Reaches(x, y)) *run++ = box[k];
     return run;
   }
 
-  // Gathers every cell's box list of the tile and fills the cell's run of the index array from it.
+  // Gathers every cell's box list of the tile, in entry order (ascending splat order), with what
+  // decides how the cell's list is filled from it, and fills the cells' runs of the index array.
   void FillTile(Int64 tile) {
     constexpr size_t kCells = kTileRows * kTileColumns;
     // Where each of the tile's cells' box list starts in the room, and then where it ends.
@@ -383,16 +387,28 @@ class TiledPasses {
       boxStarts[k + 1] += boxStarts[k];
     if (boxStarts[kCells] == 0) return;
     thread_local ThreadRoom<UInt32> room;
+    thread_local ThreadRoom<UChar> marksRoom;
     UInt32* const boxLists = room.Get(boxStarts[kCells]);
-    if (!boxLists) {
+    UChar* const marks = marksRoom.Get(boxStarts[kCells]);
+    if (!boxLists || !marks) {
       fillFailed_.store(true, std::memory_order_relaxed);
       return;
     }
-    // In entry order, which is ascending splat order.
     std::array<Int64, kCells> next;
     std::copy(boxStarts.begin(), boxStarts.end() - 1, next.begin());
-    ForEachCovered(tile, [&](Int32, Int32, Int64 inTile, const Entry& entry) {
-      boxLists[next[static_cast<size_t>(inTile)]++] = entry.splat;
+    Int64 last = -1;  // the splat whose reach and depth are at hand
+    DiscReach reach;
+    UChar noNumber = 0;
+    ForEachCovered(tile, [&](Int32 x, Int32 y, Int64 inTile, const Entry& entry) {
+      if (entry.splat != last) {
+        const SplatRecord& splat = frame_.splats[entry.splat];
+        reach = ReachOf(splat);
+        noNumber = std::isnan(splat.depth) ? kDepthOfNoNumber : 0;
+      }
+      last = entry.splat;
+      const Int64 at = next[static_cast<size_t>(inTile)]++;
+      boxLists[at] = entry.splat;
+      marks[at] = static_cast<UChar>(noNumber | (reach.Reaches(x, y) ? kReachesCell : 0));
     });
     const TileArea area = AreaOf(tile);
     for (Int32 y = area.top; y <= area.bottom; ++y) {
@@ -402,12 +418,14 @@ class TiledPasses {
         const UInt32 count = cell.count.load(std::memory_order_relaxed);
         if (count == 0) continue;
         const auto inTile = static_cast<size_t>((Int64(y) - area.top) * kTileColumns + (x - area.left));
+        const Int64 first = boxStarts[inTile];
         cell.list = run;
-        run = FillCell(x, y, boxLists + boxStarts[inTile], boxStarts[inTile + 1] - boxStarts[inTile], run);
+        run = FillCell(x, y, boxLists + first, marks + first, boxStarts[inTile + 1] - first, run);
         cell.sorted.store(PixelCell::kSorted, std::memory_order_relaxed);
       }
     }
     room.ShrinkTo(kKeptBoxListRoom);
+    marksRoom.ShrinkTo(kKeptBoxListRoom);
   }
 
   SplatFrame& frame_;

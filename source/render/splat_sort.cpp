@@ -133,10 +133,13 @@ Bool SortKeysWithoutTies(DepthKey* keys, Int count) {
       for (; j > 0 && x.depth < keys[j - 1].depth; --j)
         keys[j] = keys[j - 1];
       keys[j] = x;
+      // Equal depths end up side by side, each beside the one it came to rest after: a tie shows at
+      // once.
+      if (j > 0 && x.depth == keys[j - 1].depth && x.index != keys[j - 1].index) return false;
     }
-  } else {
-    std::sort(keys, keys + count, [](const DepthKey& a, const DepthKey& b) { return a.depth < b.depth; });
+    return true;
   }
+  std::sort(keys, keys + count, [](const DepthKey& a, const DepthKey& b) { return a.depth < b.depth; });
   for (Int i = 1; i < count; ++i)
     if (keys[i - 1].depth == keys[i].depth && keys[i - 1].index != keys[i].index) return false;
   return true;
