@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -95,9 +96,17 @@ class SplatScene {
 
   Int64 ListedEntries() const { return frame_.indices.GetCount(); }
 
-  // The pixels' lists as the preparation left them, before any sample sorted one.
-  std::vector<UInt32> UnsortedLists() const {
-    return {frame_.indices.GetFirst(), frame_.indices.GetFirst() + frame_.indices.GetCount()};
+  // The pixels' lists, each in splat order as the preparation gathers them before it sorts them.
+  std::vector<UInt32> ListsInSplatOrder() {
+    std::vector<UInt32> lists(frame_.indices.GetFirst(),
+                              frame_.indices.GetFirst() + frame_.indices.GetCount());
+    const UInt32* const first = frame_.indices.GetFirst();
+    for (const PixelCell& cell : frame_.grid) {
+      const UInt32 count = cell.count.load(std::memory_order_relaxed);
+      if (count != 0)
+        std::sort(lists.begin() + (cell.list - first), lists.begin() + (cell.list - first) + count);
+    }
+    return lists;
   }
 
   // Sorts every pixel's list in a copy of the unsorted lists, by sort(list, count, splats).
@@ -141,9 +150,8 @@ void PreparationPasses(benchmark::State& state) {
 void CompositingDenseCloud(benchmark::State& state) {
   SplatScene scene(1'000'000, 640, 480, 4.0f);
   scene.Prepare();
-  // The first sample of every pixel also sorts its list.
   double firstPass = 0.0;
-  const double sortSeconds = benchratio::SecondsOf([&] { firstPass = scene.CompositeAll(); });
+  const double firstSeconds = benchratio::SecondsOf([&] { firstPass = scene.CompositeAll(); });
   benchmark::DoNotOptimize(firstPass);
   benchratio::Interleaved result;
   for (auto _ : state) {
@@ -151,34 +159,39 @@ void CompositingDenseCloud(benchmark::State& state) {
                                         [&] { benchmark::DoNotOptimize(scene.WalkAll()); });
   }
   const double samples = 640.0 * 480.0;
-  std::printf("dense cloud: %.0f splats listed per pixel on average; first pass with sorting %.4f s\n",
-              static_cast<double>(scene.ListedEntries()) / samples, sortSeconds);
+  std::printf("dense cloud: %.0f splats listed per pixel on average; first pass %.4f s\n",
+              static_cast<double>(scene.ListedEntries()) / samples, firstSeconds);
   benchratio::PrintInterleaved("compositing", "bare list walk", result);
   std::printf("compositing: %.3g samples/s (goal: at most 1.2 x the bare walk)\n",
               samples / result.measuredSeconds);
   state.counters["ratio"] = result.median;
 }
 
-// The depth sort of every pixel's list of a dense cloud against the heap sort that orders them by
-// comparing the splats' depths in place; both leave every list in the same order.
+// The depth sort of every pixel's list of a dense cloud against the heap sort of the same keys that
+// it falls back to, and against the heap sort that compares the splats' depths in place; all three
+// leave every list in the same order.
 void DepthSortDenseCloud(benchmark::State& state) {
   SplatScene scene(1'000'000, 640, 480, 4.0f);
   scene.Prepare();
-  const std::vector<UInt32> unsorted = scene.UnsortedLists();
-  std::vector<UInt32> byKeys, inPlace;
+  const std::vector<UInt32> unsorted = scene.ListsInSplatOrder();
+  std::vector<UInt32> sorted, byHeapOfKeys, inPlace;
   const auto heapSort = [](UInt32* list, Int count, const SplatRecord* splats) {
     SortList order(splats);
     order.Sort(list, count, sizeof(UInt32));
   };
-  benchratio::Interleaved result;
+  benchratio::Interleaved againstKeys, againstInPlace;
   for (auto _ : state) {
-    result = benchratio::RunInterleaved([&] { scene.SortAll(byKeys, unsorted, SortByDepth); },
-                                        [&] { scene.SortAll(inPlace, unsorted, heapSort); });
+    againstKeys = benchratio::RunInterleaved([&] { scene.SortAll(sorted, unsorted, SortByDepth); },
+                                             [&] { scene.SortAll(byHeapOfKeys, unsorted, HeapSortByDepth); });
+    againstInPlace = benchratio::RunInterleaved([&] { scene.SortAll(sorted, unsorted, SortByDepth); },
+                                                [&] { scene.SortAll(inPlace, unsorted, heapSort); });
   }
-  std::printf("dense cloud: %lld list entries; the two sorts leave the lists %s\n",
-              static_cast<long long>(unsorted.size()), byKeys == inPlace ? "the same" : "DIFFERENT");
-  benchratio::PrintInterleaved("depth sort", "heap sort comparing in place", result);
-  state.counters["ratio"] = result.median;
+  std::printf("dense cloud: %lld list entries; the three sorts leave the lists %s\n",
+              static_cast<long long>(unsorted.size()),
+              sorted == byHeapOfKeys && sorted == inPlace ? "the same" : "DIFFERENT");
+  benchratio::PrintInterleaved("depth sort", "heap sort of the keys", againstKeys);
+  benchratio::PrintInterleaved("depth sort", "heap sort comparing in place", againstInPlace);
+  state.counters["ratio"] = againstKeys.median;
 }
 
 }  // namespace

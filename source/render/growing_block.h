@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
+#include <new>
 
 #include "c4d.h"
 #include "points/vector_helpers.h"
@@ -54,4 +56,30 @@ class GrowingBlock {
   T* elements_ = nullptr;
   Int64 used_ = 0;
   Int64 reserved_ = 0;  // the number of elements the block was made for
+};
+
+// A thread's room for elements that one job after the other writes before it reads them: kept for the
+// next job, grown when a job needs more. Held in thread_local storage, so it comes from the standard
+// allocator, which outlives the threads.
+template <typename T>
+class ThreadRoom {
+ public:
+  // Room for count elements; nullptr when the memory cannot be had.
+  T* Get(Int64 count) {
+    if (count > capacity_) {
+      elements_.reset(new (std::nothrow) T[static_cast<size_t>(count)]);
+      capacity_ = elements_ ? count : 0;
+    }
+    return elements_.get();
+  }
+  // Gives the room back when it holds more than kept elements.
+  void ShrinkTo(Int64 kept) {
+    if (capacity_ <= kept) return;
+    elements_.reset();
+    capacity_ = 0;
+  }
+
+ private:
+  std::unique_ptr<T[]> elements_;
+  Int64 capacity_ = 0;
 };

@@ -9,10 +9,11 @@
 
 // A cell takes 16 bytes: a large image has millions. Count and sort state are atomic so that samples
 // on any thread may read them; while the lists are counted and filled, each cell belongs to the one
-// job that handles its tile. The sort state lets one sample sort the list while the others wait.
+// job that handles its tile. The preparation leaves every list sorted; a list that is not lets one
+// sample sort it while the others wait.
 struct PixelCell {
   static constexpr UChar kUnsorted = 0, kSorting = 1, kSorted = 2;
-  std::atomic<UChar> sorted{kUnsorted};  // sorted by depth (by the pixel's first sample), or being sorted
+  std::atomic<UChar> sorted{kUnsorted};  // sorted by depth, or being sorted
   std::atomic<UInt32> count{0};          // splats whose disc reaches the cell
   UInt32* list = nullptr;
 };

@@ -32,9 +32,9 @@ class SplatIllumination {
   virtual ~SplatIllumination() = default;
 };
 
-// Composites the sample with the splats of its pixel; the pixel's list is sorted by depth the first
-// time the pixel is sampled. Leaves the colour alone (transparency 1) when the frame is not ready or
-// the ray is of a kind that splats do not touch; answers colour (0, 0, 0) and transparency 1 when the
+// Composites the sample with the splats of its pixel; a pixel's list not yet sorted by depth is sorted
+// the first time the pixel is sampled. Leaves the colour alone (transparency 1) when the frame is not ready
+// or the ray is of a kind that splats do not touch; answers colour (0, 0, 0) and transparency 1 when the
 // sample lies outside the image or no splat covers its pixel. Safe on any number of threads at once once the
 // frame is ready.
 SplatSampleResult CompositeSample(SplatFrame& frame, const SplatSample& sample,

@@ -52,7 +52,8 @@ inline constexpr Int32 kListsTooLarge = 2;
 
 // The preparation's passes over the frame's splats, which must be set: each splat's pixel diameter,
 // footprint and depth (projection), the number of splats per cell (counting), one run of the index
-// array per cell (layout) and every cell's list (filling). A splat is listed in the cells of its pixel
-// box that samples reach. Cells must have been reset to the image. Answers
+// array per cell (layout) and every cell's list (filling), sorted by depth. A splat is listed in the
+// cells of its pixel box where a sample can lie within its disc. Cells must have been reset to the
+// image. Answers
 // kListsBuilt, or kListsNoMemory or kListsTooLarge (the frame then stays not ready).
 Int32 BuildPixelLists(SplatFrame& frame);

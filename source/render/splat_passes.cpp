@@ -1,21 +1,23 @@
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
 #include "maxon/parallelfor.h"
 #include "render/splat_frame.h"
+#include "render/splat_sort.h"
 
 // The passes hand out work so that each cell is touched by one job only, and that job's cells stay in
 // its core's cache: the splats are first sorted into tiles of the image (in fixed pieces of the splat
-// range, whatever the number of threads), then every tile counts and fills its own cells. A cell's
-// list thereby holds its splats in ascending index order on any number of threads.
+// range, whatever the number of threads), then every tile counts and fills its own cells.
 //
-// A splat is listed in the cells of its pixel box that samples reach: the grid's extra column and row
-// get no lists. Every other cell's list holds exactly the splats whose box covers it, so the order
-// that the depth sort gives splats of equal depth, which depends on every member of a list, stays as
-// it was.
+// A cell lists only the splats whose disc can cover one of its samples, sorted by depth. The order
+// that the depth sort gives splats of equal depth depends on every member of a list, so each cell's
+// list is first gathered and sorted over every splat whose pixel box covers the cell (in ascending
+// index order, on any number of threads), and only then thinned to the splats that reach the cell:
+// a sample meets the splats that cover it in the same order as if the whole box list were kept.
 
 namespace {
 
@@ -46,6 +48,46 @@ constexpr Int64 kPieceTileCounters = Int64(1) << 20;
 // The tile entries are held in this many bands of tile rows, each in a block of its own that goes as
 // soon as its tiles' lists are filled: the index array then grows into the room the entries leave.
 constexpr Int64 kEntryBands = 16;
+// The footprints are held in this many bands of pieces in the same way: each goes once its pieces
+// are sorted into tiles, while the tile entries take their room.
+constexpr Int64 kFootprintBands = 16;
+
+// Which cells' samples a splat's disc can cover. A sample covers the splat when its distance from the
+// splat's place on the screen is below the radius; samples of cell x lie in [x, x + 1) (cell 0 also
+// takes the half pixel left of it). A cell is reached when its closest point lies within the radius,
+// with a margin far above any rounding, so that no cell a sample can find the splat in is left out.
+// A splat placed beyond single precision is reached in its whole box: the samples place it anew.
+class DiscReach {
+ public:
+  DiscReach() = default;
+  DiscReach(const SplatRecord& splat, Float64 radius)
+      : x_(splat.screenX),
+        y_(splat.screenY),
+        reach2_(radius * radius * (1.0 + kMargin) + kMargin),
+        whole_((splat.flags & kSplatScreenInDouble) != 0) {}
+
+  Bool Reaches(Int32 x, Int32 y) const {
+    if (whole_) return true;
+    const Float64 dx = OutsideBy(x_, x), dy = OutsideBy(y_, y);
+    return dx * dx + dy * dy <= reach2_;
+  }
+
+ private:
+  static constexpr Float64 kMargin = 1e-9;
+
+  // How far v lies outside the samples of cell c along one axis.
+  static Float64 OutsideBy(Float64 v, Int32 c) {
+    const Float64 low = c == 0 ? -1.0 : Float64(c), high = Float64(c) + 1.0;
+    return std::max({low - v, v - high, 0.0});
+  }
+
+  Float64 x_ = 0.0, y_ = 0.0, reach2_ = 0.0;
+  Bool whole_ = true;
+};
+
+// A thread's room for the box lists of one tile's cells is kept for its next tile up to this many
+// entries: what a frame of huge splats asked for does not outlive the frame.
+constexpr Int64 kKeptBoxListRoom = Int64(1) << 22;
 
 template <typename Coordinate>
 class TiledPasses {
@@ -62,12 +104,13 @@ class TiledPasses {
         tileCount_(tileColumns_ * tileRows_),
         pieceCount_(std::clamp<Int64>(std::min(kPieceTileCounters / tileCount_, kPieces), 1,
                                       std::max<Int64>(splatCount_, 1))),
+        bandPieces_((pieceCount_ + kFootprintBands - 1) / kFootprintBands),
         bandTileRows_((tileRows_ + kEntryBands - 1) / kEntryBands) {}
 
   // Runs the passes: 0, 1 when their memory cannot be had, 2 when the lists cannot fit the machine's
   // memory (found from the footprints, before any list is counted).
   Int32 Run() {
-    if (!footprints_.Lay(splatCount_) || !pieceTotals_.Resize(pieceCount_)) return kListsNoMemory;
+    if (!LayFootprintBands() || !pieceTotals_.Resize(pieceCount_)) return kListsNoMemory;
     Parallel(pieceCount_, [this](Int piece) { ProjectPiece(piece); });
     if (!ListsFit()) return kListsTooLarge;
     if (!pieceTiles_.Resize(pieceCount_ * tileCount_) || !tileStarts_.Resize(tileCount_ + 1) ||
@@ -77,7 +120,6 @@ class TiledPasses {
     LayOutTiles();
     if (!LayEntryBands()) return kListsNoMemory;
     Parallel(pieceCount_, [this](Int piece) { SortPieceIntoTiles(piece); });
-    footprints_.ReleasePages();
     pieceTiles_.Reset();
     const Int64 rows = Int64(grid_.GetY1()) - grid_.GetY0() + 1;
     if (!segmentStarts_.Resize(rows * tileColumns_ + 1)) return kListsNoMemory;
@@ -90,7 +132,7 @@ class TiledPasses {
       Parallel(BandFirstTile(band + 1) - first, [this, first](Int tile) { FillTile(first + tile); });
       entryBands_[band].ReleasePages();
     }
-    return kListsBuilt;
+    return fillFailed_.load(std::memory_order_relaxed) ? kListsNoMemory : kListsBuilt;
   }
 
  private:
@@ -110,6 +152,12 @@ class TiledPasses {
   }
 
   Int64 PieceBegin(Int64 piece) const { return splatCount_ * piece / pieceCount_; }
+  // The first piece of a band of footprints; the piece count for the band past the last.
+  Int64 BandFirstPiece(Int64 band) const { return std::min(band * bandPieces_, pieceCount_); }
+  Footprint& FootprintOf(Int64 piece, Int64 i) {
+    const Int64 band = piece / bandPieces_;
+    return footprintBands_[band][i - PieceBegin(BandFirstPiece(band))];
+  }
   Int64 TileColumnOf(Int32 x) const { return (Int64(x) - grid_.GetX0()) / kTileColumns; }
   Int64 TileRowOf(Int32 y) const { return (Int64(y) - grid_.GetY0()) / kTileRows; }
   TileArea AreaOf(Int64 tile) const {
@@ -138,7 +186,7 @@ class TiledPasses {
   void ProjectPiece(Int64 piece) {
     PieceTotals totals;
     for (Int64 i = PieceBegin(piece); i < PieceBegin(piece + 1); ++i) {
-      Footprint& box = footprints_[i];
+      Footprint& box = FootprintOf(piece, i);
       box = Project(i);
       if (!box.Visible()) continue;
       totals.cells += (Float64(box.x1) - box.x0 + 1.0) * (Float64(box.y1) - box.y0 + 1.0);
@@ -164,7 +212,7 @@ class TiledPasses {
   // How many of the piece's splats reach each tile.
   void TallyPiece(Int64 piece) {
     for (Int64 i = PieceBegin(piece); i < PieceBegin(piece + 1); ++i) {
-      const Footprint& box = footprints_[i];
+      const Footprint& box = FootprintOf(piece, i);
       if (box.Visible()) ForEachTileOf(box, [&](Int64 tile) { ++PieceTile(piece, tile); });
     }
   }
@@ -229,20 +277,32 @@ class TiledPasses {
     return true;
   }
 
+  // A block for each band's footprints, and how many pieces of it are left to sort into tiles.
+  Bool LayFootprintBands() {
+    for (Int64 band = 0; band < kFootprintBands; ++band) {
+      const Int64 first = BandFirstPiece(band), end = BandFirstPiece(band + 1);
+      if (!footprintBands_[band].Lay(PieceBegin(end) - PieceBegin(first))) return false;
+      piecesLeft_[band].store(end - first, std::memory_order_relaxed);
+    }
+    return true;
+  }
+
   void SortPieceIntoTiles(Int64 piece) {
     for (Int64 i = PieceBegin(piece); i < PieceBegin(piece + 1); ++i) {
-      const Footprint& box = footprints_[i];
+      const Footprint& box = FootprintOf(piece, i);
       if (box.Visible())
         ForEachTileOf(box, [&](Int64 tile) {
           tileEntries_[tile][PieceTile(piece, tile)++ - tileStarts_[tile]] = {static_cast<UInt32>(i), box};
         });
     }
+    const Int64 band = piece / bandPieces_;
+    if (piecesLeft_[band].fetch_sub(1, std::memory_order_acq_rel) == 1) footprintBands_[band].ReleasePages();
   }
 
-  // Calls work(cell, the cell's place in the tile, splat) for every cell of the tile that an entry of
-  // the tile covers.
+  // Calls work(x, y, the cell's place in the tile, entry) for every cell of the tile that an entry of
+  // the tile's box covers, entry by entry.
   template <typename CellWork>
-  void ForEachCovered(Int64 tile, const CellWork& work) {
+  void ForEachCovered(Int64 tile, const CellWork& work) const {
     const TileArea area = AreaOf(tile);
     const Entry* const entries = tileEntries_[tile];
     for (Int64 e = 0; e < tileStarts_[tile + 1] - tileStarts_[tile]; ++e) {
@@ -250,25 +310,32 @@ class TiledPasses {
       const Footprint& box = entry.box;
       const Int32 left = std::max<Int32>(box.x0, area.left), right = std::min<Int32>(box.x1, area.right);
       for (Int32 y = std::max<Int32>(box.y0, area.top); y <= std::min<Int32>(box.y1, area.bottom); ++y) {
-        PixelCell* const row = &grid_.At(0, y);
         const Int64 rowInTile = (Int64(y) - area.top) * kTileColumns - area.left;
         for (Int32 x = left; x <= right; ++x)
-          work(row[x], rowInTile + x, entry.splat);
+          work(x, y, rowInTile + x, entry);
       }
     }
   }
 
-  // Counts the entries of every cell of the tile, and per row of the tile how many they are.
+  DiscReach ReachOf(const SplatRecord& splat) const { return {splat, frame_.RadiusOf(splat.size)}; }
+
+  // Counts the splats that reach each cell of the tile, and per row of the tile how many they are.
   void CountTile(Int64 tile) {
-    ForEachCovered(tile, [](PixelCell& cell, Int64, UInt32) {
+    Int64 last = -1;  // the splat whose reach is at hand
+    DiscReach reach;
+    ForEachCovered(tile, [&](Int32 x, Int32 y, Int64, const Entry& entry) {
+      if (entry.splat != last) reach = ReachOf(frame_.splats[entry.splat]);
+      last = entry.splat;
+      if (!reach.Reaches(x, y)) return;
+      PixelCell& cell = grid_.At(x, y);
       cell.count.store(cell.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     });
     const TileArea area = AreaOf(tile);
     for (Int32 y = area.top; y <= area.bottom; ++y) {
-      Int64 entries = 0;
+      Int64 listed = 0;
       for (Int32 x = area.left; x <= area.right; ++x)
-        entries += grid_.At(x, y).count.load(std::memory_order_relaxed);
-      Segment(y, tile % tileColumns_) = entries;
+        listed += grid_.At(x, y).count.load(std::memory_order_relaxed);
+      Segment(y, tile % tileColumns_) = listed;
     }
   }
 
@@ -284,25 +351,81 @@ class TiledPasses {
     return next;
   }
 
-  // Gives every cell of the tile its run of the index array, then writes the tile's lists.
+  // What the gathering notes of a splat in one cell's box list.
+  static constexpr UChar kReachesCell = 1, kDepthOfNoNumber = 2;
+
+  // Writes the splats of the cell's box list that reach the cell (marked so) into its run, in the
+  // order the depth sort gives them over the whole box list; answers the end of the run. Where they
+  // have distinct depths that order is theirs alone: only when two of them have equal depths (or a
+  // depth of no number is listed) is the box list sorted first.
+  UInt32* FillCell(Int32 x, Int32 y, UInt32* box, const UChar* marks, Int64 boxCount, UInt32* run) const {
+    UInt32* const list = run;
+    UChar marked = 0;
+    for (Int64 k = 0; k < boxCount; ++k) {
+      marked |= marks[k];
+      if (marks[k] & kReachesCell) *run++ = box[k];
+    }
+    if (!(marked & kDepthOfNoNumber) && SortByDistinctDepths(list, run - list, frame_.splats)) return run;
+    // The box list holds those equal depths too: the heap sort is the one that orders it.
+    HeapSortByDepth(box, boxCount, frame_.splats);
+    run = list;
+    for (Int64 k = 0; k < boxCount; ++k)
+      if (ReachOf(frame_.splats[box[k]]).Reaches(x, y)) *run++ = box[k];
+    return run;
+  }
+
+  // Gathers every cell's box list of the tile, in entry order (ascending splat order), with what
+  // decides how the cell's list is filled from it, and fills the cells' runs of the index array.
   void FillTile(Int64 tile) {
+    constexpr size_t kCells = kTileRows * kTileColumns;
+    // Where each of the tile's cells' box list starts in the room, and then where it ends.
+    std::array<Int64, kCells + 1> boxStarts{};
+    ForEachCovered(tile, [&boxStarts](Int32, Int32, Int64 inTile, const Entry&) {
+      ++boxStarts[static_cast<size_t>(inTile) + 1];
+    });
+    for (size_t k = 0; k < kCells; ++k)
+      boxStarts[k + 1] += boxStarts[k];
+    if (boxStarts[kCells] == 0) return;
+    thread_local ThreadRoom<UInt32> room;
+    thread_local ThreadRoom<UChar> marksRoom;
+    UInt32* const boxLists = room.Get(boxStarts[kCells]);
+    UChar* const marks = marksRoom.Get(boxStarts[kCells]);
+    if (!boxLists || !marks) {
+      fillFailed_.store(true, std::memory_order_relaxed);
+      return;
+    }
+    std::array<Int64, kCells> next;
+    std::copy(boxStarts.begin(), boxStarts.end() - 1, next.begin());
+    Int64 last = -1;  // the splat whose reach and depth are at hand
+    DiscReach reach;
+    UChar noNumber = 0;
+    ForEachCovered(tile, [&](Int32 x, Int32 y, Int64 inTile, const Entry& entry) {
+      if (entry.splat != last) {
+        const SplatRecord& splat = frame_.splats[entry.splat];
+        reach = ReachOf(splat);
+        noNumber = std::isnan(splat.depth) ? kDepthOfNoNumber : 0;
+      }
+      last = entry.splat;
+      const Int64 at = next[static_cast<size_t>(inTile)]++;
+      boxLists[at] = entry.splat;
+      marks[at] = static_cast<UChar>(noNumber | (reach.Reaches(x, y) ? kReachesCell : 0));
+    });
     const TileArea area = AreaOf(tile);
-    // Where each of the tile's cells writes its next entry.
-    std::array<UInt32*, kTileRows * kTileColumns> next;
     for (Int32 y = area.top; y <= area.bottom; ++y) {
       UInt32* run = frame_.indices.GetFirst() + Segment(y, tile % tileColumns_);
       for (Int32 x = area.left; x <= area.right; ++x) {
         PixelCell& cell = grid_.At(x, y);
         const UInt32 count = cell.count.load(std::memory_order_relaxed);
-        next[static_cast<size_t>((Int64(y) - area.top) * kTileColumns + (x - area.left))] = run;
         if (count == 0) continue;
+        const auto inTile = static_cast<size_t>((Int64(y) - area.top) * kTileColumns + (x - area.left));
+        const Int64 first = boxStarts[inTile];
         cell.list = run;
-        run += count;
+        run = FillCell(x, y, boxLists + first, marks + first, boxStarts[inTile + 1] - first, run);
+        cell.sorted.store(PixelCell::kSorted, std::memory_order_relaxed);
       }
     }
-    ForEachCovered(tile, [&next](PixelCell&, Int64 inTile, UInt32 splat) {
-      *next[static_cast<size_t>(inTile)]++ = splat;
-    });
+    room.ShrinkTo(kKeptBoxListRoom);
+    marksRoom.ShrinkTo(kKeptBoxListRoom);
   }
 
   SplatFrame& frame_;
@@ -310,7 +433,9 @@ class TiledPasses {
   const Int64 splatCount_;
   const Int64 tileColumns_, tileRows_, tileCount_;
   const Int64 pieceCount_;
-  GrowingBlock<Footprint> footprints_;
+  const Int64 bandPieces_;  // pieces per band of footprints
+  std::array<GrowingBlock<Footprint>, kFootprintBands> footprintBands_;
+  std::array<std::atomic<Int64>, kFootprintBands> piecesLeft_;
   maxon::BaseArray<PieceTotals> pieceTotals_;
   maxon::BaseArray<Int64> pieceTiles_;  // entries per piece and tile, then where they start
   maxon::BaseArray<Int64> tileStarts_;  // where each tile's entries start, and their end
@@ -319,6 +444,7 @@ class TiledPasses {
   maxon::BaseArray<Entry*> tileEntries_;  // each tile's first entry in its band's block
   // Entries per row and tile column, then where their lists start; one more at the end.
   maxon::BaseArray<Int64> segmentStarts_;
+  std::atomic<Bool> fillFailed_{false};  // a job found no room for its tile's box lists
 };
 
 // Runs the passes with footprints of the coordinate type.

@@ -1,11 +1,12 @@
 #include "render/splat_sort.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <utility>
+
+#include "render/growing_block.h"
 
 namespace {
 
@@ -113,20 +114,67 @@ void HeapSortKeys(DepthKey* keys, Int count) {
   }
 }
 
-// A buffer for the keys of the lists too long for the stack, one per thread.
-class LongListKeys {
- public:
-  DepthKey* Get(Int count) {
-    if (count > capacity_) {
-      keys_.reset(new (std::nothrow) DepthKey[static_cast<size_t>(count)]);
-      capacity_ = keys_ ? count : 0;
+// Sorts by the heap sort of MyGeSortAndSearch::Sort, comparing the splats' depths where they are.
+void SortInPlace(UInt32* list, Int count, const SplatRecord* splats) {
+  SortList order(splats);
+  order.Sort(list, count, sizeof(UInt32));
+}
+
+// Lists up to this long are sorted by inserting one key after the other: most pixels' lists are.
+constexpr Int kInsertionSortLength = 32;
+
+// Sorts the keys ascending by depth, in any order among equal depths; answers false when two keys of
+// different splats have the same depth.
+Bool SortKeysWithoutTies(DepthKey* keys, Int count) {
+  if (count <= kInsertionSortLength) {
+    for (Int i = 1; i < count; ++i) {
+      const DepthKey x = keys[i];
+      Int j = i;
+      for (; j > 0 && x.depth < keys[j - 1].depth; --j)
+        keys[j] = keys[j - 1];
+      keys[j] = x;
+      // Equal depths end up side by side, each beside the one it came to rest after: a tie shows at
+      // once.
+      if (j > 0 && x.depth == keys[j - 1].depth && x.index != keys[j - 1].index) return false;
     }
-    return keys_.get();
+    return true;
+  }
+  std::sort(keys, keys + count, [](const DepthKey& a, const DepthKey& b) { return a.depth < b.depth; });
+  for (Int i = 1; i < count; ++i)
+    if (keys[i - 1].depth == keys[i].depth && keys[i - 1].index != keys[i].index) return false;
+  return true;
+}
+
+// The keys of one list: on the stack up to kKeysOnStack, else in the thread's buffer for long lists.
+class KeyBuffer {
+ public:
+  KeyBuffer(const KeyBuffer&) = delete;
+  KeyBuffer& operator=(const KeyBuffer&) = delete;
+  explicit KeyBuffer(Int count) {
+    thread_local ThreadRoom<DepthKey> longLists;
+    keys_ = count <= kKeysOnStack ? onStack_.data() : longLists.Get(count);
+  }
+  // Takes the list's indices with their depths; false when there is no memory for them or a depth
+  // compares with nothing (NaN).
+  Bool Take(const UInt32* list, Int count, const SplatRecord* splats) {
+    if (!keys_) return false;
+    Bool comparable = true;
+    for (Int i = 0; i < count; ++i) {
+      keys_[i] = {splats[list[i]].depth, list[i]};
+      comparable &= !std::isnan(keys_[i].depth);
+    }
+    return comparable;
+  }
+  DepthKey* Get() { return keys_; }
+  // Writes the keys' indices back into the list.
+  void Give(UInt32* list, Int count) const {
+    for (Int i = 0; i < count; ++i)
+      list[i] = keys_[i].index;
   }
 
  private:
-  std::unique_ptr<DepthKey[]> keys_;
-  Int capacity_ = 0;
+  std::array<DepthKey, kKeysOnStack> onStack_;  // not cleared: Take writes what is read
+  DepthKey* keys_ = nullptr;
 };
 
 }  // namespace
@@ -148,24 +196,29 @@ Int32 SortList::Compare(const void* a, const void* b) {
   return CompareDepths(splats_[first].depth, splats_[second].depth);
 }
 
-void SortByDepth(UInt32* list, Int count, const SplatRecord* splats) {
+Bool SortByDistinctDepths(UInt32* list, Int count, const SplatRecord* splats) {
+  if (count < 2) return true;
+  KeyBuffer keys(count);
+  // Without two equal depths there is only one ascending order, which the heap sort leaves as well.
+  if (!keys.Take(list, count, splats) || !SortKeysWithoutTies(keys.Get(), count)) return false;
+  keys.Give(list, count);
+  return true;
+}
+
+void HeapSortByDepth(UInt32* list, Int count, const SplatRecord* splats) {
   if (count < 2) return;
-  std::array<DepthKey, kKeysOnStack> onStack;  // not cleared: the first count are written below
-  thread_local LongListKeys longLists;
-  DepthKey* const keys = count <= kKeysOnStack ? onStack.data() : longLists.Get(count);
-  Bool comparable = keys != nullptr;
-  for (Int i = 0; comparable && i < count; ++i) {
-    keys[i] = {splats[list[i]].depth, list[i]};
-    comparable = !std::isnan(keys[i].depth);
-  }
-  if (!comparable) {
-    // No memory for the keys, or a depth that compares with nothing: sorted where it is.
-    SortList order(splats);
-    order.Sort(list, count, sizeof(UInt32));
+  KeyBuffer keys(count);
+  if (!keys.Take(list, count, splats)) {
+    SortInPlace(list, count, splats);
     return;
   }
   // The same heap sort on the same comparisons moves the keys exactly as it would move the indices.
-  HeapSortKeys(keys, count);
-  for (Int i = 0; i < count; ++i)
-    list[i] = keys[i].index;
+  HeapSortKeys(keys.Get(), count);
+  keys.Give(list, count);
+}
+
+void SortByDepth(UInt32* list, Int count, const SplatRecord* splats) {
+  // Equal depths keep the heap sort's order, which depends on the whole list as it stood: the list
+  // is untouched until its order is known.
+  if (!SortByDistinctDepths(list, count, splats)) HeapSortByDepth(list, count, splats);
 }

@@ -30,5 +30,14 @@ class SortList : public MyGeSortAndSearch {
 };
 
 // Orders a pixel's list of splat indices exactly as a SortList does, on a copy of their depths taken
-// once, so that the sort does not reach into the splat array at every comparison.
+// once, so that the sort does not reach into the splat array at every comparison. A list without two
+// equal depths is sorted by a faster method: it has only one ascending order.
 void SortByDepth(UInt32* list, Int count, const SplatRecord* splats);
+
+// SortByDepth by the heap sort alone, for every list.
+void HeapSortByDepth(UInt32* list, Int count, const SplatRecord* splats);
+
+// Sorts the list by depth, nearest first, when no two different splats of it have equal depths and
+// every depth is a number (the one order any sort gives them), and answers true; otherwise answers
+// false and leaves the list as it was.
+Bool SortByDistinctDepths(UInt32* list, Int count, const SplatRecord* splats);

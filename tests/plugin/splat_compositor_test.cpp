@@ -13,6 +13,7 @@
 #include "maxon/parallelfor.h"
 #include "render/splat_composite.h"
 #include "render/splat_frame.h"
+#include "render/splat_sort.h"
 
 namespace {
 
@@ -97,6 +98,36 @@ class SplatFrameTest : public ::testing::Test {
     return found;
   }
 
+  // Whether a sample of cell (x, y) can lie within the splat's radius: the cell's samples lie in
+  // [x, x + 1) (cell 0 also takes the half pixel left of it), the splat's place as projected.
+  Bool DiscReachesCell(UInt32 index, Int32 x, Int32 y) const {
+    const SplatRecord& splat = splats_[index];
+    const auto outside = [](Float v, Int32 c) {
+      return std::max({(c == 0 ? -1.0 : c) - v, v - (c + 1.0), 0.0});
+    };
+    const Float dx = outside(splat.screenX, x), dy = outside(splat.screenY, y);
+    const Float r = frame_.RadiusOf(splat.size);
+    return dx * dx + dy * dy < r * r;
+  }
+
+  // Every cell's splats whose pixel box covers it, in splat order, on an image of the resolution.
+  std::vector<std::vector<UInt32>> BoxLists(Int32 resolution) const {
+    std::vector<std::vector<UInt32>> lists(static_cast<size_t>((resolution + 1) * (resolution + 1)));
+    for (UInt32 i = 0; i < splats_.size(); ++i) {
+      const Vector s = ProjectToScreen(frame_.camera, splats_[i].position);
+      if (!InFrontOfCamera(frame_.camera, s.z)) continue;
+      const Float r = splats_[i].size * frame_.footprintScale * 0.5;
+      const auto from = [](Float v) { return std::max<Int32>(static_cast<Int32>(std::floor(v)), 0); };
+      const auto to = [resolution](Float v) {
+        return std::min<Int32>(static_cast<Int32>(std::ceil(v)), resolution - 1);
+      };
+      for (Int32 y = from(s.y - r); y <= to(s.y + r); ++y)
+        for (Int32 x = from(s.x - r); x <= to(s.x + r); ++x)
+          lists[static_cast<size_t>(x + y * (resolution + 1))].push_back(i);
+    }
+    return lists;
+  }
+
   static std::vector<Int32> Range(Int32 from, Int32 to) {
     std::vector<Int32> r;
     for (Int32 i = from; i <= to; ++i)
@@ -142,7 +173,7 @@ TEST_F(SplatFrameTest, FootprintScaleWidensEveryFootprint) {
   EXPECT_EQ(Sample(53.5, 50.5).colour, Vector(1, 0, 0));
 }
 
-TEST_F(SplatFrameTest, EveryVisibleSplatStandsOnceInEveryCellOfItsBoxAndTheCountsAddUp) {
+TEST_F(SplatFrameTest, EveryVisibleSplatStandsOnceInEveryCellItsDiscReachesAndTheCountsAddUp) {
   std::mt19937 random(3);
   std::uniform_real_distribution<Float> screen(-10.0, 110.0), depth(-5.0, 50.0);
   for (int i = 0; i < 2000; ++i)
@@ -161,55 +192,118 @@ TEST_F(SplatFrameTest, EveryVisibleSplatStandsOnceInEveryCellOfItsBoxAndTheCount
       std::vector<UInt32> list(cell.list, cell.list + cell.count);
       std::sort(list.begin(), list.end());
       EXPECT_EQ(std::adjacent_find(list.begin(), list.end()), list.end()) << x << "," << y;
-      for (const UInt32 index : list)
+      for (const UInt32 index : list) {
         ++cellsPerSplat[index];
+        EXPECT_TRUE(DiscReachesCell(index, x, y)) << "splat " << index << " at " << x << "," << y;
+      }
     }
   EXPECT_EQ(total, frame_.indices.GetCount());
+  // The cells of its box that its disc reaches, counted apart.
+  const std::vector<std::vector<UInt32>> boxLists = BoxLists(kImage);
+  std::map<UInt32, Int> reachedPerSplat;
+  Int64 boxTotal = 0;
+  for (Int32 y = 0; y < kImage; ++y)
+    for (Int32 x = 0; x < kImage; ++x)
+      for (const UInt32 index : boxLists[static_cast<size_t>(x + y * (kImage + 1))]) {
+        ++boxTotal;
+        if (DiscReachesCell(index, x, y)) ++reachedPerSplat[index];
+      }
+  EXPECT_EQ(cellsPerSplat, reachedPerSplat);
   for (const auto& [index, cells] : cellsPerSplat) {
     const SplatRecord& splat = splats_[index];
     EXPECT_DOUBLE_EQ(splat.depth, splat.position.z);
-    const Int columns = static_cast<Int>(CellsOf(index, true).size());
-    const Int rows = static_cast<Int>(CellsOf(index, false).size());
-    EXPECT_EQ(cells, columns * rows) << "splat " << index;
   }
+  // Splats of 1 to 9 pixels reach far fewer cells than their boxes cover.
+  EXPECT_LT(static_cast<Float>(total), 0.8 * static_cast<Float>(boxTotal));
 }
 
-TEST_F(SplatFrameTest, ListsOfAWideImageHoldExactlyTheSplatsWhoseBoxCoversTheCell) {
+TEST_F(SplatFrameTest, ListsOfAWideImageHoldTheSplatsThatReachTheCellAsTheirSortedBoxListOrdersThem) {
   // Splats from a pixel to many pixels across, some beyond the edges, on an image wide and tall
-  // enough to be split into many parts for the passes.
+  // enough to be split into many parts for the passes; depths all different, and from a few values,
+  // so that the order the depth sort gives equal depths over the whole box list shows.
   static constexpr Int32 kWide = 520;
   frame_.camera.scale = Vector(kWide, kWide, 0);
   frame_.camera.offset = Vector(kWide / 2.0, kWide / 2.0, 0);
-  std::mt19937 random(7);
-  std::uniform_real_distribution<Float> screen(-30.0, kWide + 30.0), depth(1.0, 50.0), size(0.5, 24.0);
-  for (int i = 0; i < 2500; ++i) {
-    const Float sx = screen(random), sy = screen(random), z = depth(random);
-    Add(Vector((sx - kWide / 2.0) / kWide * (z + 0.05), (sy - kWide / 2.0) / kWide * (z + 0.05), z),
-        static_cast<Float32>(size(random)));
-  }
   frame_.footprintScale = 1.5;
-  ASSERT_EQ(Build(kWide), 0);
-  std::vector<std::vector<UInt32>> expected(static_cast<size_t>((kWide + 1) * (kWide + 1)));
-  for (UInt32 i = 0; i < splats_.size(); ++i) {
-    const Vector s = ProjectToScreen(frame_.camera, splats_[i].position);
-    const Float r = splats_[i].size * frame_.footprintScale * 0.5;
-    const auto from = [](Float v) { return std::max<Int32>(static_cast<Int32>(std::floor(v)), 0); };
-    const auto to = [](Float v) { return std::min<Int32>(static_cast<Int32>(std::ceil(v)), kWide - 1); };
-    for (Int32 y = from(s.y - r); y <= to(s.y + r); ++y)
-      for (Int32 x = from(s.x - r); x <= to(s.x + r); ++x)
-        expected[static_cast<size_t>(x + y * (kWide + 1))].push_back(i);
-  }
-  Int64 total = 0;
-  for (Int32 y = 0; y <= kWide; ++y)
-    for (Int32 x = 0; x <= kWide; ++x) {
-      const PixelCell& cell = frame_.grid.At(x, y);
-      // In splat order, whatever the threads did.
-      ASSERT_EQ(std::vector<UInt32>(cell.list, cell.list + cell.count),
-                expected[static_cast<size_t>(x + y * (kWide + 1))])
-          << x << "," << y;
-      total += cell.count;
+  for (const Bool fewDepths : {false, true}) {
+    SCOPED_TRACE(fewDepths ? "few depths" : "depths all different");
+    splats_.clear();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<Float> screen(-30.0, kWide + 30.0), depth(1.0, 50.0), size(0.5, 24.0);
+    for (int i = 0; i < 2500; ++i) {
+      const Float sx = screen(random), sy = screen(random);
+      const Float z = fewDepths ? 1.0 + static_cast<Float>(random() % 4) : depth(random);
+      Add(Vector((sx - kWide / 2.0) / kWide * (z + 0.05), (sy - kWide / 2.0) / kWide * (z + 0.05), z),
+          static_cast<Float32>(size(random)));
     }
-  EXPECT_EQ(total, frame_.indices.GetCount());
+    ASSERT_EQ(Build(kWide), 0);
+    std::vector<std::vector<UInt32>> expected = BoxLists(kWide);
+    Int64 total = 0;
+    for (Int32 y = 0; y <= kWide; ++y)
+      for (Int32 x = 0; x <= kWide; ++x) {
+        std::vector<UInt32>& list = expected[static_cast<size_t>(x + y * (kWide + 1))];
+        SortList order(splats_.data());
+        order.Sort(list.data(), static_cast<Int>(list.size()), sizeof(UInt32));
+        std::erase_if(list, [&](UInt32 index) { return !DiscReachesCell(index, x, y); });
+        const PixelCell& cell = frame_.grid.At(x, y);
+        // Whatever the threads did.
+        ASSERT_EQ(std::vector<UInt32>(cell.list, cell.list + cell.count), list) << x << "," << y;
+        total += cell.count;
+      }
+    EXPECT_EQ(total, frame_.indices.GetCount());
+  }
+}
+
+TEST_F(SplatFrameTest, SamplesSeeWhatTheyWouldSeeOverTheWholeBoxLists) {
+  // Opaque splats of one colour each at a few depths: where splats of equal depth overlap, the first
+  // in the sorted list shows, and the depth sort puts equal depths in an order that depends on the
+  // whole list it sorts.
+  std::mt19937 random(11);
+  std::uniform_real_distribution<Float> screen(-5.0, 105.0), unit(0.0, 1.0);
+  for (int i = 0; i < 3000; ++i)
+    Add(At(screen(random), screen(random), 2.0 + static_cast<Float>(random() % 3)),
+        static_cast<Float32>(1 + i % 7), Vector(unit(random), unit(random), unit(random)));
+  ASSERT_EQ(Build(), 0);
+  // The same splats over lists of every splat whose box covers the cell, sorted by the samples.
+  const std::vector<std::vector<UInt32>> boxLists = BoxLists(kImage);
+  std::vector<UInt32> entries;
+  for (const std::vector<UInt32>& list : boxLists)
+    entries.insert(entries.end(), list.begin(), list.end());
+  SplatFrame whole;
+  whole.camera = frame_.camera;
+  whole.pixelWidthAt0 = frame_.pixelWidthAt0;
+  whole.pixelWidthAt1000 = frame_.pixelWidthAt1000;
+  whole.splats = splats_.data();
+  whole.splatCount = frame_.splatCount;
+  whole.descriptors = descriptors_.data();
+  whole.descriptorCount = frame_.descriptorCount;
+  ASSERT_TRUE(whole.grid.Reset(kImage, kImage));
+  UInt32* next = entries.data();
+  for (Int32 y = 0; y <= kImage; ++y)
+    for (Int32 x = 0; x <= kImage; ++x) {
+      PixelCell& cell = whole.grid.At(x, y);
+      cell.count = static_cast<UInt32>(boxLists[static_cast<size_t>(x + y * (kImage + 1))].size());
+      cell.list = next;
+      next += cell.count;
+    }
+  whole.ready = true;
+  Int opaque = 0;
+  for (Int32 y = 0; y < kImage; ++y)
+    for (Int32 x = 0; x < kImage; ++x)
+      for (const Float dx : {0.0, 0.37, 0.999})
+        for (const Float dy : {0.0, 0.61, 0.999}) {
+          const Float sx = (x == 0 && dx == 0.0 ? -0.5 : x + dx), sy = y + dy;
+          SplatSample sample;
+          sample.direction = RayThrough(sx, sy);
+          sample.distance = kInfinity;
+          sample.point = sample.direction * kInfinity;
+          const SplatSampleResult thinned = CompositeSample(frame_, sample, nullptr);
+          const SplatSampleResult reference = CompositeSample(whole, sample, nullptr);
+          ASSERT_EQ(thinned.colour, reference.colour) << sx << "," << sy;
+          ASSERT_EQ(thinned.transparency, reference.transparency) << sx << "," << sy;
+          opaque += thinned.transparency == 0.0 ? 1 : 0;
+        }
+  EXPECT_GT(opaque, kImage * kImage);
 }
 
 TEST_F(SplatFrameTest, AnImageWiderThanSixteenBitsListsItsSplatsInEveryColumn) {
@@ -226,7 +320,7 @@ TEST_F(SplatFrameTest, AnImageWiderThanSixteenBitsListsItsSplatsInEveryColumn) {
     Int32 firstColumn, lastColumn;
   };
   const Case cases[] = {
-      {10.5, 8, 13}, {40000.5, 39998, 40003}, {66000.5, 65998, 66003}, {69998.5, 69996, 69999}};
+      {10.5, 8, 12}, {40000.5, 39998, 40002}, {66000.5, 65998, 66002}, {69998.5, 69996, 69999}};
   for (const Case& c : cases)
     Add(at(c.sx, 1.0), 4.0f);
   ASSERT_TRUE(frame_.grid.Reset(kWidth, kHeight));

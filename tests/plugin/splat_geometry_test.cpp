@@ -90,8 +90,9 @@ TEST(SplatSortTest, SortListOrdersSplatIndicesNearestFirst) {
 
 TEST(SplatSortTest, SortByDepthLeavesTheListAsSortListDoes) {
   // Depths from few values, so that many compare equal and the heap sort's own order of equal depths
-  // shows, and depths as clouds give them; lists as short as one, as long as dense clouds give, and
-  // around the length up to which the depths are sorted on the stack.
+  // shows, depths as clouds give them, and depths of which only some lists hold two equal ones; lists
+  // as short as one, as long as dense clouds give, and around the lengths up to which the depths are
+  // sorted by insertion and on the stack.
   constexpr Float64 kInfinity = std::numeric_limits<Float64>::infinity();
   constexpr Float64 kNan = std::numeric_limits<Float64>::quiet_NaN();
   struct Depths {
@@ -102,6 +103,8 @@ TEST(SplatSortTest, SortByDepthLeavesTheListAsSortListDoes) {
       {"few values", [](std::mt19937& random, size_t) { return static_cast<Float64>(random() % 7) * 0.5; }},
       {"all equal", [](std::mt19937&, size_t) { return 3.0; }},
       {"all different", [](std::mt19937& random, size_t) { return std::ldexp(Float64(random()), -20); }},
+      {"now and then two equal",
+       [](std::mt19937& random, size_t) { return std::ldexp(Float64(random() % 20000), -3); }},
       {"rising", [](std::mt19937&, size_t i) { return static_cast<Float64>(i / 3); }},
       {"falling", [](std::mt19937&, size_t i) { return -static_cast<Float64>(i / 3); }},
       {"signed zeros and infinities",
@@ -117,7 +120,7 @@ TEST(SplatSortTest, SortByDepthLeavesTheListAsSortListDoes) {
     std::vector<SplatRecord> splats(6000);
     for (size_t i = 0; i < splats.size(); ++i)
       splats[i].depth = kind.of(random, i);
-    for (const Int count : {0, 1, 2, 3, 17, 200, 511, 512, 513, 800, 5000}) {
+    for (const Int count : {0, 1, 2, 3, 17, 31, 32, 33, 40, 64, 200, 511, 512, 513, 800, 5000}) {
       std::vector<UInt32> list(static_cast<size_t>(count));
       // Indices in the list's order as the filling pass gives them (ascending), shuffled, and drawn at
       // random with repeats.
@@ -134,6 +137,33 @@ TEST(SplatSortTest, SortByDepthLeavesTheListAsSortListDoes) {
         EXPECT_EQ(list, expected) << kind.name << ", " << count << ", " << order;
       }
     }
+  }
+}
+
+TEST(SplatSortTest, OnlyListsOfDistinctDepthsAreSortedWithoutTheHeapSort) {
+  constexpr Float64 kNan = std::numeric_limits<Float64>::quiet_NaN();
+  std::array<SplatRecord, 6> splats{};
+  const Float64 depths[] = {4.0, 1.0, 3.0, 1.0, kNan, -0.0};
+  for (size_t i = 0; i < splats.size(); ++i)
+    splats[i].depth = depths[i];
+  struct Case {
+    std::vector<UInt32> list;
+    Bool sorted;
+    std::vector<UInt32> after;
+  };
+  const Case cases[] = {
+      {{0, 2, 1}, true, {1, 2, 0}},
+      {{}, true, {}},
+      {{2}, true, {2}},
+      {{0, 1, 0}, true, {1, 0, 0}},         // one splat twice ties with itself only
+      {{0, 3, 2, 1}, false, {0, 3, 2, 1}},  // splats 1 and 3 lie at equal depths
+      {{0, 4, 2}, false, {0, 4, 2}},        // a depth of no number
+      {{5, 2}, true, {5, 2}},
+  };
+  for (const Case& c : cases) {
+    std::vector<UInt32> list = c.list;
+    EXPECT_EQ(SortByDistinctDepths(list.data(), static_cast<Int>(list.size()), splats.data()), c.sorted);
+    EXPECT_EQ(list, c.after);
   }
 }
 
