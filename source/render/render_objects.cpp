@@ -7,7 +7,6 @@
 
 #include "effects/active_camera.h"
 #include "maxon/parallelfor.h"
-
 #include "module/progress_threshold.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
@@ -135,7 +134,8 @@ Int32 BuildItem(Int32& keep, BaseDocument& document, const RenderItem& item, Spl
                            descriptors, thread);
 }
 
-// The host's views and render settings are made on first use: make them before builds read them side by side.
+// The host makes a document's views when they are first asked for: they are made here, before the
+// builds look for the view's camera side by side.
 void PrepareSharedReads(BaseDocument& document, const std::vector<RenderItem>& items) {
   ActiveViewCamera(document);
   for (const RenderItem& item : items)
