@@ -115,14 +115,6 @@ size_t RunEnd(const std::vector<RenderItem>& items, size_t first) {
   return end;
 }
 
-// The splats, descriptor and keep count of one object built on its own.
-struct BuiltObject {
-  SplatArray splats;
-  DescriptorArray descriptors;
-  Int32 keep = 0;
-  Int32 result = 0;
-};
-
 // Builds one item's splats; its point requests take the record found when the objects were collected,
 // and its range found once, on the thread that builds it.
 Int32 BuildItem(Int32& keep, BaseDocument& document, const RenderItem& item, SplatArray& splats,
@@ -142,33 +134,87 @@ void PrepareSharedReads(BaseDocument& document, const std::vector<RenderItem>& i
     if (BaseDocument* const own = item.settings->GetDocument()) ActiveViewCamera(*own);
 }
 
-// Builds the items of [first, end) side by side, each into its own arrays, without polling for a break.
-std::vector<BuiltObject> BuildRun(BaseDocument& document, const std::vector<RenderItem>& items, size_t first,
-                                  size_t end) {
-  std::vector<BuiltObject> built(end - first);
-  maxon::ParallelFor::Dynamic(
-      0, static_cast<Int>(built.size()),
-      [&](Int i) {
-        BuiltObject& object = built[static_cast<size_t>(i)];
-        object.result = BuildItem(object.keep, document, items[first + static_cast<size_t>(i)], object.splats,
-                                  object.descriptors, nullptr);
-      },
-      maxon::PARALLELFOR_USEMAXIMUMTHREADS, 4);
-  return built;
+// What one object of a piece built: where its splats end in the piece's splats, the index of the
+// descriptor it added to the piece's (-1 none), its keep count and its result.
+struct BuiltObject {
+  Int splatsEnd = 0;
+  Int descriptor = -1;
+  Int32 keep = 0;
+  Int32 result = 0;
+};
+
+// Consecutive objects of a run built one after the other into arrays of their own.
+struct BuiltPiece {
+  size_t first = 0;
+  size_t end = 0;
+  SplatArray splats;
+  DescriptorArray descriptors;
+  std::vector<BuiltObject> objects;
+};
+
+// A piece of a run takes objects until it holds this many points, so that a thread builds many small
+// objects into one array.
+constexpr Int64 kPointsPerPiece = Int64(1) << 13;
+
+// The pieces of the run [first, end), each of consecutive objects.
+std::vector<BuiltPiece> PiecesOf(const std::vector<RenderItem>& items, size_t first, size_t end) {
+  std::vector<BuiltPiece> pieces;
+  Int64 points = 0;
+  for (size_t i = first; i < end; ++i) {
+    if (pieces.empty() || points >= kPointsPerPiece) {
+      pieces.emplace_back().first = i;
+      points = 0;
+    }
+    pieces.back().end = i + 1;
+    points += std::max<Int64>(items[i].points, 1);
+  }
+  return pieces;
 }
 
-// Appends an object built on its own as its build would have appended it: its descriptor takes the next
-// index (1 when none is left), its splats follow with that index.
-Int32 AppendBuilt(BuiltObject& built, SplatArray& splats, DescriptorArray& descriptors) {
-  if (built.result != 0 || built.descriptors.GetCount() == 0) return built.result;
-  if (descriptors.GetCount() >= kMaxSplatDescriptors || !descriptors.Append(built.descriptors[0])) return 1;
+// Builds the objects of a piece one after the other without polling for a break; after an object that
+// answers other than 0 no further object of the piece is built.
+void BuildPiece(BaseDocument& document, const std::vector<RenderItem>& items, BuiltPiece& piece) {
+  Int64 points = 0;
+  for (size_t i = piece.first; i < piece.end; ++i)
+    points += items[i].points;
+  piece.splats.EnsureCapacity(points);  // without it the array grows
+  piece.objects.reserve(piece.end - piece.first);
+  for (size_t i = piece.first; i < piece.end; ++i) {
+    BuiltObject& object = piece.objects.emplace_back();
+    const Int descriptors = piece.descriptors.GetCount();
+    object.result = BuildItem(object.keep, document, items[i], piece.splats, piece.descriptors, nullptr);
+    object.splatsEnd = piece.splats.GetCount();
+    if (piece.descriptors.GetCount() > descriptors) object.descriptor = descriptors;
+    if (object.result != 0) return;
+  }
+}
+
+// Builds the pieces side by side on the job system's threads.
+void BuildPieces(BaseDocument& document, const std::vector<RenderItem>& items,
+                 std::vector<BuiltPiece>& pieces) {
+  maxon::ParallelFor::Dynamic(
+      0, static_cast<Int>(pieces.size()),
+      [&](Int i) { BuildPiece(document, items, pieces[static_cast<size_t>(i)]); },
+      maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
+}
+
+// Appends an object of a piece as its build would have appended it: its descriptor takes the next index
+// (1 when none is left), its splats follow with that index.
+Int32 AppendBuilt(const BuiltPiece& piece, size_t object, SplatArray& splats, DescriptorArray& descriptors) {
+  const BuiltObject& built = piece.objects[object];
+  if (built.result != 0 || built.descriptor < 0) return built.result;
+  if (descriptors.GetCount() >= kMaxSplatDescriptors ||
+      !descriptors.Append(piece.descriptors[built.descriptor]))
+    return 1;
   const auto descriptor = static_cast<UInt16>(descriptors.GetCount() - 1);
+  const Int begin = object == 0 ? 0 : piece.objects[object - 1].splatsEnd;
+  const Int count = built.splatsEnd - begin;
   const Int oldCount = splats.GetCount();
-  if (!splats.Resize(oldCount + built.splats.GetCount())) return 0;
-  SplatRecord* const first = splats.GetFirst() + oldCount;
-  std::copy(built.splats.begin(), built.splats.end(), first);
-  for (Int i = 0; i < built.splats.GetCount(); ++i)
-    first[i].descriptor = descriptor;
+  if (!splats.Resize(oldCount + count)) return 0;
+  SplatRecord* const appended = splats.GetFirst() + oldCount;
+  std::copy(piece.splats.GetFirst() + begin, piece.splats.GetFirst() + built.splatsEnd, appended);
+  for (Int i = 0; i < count; ++i)
+    appended[i].descriptor = descriptor;
   return 0;
 }
 
@@ -213,12 +259,15 @@ Int32 CollectRenderObjects(BaseDocument& document, VoxelHook& hook, DescriptorAr
     // object builds alone, adding what it builds before it sees the break.
     const size_t end = broken ? next : RunEnd(items, next);
     if (end - next > 1 && !(broken = thread && thread->TestBreak())) {
-      std::vector<BuiltObject> built = BuildRun(document, items, next, end);
-      for (size_t i = next; i < end; ++i) {
-        showProgress(items[i]);
-        BuiltObject& object = built[i - next];
-        keep += object.keep;
-        if (const Int32 result = AppendBuilt(object, hook.splats, descriptors); result != 0) return result;
+      std::vector<BuiltPiece> pieces = PiecesOf(items, next, end);
+      BuildPieces(document, items, pieces);
+      for (const BuiltPiece& piece : pieces) {
+        for (size_t i = 0; i < piece.objects.size(); ++i) {
+          showProgress(items[piece.first + i]);
+          keep += piece.objects[i].keep;
+          if (const Int32 result = AppendBuilt(piece, i, hook.splats, descriptors); result != 0)
+            return result;
+        }
       }
       next = end;
       continue;

@@ -201,7 +201,7 @@ TEST_F(SplatFramesTest, ObjectsBuiltSideBySideGiveWhatTheyGiveOneAfterTheOther) 
       {"a break before the build", 300, -1, 0, 0},
   };
   for (const Case& c : cases) {
-    hostctl::CloseAllDocuments();
+    TearDown();
     SetUp();
     std::mt19937 random(11);
     std::uniform_real_distribution<Float> coordinate(-1.0, 1.0);
