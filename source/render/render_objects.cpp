@@ -1,8 +1,12 @@
 #include "render/render_objects.h"
 
+#include <algorithm>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
+#include "effects/active_camera.h"
+#include "maxon/parallelfor.h"
 #include "module/progress_threshold.h"
 #include "object/object_parameters.h"
 #include "object/sparvo_object.h"
@@ -78,6 +82,142 @@ std::vector<RenderItem> RenderItemsOf(const PointCloudCollection& collected) {
   return items;
 }
 
+// Objects of at most this many points build side by side on the job system's threads, each on one
+// thread; a larger object builds alone and spreads its own build over the threads.
+constexpr Int64 kSmallObjectPoints = Int64(1) << 15;
+// The most points of one run of small objects built side by side: their splats are held twice until
+// they are appended, and a break is looked for between runs.
+constexpr Int64 kPointsPerRun = Int64(1) << 18;
+
+// Whether the item's build only reads what the builds beside it read or write: a small object, and for a
+// point-cloud object one whose record was found already (a look-up may copy a record into the store)
+// and that is not below another point-cloud object (its requests would look up that one's record).
+Bool BuildsAlongside(const RenderItem& item) {
+  if (item.points > kSmallObjectPoints) return false;
+  if (item.element != item.settings) return true;
+  if (item.element->GetDataInstance()->GetInt32(objparam::kOutputMode) != 0) return true;
+  const BaseObject* const up = item.element->GetUp();
+  return item.record && !(up && up->GetType() == kSparvoObjectId);
+}
+
+// The end of the run of items from `first` on that build side by side: the run stops before an item
+// that builds alone, past the points of a run, and before a second cloud of one record (their builds
+// set the record's layer extents).
+size_t RunEnd(const std::vector<RenderItem>& items, size_t first) {
+  std::unordered_set<const CloudRecord*> records;
+  Int64 points = 0;
+  size_t end = first;
+  for (; end < items.size() && BuildsAlongside(items[end]); ++end) {
+    points += std::max<Int64>(items[end].points, 1);
+    if (end > first && points > kPointsPerRun) break;
+    if (items[end].record && !records.insert(items[end].record).second) break;
+  }
+  return end;
+}
+
+// Builds one item's splats; its point requests take the record found when the objects were collected,
+// and its range found once, on the thread that builds it.
+Int32 BuildItem(Int32& keep, BaseDocument& document, const RenderItem& item, SplatArray& splats,
+                DescriptorArray& descriptors, BaseThread* thread) {
+  std::optional<HeldRequestScope> held;
+  if (item.record) held.emplace(*item.cloud, *item.element, *item.record);
+  const Bool cloud = item.element == item.settings;
+  return BuildObjectSplats(keep, document, *item.settings, cloud ? nullptr : item.element, splats,
+                           descriptors, thread);
+}
+
+// The host makes a document's views when they are first asked for: they are made here, before the
+// builds look for the view's camera side by side.
+void PrepareSharedReads(BaseDocument& document, const std::vector<RenderItem>& items) {
+  ActiveViewCamera(document);
+  for (const RenderItem& item : items)
+    if (BaseDocument* const own = item.settings->GetDocument()) ActiveViewCamera(*own);
+}
+
+// What one object of a piece built: where its splats end in the piece's splats, the index of the
+// descriptor it added to the piece's (-1 none), its keep count and its result.
+struct BuiltObject {
+  Int splatsEnd = 0;
+  Int descriptor = -1;
+  Int32 keep = 0;
+  Int32 result = 0;
+};
+
+// Consecutive objects of a run built one after the other into arrays of their own.
+struct BuiltPiece {
+  size_t first = 0;
+  size_t end = 0;
+  SplatArray splats;
+  DescriptorArray descriptors;
+  std::vector<BuiltObject> objects;
+};
+
+// A piece of a run takes objects until it holds this many points, so that a thread builds many small
+// objects into one array.
+constexpr Int64 kPointsPerPiece = Int64(1) << 13;
+
+// The pieces of the run [first, end), each of consecutive objects.
+std::vector<BuiltPiece> PiecesOf(const std::vector<RenderItem>& items, size_t first, size_t end) {
+  std::vector<BuiltPiece> pieces;
+  Int64 points = 0;
+  for (size_t i = first; i < end; ++i) {
+    if (pieces.empty() || points >= kPointsPerPiece) {
+      pieces.emplace_back().first = i;
+      points = 0;
+    }
+    pieces.back().end = i + 1;
+    points += std::max<Int64>(items[i].points, 1);
+  }
+  return pieces;
+}
+
+// Builds the objects of a piece one after the other without polling for a break; after an object that
+// answers other than 0 no further object of the piece is built.
+void BuildPiece(BaseDocument& document, const std::vector<RenderItem>& items, BuiltPiece& piece) {
+  Int64 points = 0;
+  for (size_t i = piece.first; i < piece.end; ++i)
+    points += items[i].points;
+  piece.splats.EnsureCapacity(points);  // without it the array grows
+  piece.objects.reserve(piece.end - piece.first);
+  for (size_t i = piece.first; i < piece.end; ++i) {
+    BuiltObject& object = piece.objects.emplace_back();
+    const Int descriptors = piece.descriptors.GetCount();
+    object.result = BuildItem(object.keep, document, items[i], piece.splats, piece.descriptors, nullptr);
+    object.splatsEnd = piece.splats.GetCount();
+    if (piece.descriptors.GetCount() > descriptors) object.descriptor = descriptors;
+    if (object.result != 0) return;
+  }
+}
+
+// Builds the pieces side by side on the job system's threads.
+void BuildPieces(BaseDocument& document, const std::vector<RenderItem>& items,
+                 std::vector<BuiltPiece>& pieces) {
+  maxon::ParallelFor::Dynamic(
+      0, static_cast<Int>(pieces.size()),
+      [&](Int i) { BuildPiece(document, items, pieces[static_cast<size_t>(i)]); },
+      maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
+}
+
+// Appends an object of a piece as its build would have appended it: its descriptor takes the next index
+// (1 when none is left), its splats follow with that index.
+Int32 AppendBuilt(const BuiltPiece& piece, size_t object, SplatArray& splats, DescriptorArray& descriptors) {
+  const BuiltObject& built = piece.objects[object];
+  if (built.result != 0 || built.descriptor < 0) return built.result;
+  if (descriptors.GetCount() >= kMaxSplatDescriptors ||
+      !descriptors.Append(piece.descriptors[built.descriptor]))
+    return 1;
+  const auto descriptor = static_cast<UInt16>(descriptors.GetCount() - 1);
+  const Int begin = object == 0 ? 0 : piece.objects[object - 1].splatsEnd;
+  const Int count = built.splatsEnd - begin;
+  const Int oldCount = splats.GetCount();
+  if (!splats.Resize(oldCount + count)) return 0;
+  SplatRecord* const appended = splats.GetFirst() + oldCount;
+  std::copy(piece.splats.GetFirst() + begin, piece.splats.GetFirst() + built.splatsEnd, appended);
+  for (Int i = 0; i < count; ++i)
+    appended[i].descriptor = descriptor;
+  return 0;
+}
+
 }  // namespace
 
 BaseObject* SettingsObjectOf(BaseObject& pointObject) {
@@ -101,23 +241,40 @@ Int32 CollectRenderObjects(BaseDocument& document, VoxelHook& hook, DescriptorAr
     mostSplats += item.points;
   hook.splats.EnsureCapacity(hook.splats.GetCount() + mostSplats);  // without it the array grows
 
+  PrepareSharedReads(document, items);
   Int32 keep = 0;
   Bool shown = false;
-  for (const RenderItem& item : items) {
-    const Bool cloud = item.element == item.settings;
-    if (!shown && preparingText && cloud && item.points > kPointsShowingProgress) {
+  // The progress of the item before its build (or before its splats are appended), as the user sees it.
+  const auto showProgress = [&](const RenderItem& item) {
+    if (!shown && preparingText && item.element == item.settings && item.points > kPointsShowingProgress) {
       StatusSetText(preparingText);
       shown = true;
     }
     if (shown) StatusSetBar(item.index * 100 / collected.GetCount());
-    // The object's point requests take the record found above, and its range found once: the builds
-    // before it only read the stores, apart from the copies that finding a record may take, which
-    // come under fresh keys.
-    std::optional<HeldRequestScope> held;
-    if (item.record) held.emplace(*item.cloud, *item.element, *item.record);
-    const Int32 result = BuildObjectSplats(keep, document, *item.settings, cloud ? nullptr : item.element,
-                                           hook.splats, descriptors, thread);
     if (showedProgress) *showedProgress = shown;
+  };
+  Bool broken = false;
+  for (size_t next = 0; next < items.size();) {
+    // A run of small objects builds side by side until a break is asked for; from then on every
+    // object builds alone, adding what it builds before it sees the break.
+    const size_t end = broken ? next : RunEnd(items, next);
+    if (end - next > 1 && !(broken = thread && thread->TestBreak())) {
+      std::vector<BuiltPiece> pieces = PiecesOf(items, next, end);
+      BuildPieces(document, items, pieces);
+      for (const BuiltPiece& piece : pieces) {
+        for (size_t i = 0; i < piece.objects.size(); ++i) {
+          showProgress(items[piece.first + i]);
+          keep += piece.objects[i].keep;
+          if (const Int32 result = AppendBuilt(piece, i, hook.splats, descriptors); result != 0)
+            return result;
+        }
+      }
+      next = end;
+      continue;
+    }
+    const RenderItem& item = items[next++];
+    showProgress(item);
+    const Int32 result = BuildItem(keep, document, item, hook.splats, descriptors, thread);
     if (result != 0) return result;
   }
   hook.keepCount = keep;

@@ -2,12 +2,17 @@
 // for it, fresh descriptors for fresh splats, and no splat of a finished frame reaching a sample.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
+#include "breaking_thread.h"
 #include "object/object_parameters.h"
+#include "render/object_splats.h"
 #include "render/render_objects.h"
 #include "splat_store_fixture.h"
+#include "store/point_cloud_collection.h"
 
 namespace {
 
@@ -153,6 +158,117 @@ TEST_F(SplatFramesTest, ManySmallCloudsBuildTheSplatsOfOneCloudOfTheirPoints) {
     SplatRecord expected = ofOne[i];
     expected.descriptor = static_cast<UInt16>(i / kPointsEach);  // one descriptor a cloud
     ASSERT_TRUE(SplatFields(ofMany[i]) == SplatFields(expected)) << i;
+  }
+}
+
+// What the objects' builds give when the collected objects are built one after the other on one thread:
+// the splats, the descriptors' corner counts and outlines, the keep count and the result.
+struct BuiltScene {
+  std::vector<SplatRecord> splats;
+  std::vector<std::pair<Int32, Float64>> descriptors;
+  Int32 keep = 0;
+  Int32 result = 0;
+};
+
+BuiltScene Built(const SplatArray& splats, const DescriptorArray& descriptors, Int32 keep, Int32 result) {
+  BuiltScene built{{splats.begin(), splats.end()}, {}, keep, result};
+  for (const ObjectRenderDescriptor& descriptor : descriptors)
+    built.descriptors.emplace_back(descriptor.cornerCount, descriptor.outline);
+  return built;
+}
+
+// Small clouds and point objects build side by side and are appended in order: their splats, descriptors,
+// keep count and result are those of building them one after the other, with a large cloud between
+// them, when the descriptors run out part of the way, and with a thread that asks for a break.
+TEST_F(SplatFramesTest, ObjectsBuiltSideBySideGiveWhatTheyGiveOneAfterTheOther) {
+  struct Case {
+    const char* what;
+    Int32 clouds;
+    Int32 largeAt;  // the cloud of 40,000 points; -1 none
+    Int descriptorsBefore;
+    Int breakAtPoll;  // -1 never; -2 no thread
+  };
+  const Case cases[] = {
+      {"small clouds and point objects", 700, -1, 0, -2},
+      {"a large cloud between small ones", 300, 150, 0, -2},
+      {"more objects than descriptors fit", 700, -1, kMaxSplatDescriptors - 300, -2},
+      {"a thread that never breaks", 300, 100, 0, -1},
+      {"a break before the build", 300, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<Float> coordinate(-1.0, 1.0);
+    std::uniform_real_distribution<Float32> channel(0.0f, 1.0f);
+    BaseObject* previous = nullptr;
+    for (Int32 k = 0; k < c.clouds; ++k) {
+      const Int32 points = k == c.largeAt ? 40000 : 1 + (k * 37) % 200;
+      std::vector<Vector> positions(static_cast<size_t>(points));
+      std::vector<Vector32> colours(positions.size());
+      for (size_t i = 0; i < positions.size(); ++i) {
+        positions[i] = Vector(coordinate(random), coordinate(random), coordinate(random));
+        colours[i] = Vector32(channel(random), channel(random), channel(random));
+      }
+      BaseObject* const cloud = AddShownCloud(1 + k, positions, colours);
+      BaseContainer& data = *cloud->GetDataInstance();
+      data.SetInt32(objparam::kSplatCorners, k % 6);
+      data.SetFloat(objparam::kSplatOutline, 0.001 * k);
+      data.SetBool(objparam::kKeepSplats, k % 7 == 0);
+      if (k % 5 == 4) data.SetFloat(objparam::kClipRadius, 0.0);  // keeps no point
+      if (k % 11 == 10) data.SetInt32(objparam::kOutputMode, 1);  // builds no splats
+      if (k % 3 == 0) {  // point objects below, the first of them without points
+        BaseObject* const holder = BaseObject::Alloc(Onull);
+        document_->InsertObject(holder, cloud, nullptr);
+        for (Int32 n : {0, 1 + k % 60, 300}) {
+          PointObject* const op = PointObject::Alloc(n);
+          for (Int32 i = 0; i < n; ++i)
+            op->GetPointW()[i] = Vector(coordinate(random), k, i);
+          document_->InsertObject(op, holder, nullptr);
+        }
+      }
+      if (k % 13 == 12 && previous) {  // a cloud below a cloud
+        cloud->Remove();
+        document_->InsertObject(cloud, previous, nullptr);
+      }
+      previous = cloud;
+    }
+
+    std::optional<BreakingThread> thread;
+    if (c.breakAtPoll >= -1) thread.emplace(c.breakAtPoll);
+    BaseThread* const polled = thread ? &*thread : nullptr;
+    DescriptorArray descriptors;
+    ASSERT_TRUE(descriptors.Resize(c.descriptorsBefore));
+    const Int32 result = CollectRenderObjects(*document_, *hook_, descriptors, polled);
+    const BuiltScene sideBySide = Built(hook_->splats, descriptors, hook_->keepCount, result);
+    hook_->splats.Reset();
+
+    if (c.breakAtPoll >= -1) thread.emplace(c.breakAtPoll);
+    SplatArray splats;
+    descriptors.Reset();
+    ASSERT_TRUE(descriptors.Resize(c.descriptorsBefore));
+    Int32 keep = 0;
+    Int32 oneAfterAnother = 0;
+    const PointCloudCollection collected(*document_);
+    for (Int32 i = 0; i < collected.GetCount() && oneAfterAnother == 0; ++i) {
+      auto* const element = dynamic_cast<BaseObject*>(collected.GetNode(i));
+      const Bool isCloud = element->GetType() == kSparvoObjectId;
+      BaseObject* const settings = isCloud ? element : SettingsObjectOf(*element);
+      if (settings)
+        oneAfterAnother = BuildObjectSplats(keep, *document_, *settings, isCloud ? nullptr : element, splats,
+                                            descriptors, polled);
+    }
+    const BuiltScene expected = Built(splats, descriptors, oneAfterAnother == 0 ? keep : 0, oneAfterAnother);
+
+    // The scenes show what they are for: the descriptors run out, a break keeps every splat out.
+    EXPECT_EQ(expected.result, c.descriptorsBefore > 0 ? 1 : 0) << c.what;
+    EXPECT_EQ(expected.splats.empty(), c.breakAtPoll == 0) << c.what;
+    EXPECT_EQ(sideBySide.result, expected.result) << c.what;
+    EXPECT_EQ(sideBySide.keep, expected.keep) << c.what;
+    EXPECT_EQ(sideBySide.descriptors, expected.descriptors) << c.what;
+    ASSERT_EQ(sideBySide.splats.size(), expected.splats.size()) << c.what;
+    for (size_t i = 0; i < expected.splats.size(); ++i)
+      ASSERT_TRUE(SplatFields(sideBySide.splats[i]) == SplatFields(expected.splats[i])) << c.what << " " << i;
   }
 }
 
