@@ -198,24 +198,44 @@ void BuildPieces(BaseDocument& document, const std::vector<RenderItem>& items,
       maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
 }
 
+// Where the splats of an appended object come from, where they go in the array and their descriptor.
+struct SplatCopy {
+  const SplatRecord* from = nullptr;
+  Int count = 0;
+  Int to = 0;
+  UInt16 descriptor = 0;
+};
+
 // Appends an object of a piece as its build would have appended it: its descriptor takes the next index
-// (1 when none is left), its splats follow with that index.
-Int32 AppendBuilt(const BuiltPiece& piece, size_t object, SplatArray& splats, DescriptorArray& descriptors) {
+// (1 when none is left) and the array makes room for its splats, which CopyAppended fills.
+Int32 AppendBuilt(const BuiltPiece& piece, size_t object, SplatArray& splats, DescriptorArray& descriptors,
+                  std::vector<SplatCopy>& copies) {
   const BuiltObject& built = piece.objects[object];
   if (built.result != 0 || built.descriptor < 0) return built.result;
   if (descriptors.GetCount() >= kMaxSplatDescriptors ||
       !descriptors.Append(piece.descriptors[built.descriptor]))
     return 1;
-  const auto descriptor = static_cast<UInt16>(descriptors.GetCount() - 1);
   const Int begin = object == 0 ? 0 : piece.objects[object - 1].splatsEnd;
   const Int count = built.splatsEnd - begin;
   const Int oldCount = splats.GetCount();
-  if (!splats.Resize(oldCount + count)) return 0;
-  SplatRecord* const appended = splats.GetFirst() + oldCount;
-  std::copy(piece.splats.GetFirst() + begin, piece.splats.GetFirst() + built.splatsEnd, appended);
-  for (Int i = 0; i < count; ++i)
-    appended[i].descriptor = descriptor;
+  if (!splats.Resize(oldCount + count, maxon::COLLECTION_RESIZE_FLAGS::ON_GROW_UNINITIALIZED)) return 0;
+  copies.push_back(
+      {piece.splats.GetFirst() + begin, count, oldCount, static_cast<UInt16>(descriptors.GetCount() - 1)});
   return 0;
+}
+
+// Writes the appended objects' splats side by side on the job system's threads, each with its
+// descriptor.
+void CopyAppended(const std::vector<SplatCopy>& copies, SplatArray& splats) {
+  maxon::ParallelFor::Dynamic(
+      0, static_cast<Int>(copies.size()),
+      [&](Int i) {
+        const SplatCopy& copy = copies[static_cast<size_t>(i)];
+        SplatRecord* const to = std::copy(copy.from, copy.from + copy.count, splats.GetFirst() + copy.to);
+        for (SplatRecord* splat = to - copy.count; splat != to; ++splat)
+          splat->descriptor = copy.descriptor;
+      },
+      maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
 }
 
 }  // namespace
@@ -261,14 +281,18 @@ Int32 CollectRenderObjects(BaseDocument& document, VoxelHook& hook, DescriptorAr
     if (end - next > 1 && !(broken = thread && thread->TestBreak())) {
       std::vector<BuiltPiece> pieces = PiecesOf(items, next, end);
       BuildPieces(document, items, pieces);
-      for (const BuiltPiece& piece : pieces) {
-        for (size_t i = 0; i < piece.objects.size(); ++i) {
+      std::vector<SplatCopy> copies;
+      Int32 result = 0;
+      for (size_t p = 0; p < pieces.size() && result == 0; ++p) {
+        const BuiltPiece& piece = pieces[p];
+        for (size_t i = 0; i < piece.objects.size() && result == 0; ++i) {
           showProgress(items[piece.first + i]);
           keep += piece.objects[i].keep;
-          if (const Int32 result = AppendBuilt(piece, i, hook.splats, descriptors); result != 0)
-            return result;
+          result = AppendBuilt(piece, i, hook.splats, descriptors, copies);
         }
       }
+      CopyAppended(copies, hook.splats);
+      if (result != 0) return result;
       next = end;
       continue;
     }
