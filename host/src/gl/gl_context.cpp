@@ -35,6 +35,11 @@ class Context {
     return true;
   }
 
+  bool Made() {
+    const std::scoped_lock lock(mutex_);
+    return context_ != EGL_NO_CONTEXT;
+  }
+
   std::string Error() {
     const std::scoped_lock lock(mutex_);
     return error_;
@@ -91,6 +96,10 @@ bool MakeContextCurrent() {
 
 std::string LastContextError() {
   return TheContext().Error();
+}
+
+bool ContextMade() {
+  return TheContext().Made();
 }
 
 std::string RendererText() {

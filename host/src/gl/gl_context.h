@@ -11,6 +11,8 @@ namespace hostgl {
 // LastContextError) when EGL or the driver cannot give one.
 bool MakeContextCurrent();
 std::string LastContextError();
+// Whether the context has been made (never makes one).
+bool ContextMade();
 // The driver's renderer and version texts (empty without a context).
 std::string RendererText();
 

@@ -51,4 +51,9 @@ class FailureCountdown {
 // Releases every vertex buffer of the node, whatever its index.
 void RemoveVertexBuffersOf(const C4DAtom* node);
 
+// Moves the vertices of every sub-buffer out of the driver's memory into a file while the host
+// renders (a render draws no view); each goes back into GL when it is next drawn. A sub-buffer whose
+// vertices cannot be written stays in GL. Makes no context.
+void ParkVertexBuffers();
+
 }  // namespace hostgl

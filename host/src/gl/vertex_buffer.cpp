@@ -1,5 +1,8 @@
 // Vertex buffers and their sub-buffers: GL buffer objects holding a plug-in's vertices.
+#include <malloc.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "gl/gl_api.h"
@@ -11,9 +14,59 @@ class GlVertexSubBufferData {
  public:
   GLuint name = 0;
   Int size = 0;
+  Int64 parkedAt = -1;  // where its vertices wait in the parking file; -1 while they are in GL
 };
 
 namespace {
+
+// The file where the vertices of sub-buffers wait while a render runs. The GL here is a driver on
+// the processor that keeps its buffers in the process's memory, where a graphics card would keep them
+// in its own: a render, which draws no view, would have them on top of its own memory. The file goes
+// once no sub-buffer waits in it.
+class ParkingFile {
+ public:
+  ParkingFile() = default;
+  ParkingFile(const ParkingFile&) = delete;
+  ParkingFile& operator=(const ParkingFile&) = delete;
+  ~ParkingFile() { Close(); }
+
+  // Writes the bytes at the end of the file; where they stand, or -1 when they cannot be written.
+  Int64 Write(const void* bytes, Int64 size) {
+    if (!file_) file_ = std::tmpfile();
+    if (!file_ || std::fseek(file_, static_cast<long>(end_), SEEK_SET) != 0 ||
+        std::fwrite(bytes, 1, static_cast<size_t>(size), file_) != static_cast<size_t>(size) ||
+        std::fflush(file_) != 0) {
+      if (waiting_ == 0) Close();
+      return -1;
+    }
+    const Int64 at = end_;
+    end_ += size;
+    ++waiting_;
+    return at;
+  }
+  // Reads back what Write put at `at`.
+  bool Read(Int64 at, void* bytes, Int64 size) {
+    return file_ && std::fseek(file_, static_cast<long>(at), SEEK_SET) == 0 &&
+           std::fread(bytes, 1, static_cast<size_t>(size), file_) == static_cast<size_t>(size);
+  }
+  // One waiting sub-buffer fewer (read back or released).
+  void Leave() {
+    if (--waiting_ == 0) Close();
+  }
+  Int64 Waiting() const { return waiting_; }
+
+ private:
+  void Close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    end_ = 0;
+    waiting_ = 0;
+  }
+
+  std::FILE* file_ = nullptr;
+  Int64 end_ = 0;
+  Int64 waiting_ = 0;
+};
 
 // Only the host makes vertex buffers.
 struct HostVertexBuffer final : GlVertexBuffer {};
@@ -31,6 +84,8 @@ struct Registry {
   hostgl::FailureCountdown failDraws;
   Int64 draws = 0;
   GLuint vertexArray = 0;
+  ParkingFile parking;
+  bool failParking = false;
 };
 
 Registry& TheRegistry() {
@@ -45,8 +100,41 @@ BufferEntry* EntryOf(const GlVertexBuffer* buffer) {
 }
 
 void DeleteSubBuffer(std::unique_ptr<GlVertexSubBufferData>& sub) {
+  if (sub->parkedAt >= 0) TheRegistry().parking.Leave();
   if (sub->name && hostgl::MakeContextCurrent()) glDeleteBuffers(1, &sub->name);
   sub.reset();
+}
+
+// Writes the sub-buffer's vertices into the parking file and lets the driver free them; false (the
+// vertices stay in GL) when they cannot be written.
+bool Park(GlVertexSubBufferData& sub) {
+  if (sub.parkedAt >= 0 || !sub.name || sub.size <= 0 || TheRegistry().failParking) return false;
+  const void* const vertices =
+      glMapNamedBufferRange(sub.name, 0, static_cast<GLsizeiptr>(sub.size), GL_MAP_READ_BIT);
+  if (!vertices) return false;
+  const Int64 at = TheRegistry().parking.Write(vertices, sub.size);
+  glUnmapNamedBuffer(sub.name);
+  if (at < 0) return false;
+  glNamedBufferData(sub.name, 0, nullptr, GL_STATIC_DRAW);
+  sub.parkedAt = at;
+  return true;
+}
+
+// Puts parked vertices back into GL (the context must be current); false when they cannot be read.
+bool Unpark(GlVertexSubBufferData& sub) {
+  if (sub.parkedAt < 0) return true;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  const auto size = static_cast<GLsizeiptr>(sub.size);
+  glNamedBufferData(sub.name, size, nullptr, GL_STATIC_DRAW);
+  void* const vertices =
+      glMapNamedBufferRange(sub.name, 0, size, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+  const bool read = vertices && TheRegistry().parking.Read(sub.parkedAt, vertices, sub.size);
+  if (vertices && !glUnmapNamedBuffer(sub.name)) return false;
+  if (!read || glGetError() != GL_NO_ERROR) return false;
+  sub.parkedAt = -1;
+  TheRegistry().parking.Leave();
+  return true;
 }
 
 GLuint SharedVertexArray() {
@@ -126,6 +214,16 @@ void RemoveVertexBuffersOf(const C4DAtom* node) {
   RemoveBuffers([&](const ResourceKey& key) { return key.node == node; });
 }
 
+void ParkVertexBuffers() {
+  if (!ContextMade() || !MakeContextCurrent()) return;
+  bool parked = false;
+  for (BufferEntry& entry : TheRegistry().entries)
+    for (auto& sub : entry.subBuffers)
+      parked = Park(*sub) || parked;
+  // The driver's blocks go back to the system, not only to the heap.
+  if (parked) malloc_trim(0);
+}
+
 }  // namespace hostgl
 
 GlVertexSubBufferData* GlVertexBuffer::AllocSubBuffer(const BaseDraw* /*view*/, GlSubBufferKind kind,
@@ -174,7 +272,8 @@ Bool GlVertexBuffer::DrawSubBuffer(const BaseDraw* view, GlVertexSubBufferData* 
   for (Int32 i = 0; i < drawCount; ++i)
     if (!ReadsInside(*buffer, draws[i], vectorInfoCount, vectorInfo)) return false;
   Registry& registry = TheRegistry();
-  if (registry.failDraws.ShouldFail() || !hostviewinternal::BindViewTarget(view)) return false;
+  if (registry.failDraws.ShouldFail() || !hostviewinternal::BindViewTarget(view) || !Unpark(*buffer))
+    return false;
   if (callback) callback(view, userData);
   while (glGetError() != GL_NO_ERROR) {
   }
@@ -213,6 +312,10 @@ void FailSubBufferDraws(Int64 skip, Int64 count) {
   TheRegistry().failDraws.Set(skip, count);
 }
 
+void FailVertexParking(Bool on) {
+  TheRegistry().failParking = on;
+}
+
 Int64 LiveSubBufferCount() {
   Int64 count = 0;
   for (const BufferEntry& entry : TheRegistry().entries)
@@ -222,6 +325,10 @@ Int64 LiveSubBufferCount() {
 
 Int64 SubBufferDrawCount() {
   return TheRegistry().draws;
+}
+
+Int64 ParkedSubBufferCount() {
+  return TheRegistry().parking.Waiting();
 }
 
 }  // namespace hostview
