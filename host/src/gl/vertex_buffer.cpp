@@ -1,61 +1,84 @@
 // Vertex buffers and their sub-buffers: GL buffer objects holding a plug-in's vertices.
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 
 #include "gl/gl_api.h"
 #include "gl/gl_context.h"
 #include "gl/gl_registry.h"
+#include "maxon/parallelfor.h"
 #include "view/view_internal.h"
 
 class GlVertexSubBufferData {
  public:
   GLuint name = 0;
   Int size = 0;
-  Int64 parkedAt = -1;  // where its vertices wait in the parking file; -1 while they are in GL
+  Int64 parkedAt = -1;  // where its vertices wait in its parking lane's file; -1 while they are in GL
+  Int32 lane = 0;
 };
 
 namespace {
 
-// The file where the vertices of sub-buffers wait while a render runs. The GL here is a driver on
+// The files where the vertices of sub-buffers wait while a render runs. The GL here is a driver on
 // the processor that keeps its buffers in the process's memory, where a graphics card would keep them
-// in its own: a render, which draws no view, would have them on top of its own memory. The file goes
-// once no sub-buffer waits in it.
-class ParkingFile {
- public:
-  ParkingFile() = default;
-  ParkingFile(const ParkingFile&) = delete;
-  ParkingFile& operator=(const ParkingFile&) = delete;
-  ~ParkingFile() { Close(); }
+// in its own: a render, which draws no view, would have them on top of its own memory. The vertices go
+// out in a few lanes, a file each, written side by side (the system takes its time over the pages of
+// any one file); a lane's file goes once no sub-buffer waits in it.
+constexpr Int32 kParkingLanes = 4;
 
-  // Writes the bytes at the end of the file; where they stand, or -1 when they cannot be written.
-  Int64 Write(const void* bytes, Int64 size) {
+class ParkingLane {
+ public:
+  ParkingLane() = default;
+  ParkingLane(const ParkingLane&) = delete;
+  ParkingLane& operator=(const ParkingLane&) = delete;
+  ~ParkingLane() { Close(); }
+
+  // Room for size bytes at the end of the file (made first); where they will stand, or -1 without a
+  // file.
+  Int64 Reserve(Int64 size) {
     if (!file_) file_ = std::tmpfile();
-    if (!file_ || std::fseek(file_, static_cast<long>(end_), SEEK_SET) != 0 ||
-        std::fwrite(bytes, 1, static_cast<size_t>(size), file_) != static_cast<size_t>(size) ||
-        std::fflush(file_) != 0) {
-      if (waiting_ == 0) Close();
-      return -1;
-    }
+    if (!file_) return -1;
     const Int64 at = end_;
     end_ += size;
-    ++waiting_;
     return at;
   }
-  // Reads back what Write put at `at`.
-  bool Read(Int64 at, void* bytes, Int64 size) {
-    return file_ && std::fseek(file_, static_cast<long>(at), SEEK_SET) == 0 &&
-           std::fread(bytes, 1, static_cast<size_t>(size), file_) == static_cast<size_t>(size);
+  // Writes into reserved room, or reads back what was written there (from any thread).
+  bool Write(Int64 at, const void* bytes, Int64 size) const {
+    return Transfer(at, const_cast<void*>(bytes), size,
+                    [](int fd, void* b, size_t n, off_t o) { return pwrite(fd, b, n, o); });
   }
-  // One waiting sub-buffer fewer (read back or released).
+  bool Read(Int64 at, void* bytes, Int64 size) const {
+    return Transfer(at, bytes, size, [](int fd, void* b, size_t n, off_t o) { return pread(fd, b, n, o); });
+  }
+  // A sub-buffer's vertices wait in the file from now on, or no longer (read back or released).
+  void Join() { ++waiting_; }
   void Leave() {
     if (--waiting_ == 0) Close();
+  }
+  // After writing: the file goes when nothing waits in it.
+  void CloseWhenEmpty() {
+    if (waiting_ == 0) Close();
   }
   Int64 Waiting() const { return waiting_; }
 
  private:
+  template <typename Call>
+  bool Transfer(Int64 at, void* bytes, Int64 size, const Call& call) const {
+    auto* next = static_cast<char*>(bytes);
+    for (Int64 left = size; left > 0;) {
+      const ssize_t done =
+          file_ ? call(fileno(file_), next, static_cast<size_t>(left), static_cast<off_t>(at)) : -1;
+      if (done <= 0) return false;
+      next += done;
+      at += done;
+      left -= done;
+    }
+    return true;
+  }
   void Close() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
@@ -84,7 +107,7 @@ struct Registry {
   hostgl::FailureCountdown failDraws;
   Int64 draws = 0;
   GLuint vertexArray = 0;
-  ParkingFile parking;
+  std::array<ParkingLane, kParkingLanes> lanes;
   bool failParking = false;
 };
 
@@ -100,24 +123,9 @@ BufferEntry* EntryOf(const GlVertexBuffer* buffer) {
 }
 
 void DeleteSubBuffer(std::unique_ptr<GlVertexSubBufferData>& sub) {
-  if (sub->parkedAt >= 0) TheRegistry().parking.Leave();
+  if (sub->parkedAt >= 0) TheRegistry().lanes[static_cast<size_t>(sub->lane)].Leave();
   if (sub->name && hostgl::MakeContextCurrent()) glDeleteBuffers(1, &sub->name);
   sub.reset();
-}
-
-// Writes the sub-buffer's vertices into the parking file and lets the driver free them; false (the
-// vertices stay in GL) when they cannot be written.
-bool Park(GlVertexSubBufferData& sub) {
-  if (sub.parkedAt >= 0 || !sub.name || sub.size <= 0 || TheRegistry().failParking) return false;
-  const void* const vertices =
-      glMapNamedBufferRange(sub.name, 0, static_cast<GLsizeiptr>(sub.size), GL_MAP_READ_BIT);
-  if (!vertices) return false;
-  const Int64 at = TheRegistry().parking.Write(vertices, sub.size);
-  glUnmapNamedBuffer(sub.name);
-  if (at < 0) return false;
-  glNamedBufferData(sub.name, 0, nullptr, GL_STATIC_DRAW);
-  sub.parkedAt = at;
-  return true;
 }
 
 // Puts parked vertices back into GL (the context must be current); false when they cannot be read.
@@ -129,11 +137,12 @@ bool Unpark(GlVertexSubBufferData& sub) {
   glNamedBufferData(sub.name, size, nullptr, GL_STATIC_DRAW);
   void* const vertices =
       glMapNamedBufferRange(sub.name, 0, size, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
-  const bool read = vertices && TheRegistry().parking.Read(sub.parkedAt, vertices, sub.size);
+  ParkingLane& lane = TheRegistry().lanes[static_cast<size_t>(sub.lane)];
+  const bool read = vertices && lane.Read(sub.parkedAt, vertices, sub.size);
   if (vertices && !glUnmapNamedBuffer(sub.name)) return false;
   if (!read || glGetError() != GL_NO_ERROR) return false;
   sub.parkedAt = -1;
-  TheRegistry().parking.Leave();
+  lane.Leave();
   return true;
 }
 
@@ -215,11 +224,49 @@ void RemoveVertexBuffersOf(const C4DAtom* node) {
 }
 
 void ParkVertexBuffers() {
-  if (!ContextMade() || !MakeContextCurrent()) return;
+  Registry& registry = TheRegistry();
+  if (registry.failParking || !ContextMade() || !MakeContextCurrent()) return;
+  // A sub-buffer's vertices as the driver maps them, and where they go.
+  struct Parking {
+    GlVertexSubBufferData* sub;
+    const void* vertices;
+    Int32 lane;
+    Int64 at;
+    bool written = false;
+  };
+  std::vector<Parking> parkings;
+  for (BufferEntry& entry : registry.entries)
+    for (auto& sub : entry.subBuffers) {
+      if (sub->parkedAt >= 0 || !sub->name || sub->size <= 0) continue;
+      const auto lane = static_cast<Int32>(parkings.size() % kParkingLanes);
+      const Int64 at = registry.lanes[static_cast<size_t>(lane)].Reserve(sub->size);
+      const void* const vertices =
+          at < 0 ? nullptr
+                 : glMapNamedBufferRange(sub->name, 0, static_cast<GLsizeiptr>(sub->size), GL_MAP_READ_BIT);
+      if (vertices) parkings.push_back({sub.get(), vertices, lane, at});
+    }
+  maxon::ParallelFor::Dynamic(
+      0, kParkingLanes,
+      [&](Int lane) {
+        for (Parking& parking : parkings)
+          if (parking.lane == lane)
+            parking.written = registry.lanes[static_cast<size_t>(lane)].Write(parking.at, parking.vertices,
+                                                                              parking.sub->size);
+      },
+      maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
   bool parked = false;
-  for (BufferEntry& entry : TheRegistry().entries)
-    for (auto& sub : entry.subBuffers)
-      parked = Park(*sub) || parked;
+  for (const Parking& parking : parkings) {
+    GlVertexSubBufferData& sub = *parking.sub;
+    glUnmapNamedBuffer(sub.name);
+    if (!parking.written) continue;
+    glNamedBufferData(sub.name, 0, nullptr, GL_STATIC_DRAW);
+    sub.parkedAt = parking.at;
+    sub.lane = parking.lane;
+    registry.lanes[static_cast<size_t>(parking.lane)].Join();
+    parked = true;
+  }
+  for (ParkingLane& lane : registry.lanes)
+    lane.CloseWhenEmpty();
   // The driver's blocks go back to the system, not only to the heap.
   if (parked) malloc_trim(0);
 }
@@ -328,7 +375,10 @@ Int64 SubBufferDrawCount() {
 }
 
 Int64 ParkedSubBufferCount() {
-  return TheRegistry().parking.Waiting();
+  Int64 waiting = 0;
+  for (const ParkingLane& lane : TheRegistry().lanes)
+    waiting += lane.Waiting();
+  return waiting;
 }
 
 }  // namespace hostview
