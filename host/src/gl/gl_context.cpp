@@ -35,9 +35,9 @@ class Context {
     return true;
   }
 
-  bool Made() {
+  bool CurrentHere() {
     const std::scoped_lock lock(mutex_);
-    return context_ != EGL_NO_CONTEXT;
+    return context_ != EGL_NO_CONTEXT && eglGetCurrentContext() == context_;
   }
 
   std::string Error() {
@@ -98,8 +98,8 @@ std::string LastContextError() {
   return TheContext().Error();
 }
 
-bool ContextMade() {
-  return TheContext().Made();
+bool ContextCurrentHere() {
+  return TheContext().CurrentHere();
 }
 
 std::string RendererText() {

@@ -225,7 +225,8 @@ void RemoveVertexBuffersOf(const C4DAtom* node) {
 
 void ParkVertexBuffers() {
   Registry& registry = TheRegistry();
-  if (registry.failParking || !ContextMade() || !MakeContextCurrent()) return;
+  // A render on a thread other than the views' leaves their vertices where they are.
+  if (registry.failParking || !ContextCurrentHere()) return;
   // A sub-buffer's vertices as the driver maps them, and where they go.
   struct Parking {
     GlVertexSubBufferData* sub;
