@@ -127,9 +127,15 @@ TEST_P(RealCloudViewTest, TheRenderShowsTheCloudWhereAndAsTheViewDoes) {
 // cloud building its vertices again, and the render is the same either way. Sub-buffers released
 // while they wait take their place in the file with them.
 TEST_P(RealCloudViewTest, ADrawAfterARenderShowsTheSamePictureWithoutBuildingAgain) {
+  // A copy beside it: two objects' vertices, more than one sub-buffer to each file.
+  auto* copy = static_cast<BaseObject*>(cloud_->GetClone(COPYFLAGS::NONE, nullptr));
+  ASSERT_NE(copy, nullptr);
+  copy->SetMg(MatrixMove(Vector(cloud_->GetRad().x, 0, 0)) * cloud_->GetMg());
+  document_->InsertObject(copy, nullptr, cloud_);
+  ASSERT_TRUE(hostview::DrawView(view_, document_));
   const std::vector<std::uint8_t> before = hostview::ReadImage(view_);
   const Int64 subBuffers = hostview::LiveSubBufferCount();
-  ASSERT_GT(subBuffers, 0);
+  ASSERT_GE(subBuffers, 2 * 32);
   const auto building = [](const hostctl::ConsoleEvent& e) { return e.text.starts_with("Building Layer"); };
   ASSERT_TRUE(std::ranges::any_of(hostctl::Events(), building)) << "the first draw built them";
   std::vector<hostrender::RenderImage> renders;
@@ -151,8 +157,10 @@ TEST_P(RealCloudViewTest, ADrawAfterARenderShowsTheSamePictureWithoutBuildingAga
   hostview::FailVertexParking(false);
   ASSERT_NO_FATAL_FAILURE(RenderThroughView(renders.emplace_back()));
   ASSERT_EQ(hostview::ParkedSubBufferCount(), subBuffers);
-  cloud_->Remove();
-  BaseObject::Free(cloud_);
+  for (BaseObject** object : {&cloud_, &copy}) {
+    (*object)->Remove();
+    BaseObject::Free(*object);
+  }
   EXPECT_EQ(hostview::ParkedSubBufferCount(), 0);
   EXPECT_EQ(hostview::LiveSubBufferCount(), 0);
 }
