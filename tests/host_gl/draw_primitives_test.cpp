@@ -175,6 +175,31 @@ TEST_F(DrawCallsTest, AnUnseenDrawLetsEveryObjectDrawButLeavesTheLastPicture) {
   EXPECT_FALSE(penAt(24, 20, Vector(1, 0, 0)));
 }
 
+// An unseen draw of a view that holds no picture of its size (its first draw, or after the view
+// changed size) makes no image for it, and one of another size stays as the last picture; the next
+// draw shows as if the unseen one had not been.
+TEST_F(DrawCallsTest, AnUnseenDrawWithoutAPictureOfTheViewsSizeMakesNoImage) {
+  DrawProbe::drawer = [](BaseObject*, BaseDraw* view, BaseDrawHelp*) {
+    view->SetPen(Vector(0, 0, 1));
+    view->DrawCircle2D(20, 20, 4.0);
+  };
+  ASSERT_TRUE(hostview::DrawViewUnseen(view_, document_));
+  EXPECT_EQ(DrawProbe::passes, (std::vector<DRAWPASS>{DRAWPASS::OBJECT, DRAWPASS::HANDLES}));
+  ASSERT_EQ(hostview::DrawnPrimitives(view_).size(), 1u);
+  EXPECT_TRUE(hostview::ReadImage(view_).empty());
+  ASSERT_TRUE(hostview::DrawView(view_, document_));
+  const std::vector<std::uint8_t> shown = hostview::ReadImage(view_);
+  EXPECT_EQ(shown.size(), 65u * 49u * 4u);
+  EXPECT_TRUE(glfixture::AnyPixelNear(
+      view_, 24, 20, 1, [](const hostview::Pixel& p) { return glfixture::HoldsColour(p, Vector(0, 0, 1)); }));
+
+  hostview::SetViewSize(view_, 33, 25);
+  ASSERT_TRUE(hostview::DrawViewUnseen(view_, document_));
+  EXPECT_EQ(hostview::ReadImage(view_), shown);
+  ASSERT_TRUE(hostview::DrawView(view_, document_));
+  EXPECT_EQ(hostview::ReadImage(view_).size(), 33u * 25u * 4u);
+}
+
 TEST_F(DrawCallsTest, SnappingIsASwitchOfTheDocument) {
   EXPECT_FALSE(IsSnapEnabled(document_));
   hostview::SetSnapEnabled(document_, true);

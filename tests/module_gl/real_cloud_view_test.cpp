@@ -34,6 +34,16 @@ class RealCloudViewTest : public testmodule::ModuleTest, public ::testing::WithP
     view_ = testview::FramedActiveView(document_, 200, 150);
   }
 
+  // Renders through the view's camera at its size with the installed video posts.
+  void RenderThroughView(hostrender::RenderImage& rendered) {
+    ASSERT_TRUE(hostrender::AddRegisteredVideoPosts(document_->GetActiveRenderData()));
+    std::string error;
+    ASSERT_EQ(hostrender::RenderDocument(document_, hostrender::SetupFromView(view_, kEditorRenderFlags),
+                                         &rendered, &error),
+              RENDERRESULT::OK)
+        << error;
+  }
+
   BaseDocument* document_ = nullptr;
   BaseObject* cloud_ = nullptr;
   BaseDraw* view_ = nullptr;
@@ -88,13 +98,8 @@ hostview::Pixel AsViewPixel(const Vector& linear) {
 TEST_P(RealCloudViewTest, TheRenderShowsTheCloudWhereAndAsTheViewDoes) {
   // Opaque splats of the view's point size, rendered through the view's camera at its size.
   cloud_->GetDataInstance()->SetFloat(1222, 0.0);
-  ASSERT_TRUE(hostrender::AddRegisteredVideoPosts(document_->GetActiveRenderData()));
   hostrender::RenderImage rendered;
-  std::string error;
-  ASSERT_EQ(hostrender::RenderDocument(document_, hostrender::SetupFromView(view_, kEditorRenderFlags),
-                                       &rendered, &error),
-            RENDERRESULT::OK)
-      << error;
+  ASSERT_NO_FATAL_FAILURE(RenderThroughView(rendered));
   ASSERT_EQ(rendered.width, 200);
   const hostview::Pixel background = hostview::ReadPixel(view_, 0, 0);
   ASSERT_EQ(AsViewPixel(rendered.Pixel(0, 0)), background);
@@ -115,6 +120,49 @@ TEST_P(RealCloudViewTest, TheRenderShowsTheCloudWhereAndAsTheViewDoes) {
   EXPECT_GT(both, drawn * 8 / 10) << "the render covers what the view shows";
   EXPECT_LT(renderedOnly, drawn / 10) << "and little else";
   EXPECT_LT(difference / (3.0 * both), 20.0) << "in the view's colours";
+}
+
+// While a render runs, the view's vertices wait outside the driver's memory (or stay in it when they
+// cannot be written out); the next draw shows the same picture from the same sub-buffers, without the
+// cloud building its vertices again, and the render is the same either way. Sub-buffers released
+// while they wait take their place in the file with them.
+TEST_P(RealCloudViewTest, ADrawAfterARenderShowsTheSamePictureWithoutBuildingAgain) {
+  // A copy beside it: two objects' vertices, more than one sub-buffer to each file.
+  auto* copy = static_cast<BaseObject*>(cloud_->GetClone(COPYFLAGS::NONE, nullptr));
+  ASSERT_NE(copy, nullptr);
+  copy->SetMg(MatrixMove(Vector(cloud_->GetRad().x, 0, 0)) * cloud_->GetMg());
+  document_->InsertObject(copy, nullptr, cloud_);
+  ASSERT_TRUE(hostview::DrawView(view_, document_));
+  const std::vector<std::uint8_t> before = hostview::ReadImage(view_);
+  const Int64 subBuffers = hostview::LiveSubBufferCount();
+  ASSERT_GE(subBuffers, 2 * 32);
+  const auto building = [](const hostctl::ConsoleEvent& e) { return e.text.starts_with("Building Layer"); };
+  ASSERT_TRUE(std::ranges::any_of(hostctl::Events(), building)) << "the first draw built them";
+  std::vector<hostrender::RenderImage> renders;
+  for (const bool parkingFails : {false, false, true}) {
+    SCOPED_TRACE(parkingFails ? "parking fails" : "parking");
+    hostview::FailVertexParking(parkingFails);
+    ASSERT_NO_FATAL_FAILURE(RenderThroughView(renders.emplace_back()));
+    EXPECT_EQ(hostview::ParkedSubBufferCount(), parkingFails ? 0 : subBuffers);
+    const size_t eventsBefore = hostctl::Events().size();
+    ASSERT_TRUE(hostview::DrawView(view_, document_));
+    EXPECT_EQ(hostview::ReadImage(view_), before);
+    EXPECT_EQ(hostview::ParkedSubBufferCount(), 0);
+    EXPECT_EQ(hostview::LiveSubBufferCount(), subBuffers);
+    const std::vector<hostctl::ConsoleEvent> events = hostctl::Events();
+    EXPECT_TRUE(
+        std::none_of(events.begin() + static_cast<std::ptrdiff_t>(eventsBefore), events.end(), building));
+    EXPECT_EQ(renders.back().pixels, renders.front().pixels);
+  }
+  hostview::FailVertexParking(false);
+  ASSERT_NO_FATAL_FAILURE(RenderThroughView(renders.emplace_back()));
+  ASSERT_EQ(hostview::ParkedSubBufferCount(), subBuffers);
+  for (BaseObject** object : {&cloud_, &copy}) {
+    (*object)->Remove();
+    BaseObject::Free(*object);
+  }
+  EXPECT_EQ(hostview::ParkedSubBufferCount(), 0);
+  EXPECT_EQ(hostview::LiveSubBufferCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, RealCloudViewTest, ::testing::Values("sparvo", "sparvo2"));

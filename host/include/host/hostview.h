@@ -79,11 +79,15 @@ void FailFactoryRequests(Bool on);
 // After skip further successful sub-buffer allocations (or draws), the next count fail.
 void FailSubBufferAllocations(Int64 skip, Int64 count = 1);
 void FailSubBufferDraws(Int64 skip, Int64 count = 1);
+// While on, the vertices of sub-buffers cannot be moved out of the driver for a render.
+void FailVertexParking(Bool on);
 void ClearGlFailures();
 // Sub-buffers the host holds, over all vertex buffers.
 Int64 LiveSubBufferCount();
 // Sub-buffer draws that reached the driver since the start.
 Int64 SubBufferDrawCount();
+// Sub-buffers whose vertices wait in a file since a render, until they are drawn again.
+Int64 ParkedSubBufferCount();
 // Snapping (IsSnapEnabled) on or off for a document.
 void SetSnapEnabled(BaseDocument* doc, Bool on);
 

@@ -35,6 +35,11 @@ class Context {
     return true;
   }
 
+  bool CurrentHere() {
+    const std::scoped_lock lock(mutex_);
+    return context_ != EGL_NO_CONTEXT && eglGetCurrentContext() == context_;
+  }
+
   std::string Error() {
     const std::scoped_lock lock(mutex_);
     return error_;
@@ -91,6 +96,10 @@ bool MakeContextCurrent() {
 
 std::string LastContextError() {
   return TheContext().Error();
+}
+
+bool ContextCurrentHere() {
+  return TheContext().CurrentHere();
 }
 
 std::string RendererText() {

@@ -11,6 +11,8 @@ namespace hostgl {
 // LastContextError) when EGL or the driver cannot give one.
 bool MakeContextCurrent();
 std::string LastContextError();
+// Whether the context exists and is current on the calling thread (never makes it current).
+bool ContextCurrentHere();
 // The driver's renderer and version texts (empty without a context).
 std::string RendererText();
 

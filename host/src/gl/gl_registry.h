@@ -51,4 +51,10 @@ class FailureCountdown {
 // Releases every vertex buffer of the node, whatever its index.
 void RemoveVertexBuffersOf(const C4DAtom* node);
 
+// Moves the vertices of every sub-buffer out of the driver's memory into files while the host
+// renders (a render draws no view); each goes back into GL when it is next drawn. A sub-buffer whose
+// vertices cannot be written stays in GL. Only where the context is current on the calling thread
+// (the thread that draws the views); makes no context.
+void ParkVertexBuffers();
+
 }  // namespace hostgl

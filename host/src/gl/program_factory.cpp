@@ -249,6 +249,7 @@ void ClearGlFailures() {
   FailVertexBufferRequests(false);
   FailSubBufferAllocations(0, 0);
   FailSubBufferDraws(0, 0);
+  FailVertexParking(false);
 }
 
 }  // namespace hostview

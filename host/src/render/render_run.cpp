@@ -7,6 +7,7 @@
 #include <span>
 
 #include "c4d_gui.h"
+#include "gl/gl_registry.h"
 #include "host/hostview.h"
 #include "render/camera_projection.h"
 #include "render/render_pixels.h"
@@ -204,6 +205,8 @@ RENDERRESULT RenderDocument(BaseDocument* doc, const RenderSetup& setup, RenderI
   };
   if (!doc || !image) return fail("there is no document to render");
   if (const std::string problem = SetupProblem(setup); !problem.empty()) return fail(problem);
+  // The views' vertices wait outside the memory the render takes until a view draws them again.
+  hostgl::ParkVertexBuffers();
   if (!AllocateImage(setup, image))
     return fail("not enough memory for a " + std::to_string(setup.width) + "x" +
                 std::to_string(setup.height) + " image");

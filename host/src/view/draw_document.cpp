@@ -73,12 +73,24 @@ std::vector<BaseObject*> DrawObjects(BaseDraw* view, BaseDocument* doc, DRAWFLAG
 
 namespace {
 
+// The image a draw goes into. A picture someone looks at needs an image of the view's size; an unseen
+// draw keeps the last picture when the view holds one of that size, and otherwise takes one pixel
+// instead of making a whole image that nothing is ever drawn into (at the largest view, half a
+// gigabyte).
+const hostgl::RenderTarget* DrawTarget(BaseDraw::ViewGl& gl, int width, int height, bool unseen) {
+  const bool pictureToKeep = gl.image.IsValid() && gl.image.Width() == width && gl.image.Height() == height;
+  if (unseen && !pictureToKeep) return gl.unseenPixel.Resize(1, 1) ? &gl.unseenPixel : nullptr;
+  return gl.image.Resize(width, height) ? &gl.image : nullptr;
+}
+
 Bool DrawDocument(BaseDraw* view, BaseDocument* doc, DRAWFLAGS flags, bool unseen) {
   if (!view || !doc || !hostgl::MakeContextCurrent()) return false;
   hostviewinternal::FlushDrawBatch(view);
   BaseDraw::ViewGl& gl = HostViewAccess::Gl(view);
-  if (!gl.image.Resize(hostviewinternal::ImageWidth(view), hostviewinternal::ImageHeight(view))) return false;
-  gl.current = &gl.image;
+  const hostgl::RenderTarget* const target =
+      DrawTarget(gl, hostviewinternal::ImageWidth(view), hostviewinternal::ImageHeight(view), unseen);
+  if (!target) return false;
+  gl.current = target;
   gl.picking = false;
   gl.unseen = unseen;
   gl.primitives.clear();

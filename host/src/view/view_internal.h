@@ -30,6 +30,9 @@ struct DrawBatch {
 struct BaseDraw::ViewGl {
   hostgl::RenderTarget image;  // what the view shows
   hostgl::RenderTarget pick;   // where picks draw
+  // Where an unseen draw goes when the view holds no picture of its size to keep: one pixel, since
+  // nothing is rasterised into it.
+  hostgl::RenderTarget unseenPixel;
   const hostgl::RenderTarget* current = nullptr;
   bool picking = false;  // drawing calls draw nothing while a pick draws
   bool unseen = false;   // the draw under way keeps no pixels: nobody looks at its picture

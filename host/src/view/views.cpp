@@ -143,7 +143,7 @@ BaseDraw::BaseDraw() : BaseView(Dbasedraw), gl_(std::make_unique<ViewGl>()) {}
 
 BaseDraw::~BaseDraw() {
   // The images hold GL objects of the host's context.
-  if (gl_->image.IsValid() || gl_->pick.IsValid()) hostgl::MakeContextCurrent();
+  if (gl_->image.IsValid() || gl_->pick.IsValid() || gl_->unseenPixel.IsValid()) hostgl::MakeContextCurrent();
 }
 
 BaseObject* BaseDraw::GetSceneCamera(const BaseDocument* doc) const {
