@@ -49,21 +49,62 @@ struct Reach {
   Float64 dx = 0.0, dy = 0.0, d2 = 0.0;
 };
 
-// A word's fraction, worked out again only when the word changes: the edge and fade words are those
+// What the edge word makes of a splat's opacity where no distance changes it: 1 for edge 0.
+Float64 EdgeFactor(Float64 edge) {
+  return edge == 0.0 ? 1.0 : 1.0 - Clamp01(edge);
+}
+
+Float64 EdgeFactorOfWord(UInt16 word) {
+  return EdgeFactor(WordFraction(word));
+}
+
+// The fade from the fade radius (fade times the radius) out to the rim, at distance d from the centre.
+Float64 RadialFactor(Float64 fade, Float64 radius, Float64 d) {
+  if (fade == 0.0) return 1.0;
+  const Float64 t = fade * radius;
+  const Float64 x = radius == t ? 0.0 : (d - t) / (radius - t);
+  return 1.0 - Clamp01(x);
+}
+
+// What a word makes, worked out again only when the word changes: the edge and fade words are those
 // of the splats' objects.
-class LastWordFraction {
+template <Float64 (*Make)(UInt16)>
+class LastWord {
  public:
   Float64 Of(UInt16 word) {
-    if (word != word_) {
+    if (word != word_) [[unlikely]] {
       word_ = word;
-      fraction_ = WordFraction(word);
+      value_ = Make(word);
     }
-    return fraction_;
+    return value_;
   }
 
  private:
   UInt16 word_ = 0;
-  Float64 fraction_ = 0.0;
+  Float64 value_ = Make(0);
+};
+
+// What the walk reads of a splat's descriptor, looked up once for a run of splats that share it: a
+// pixel's list holds splats of few objects, and those of one object mostly one after the other.
+struct DescriptorLook {
+  Int32 index = -1;                              // the descriptor looked at; -1 before the first
+  const ObjectRenderDescriptor* desc = nullptr;  // null when the index lies beyond the descriptors
+  Bool occlusion = false;
+  // Round, flat and without distance ramp or soft distance: the opacity follows from the edge and
+  // fade words and the distance from the centre alone.
+  Bool plain = false;
+  // An outline from the rim on: no sample nearer than the radius lies in it.
+  Bool outlineFromRim = false;
+
+  void Look(const SplatFrame& frame, UInt16 descriptor) {
+    index = descriptor;
+    desc = descriptor < frame.descriptorCount ? &frame.descriptors[descriptor] : nullptr;
+    if (!desc) return;
+    occlusion = desc->occlusion;
+    plain = desc->cornerCount == 0 && desc->shading == 0 && desc->distanceRamp == 0.0 &&
+            desc->softDistance == 0.0;
+    outlineFromRim = desc->outline >= 1.0;
+  }
 };
 
 // The walk over one pixel's splats for one sample.
@@ -95,56 +136,61 @@ class SampleWalk {
 
   // Adds one splat that covers the sample; false once nothing behind it can show.
   Bool Add(const SplatRecord& splat, const Reach& reach) {
-    const Float64 dx = reach.dx, dy = reach.dy, d2 = reach.d2, radius = frame_.RadiusOf(splat.size);
     // The splat must lie on the part of the ray that the sample covers, measured like the ray.
     const Float64 along = Dot(splat.position - sample_.origin, unitDirection_);
     if (along < 0.0 || along >= sample_.distance) return true;
-    if (splat.descriptor >= frame_.descriptorCount) return true;
+    if (splat.descriptor != look_.index) [[unlikely]]
+      look_.Look(frame_, splat.descriptor);
+    if (!look_.desc) return true;
     const Float64 depth = splat.depth;
     if (!InFrontOfCamera(frame_.camera, depth) || frame_.camera.Clips(depth)) return true;
-    const ObjectRenderDescriptor& desc = frame_.descriptors[splat.descriptor];
-    if (desc.occlusion && depth > screen_.z) return true;
-    const Float64 d = std::sqrt(d2);
-
-    Float64 shape = 1.0;
-    if (desc.cornerCount != 0 && !PointInShapePolygon(dx, dy, radius, desc.corners.data(), desc.cornerCount))
-      shape = 0.0;
-    Vector colour(WordFraction(splat.red), WordFraction(splat.green), WordFraction(splat.blue));
-    Float64 outlineFactor = 1.0;
-    if (d / radius >= desc.outline) {
-      colour = Vector();
-      outlineFactor = 1.0 - desc.outline;
-    }
-    Float64 edge = edge_.Of(splat.edge);
-    Float64 fade = fade_.Of(splat.fade);
+    if (look_.occlusion && depth > screen_.z) return true;
+    const Float64 radius = frame_.RadiusOf(splat.size);
+    const Float64 d = std::sqrt(reach.d2);
+    // The colour's fractions only where no outline blacks it out.
+    const Bool black = InOutline(d, radius);
+    Vector colour;
+    if (!black) colour = Vector(WordFraction(splat.red), WordFraction(splat.green), WordFraction(splat.blue));
+    if (look_.plain) [[likely]]
+      return Blend(colour, edgeFactor_.Of(splat.edge) * RadialFactor(fade_.Of(splat.fade), radius, d));
+    const ObjectRenderDescriptor& desc = *look_.desc;
+    const Float64 outlineFactor = black ? 1.0 - desc.outline : 1.0;
     Float64 z = depth;
     if (desc.shading != 0 && !Shade(splat, desc, radius, outlineFactor, colour, z)) return true;
-
-    if (shape != 0.0) {
-      if (desc.distanceRamp != 0.0) {
-        const Float64 w = LinearStep(0.0, desc.distanceRamp, z);
-        edge = (edge - 1.0) * w + 1.0;
-        fade = fade * w;
-      }
-      if (desc.softDistance != 0.0) edge += 1.0 - LinearStep(0.0, desc.softDistance, screen_.z - z);
-      Float64 radial = 1.0;
-      if (fade != 0.0) {
-        const Float64 t = fade * radius;
-        const Float64 x = radius == t ? 0.0 : (d - t) / (radius - t);
-        radial = 1.0 - Clamp01(x);
-      }
-      const Float64 edgeFactor = edge == 0.0 ? 1.0 : 1.0 - Clamp01(edge);
-      shape = edgeFactor * radial;
+    if (desc.cornerCount != 0 &&
+        !PointInShapePolygon(reach.dx, reach.dy, radius, desc.corners.data(), desc.cornerCount))
+      return Blend(colour, 0.0);
+    Float64 edge = edge_.Of(splat.edge);
+    Float64 fade = fade_.Of(splat.fade);
+    if (desc.distanceRamp != 0.0) {
+      const Float64 w = LinearStep(0.0, desc.distanceRamp, z);
+      edge = (edge - 1.0) * w + 1.0;
+      fade = fade * w;
     }
+    if (desc.softDistance != 0.0) edge += 1.0 - LinearStep(0.0, desc.softDistance, screen_.z - z);
+    return Blend(colour, EdgeFactor(edge) * RadialFactor(fade, radius, d));
+  }
+
+  SplatSampleResult Result() const { return {true, colour_, Clamp01(transmittance_)}; }
+
+ private:
+  // Whether the sample lies in the splat's black outline, from the outline's fraction of the radius
+  // out: d / radius >= outline. Nearer than the radius, the quotient stays below 1 also once rounded,
+  // so that an outline from the rim on needs no division there.
+  Bool InOutline(Float64 d, Float64 radius) const {
+    if (look_.outlineFromRim && d < radius) return false;
+    return d / radius >= look_.desc->outline;
+  }
+
+  // Blends the splat's colour at the opacity of its shape into the sample; false once nothing behind
+  // it can show.
+  Bool Blend(const Vector& colour, Float64 shape) {
     const Float64 a = Clamp01(shape * transmittance_);
     colour_ += Vector(light_.x * colour.x, light_.y * colour.y, light_.z * colour.z) * a;
     transmittance_ -= shape * transmittance_;
     return transmittance_ > 0.0;
   }
 
-  SplatSampleResult Result() const { return {true, colour_, Clamp01(transmittance_)}; }
-
- private:
   // Shades the splat as a sphere; false when the ray misses it.
   Bool Shade(const SplatRecord& splat, const ObjectRenderDescriptor& desc, Float64 radius,
              Float64 outlineFactor, Vector& colour, Float64& z) {
@@ -173,19 +219,36 @@ class SampleWalk {
   Float64 transmittance_ = 1.0;
   Vector colour_;
   Vector light_{1.0, 1.0, 1.0};
-  LastWordFraction edge_, fade_;
+  DescriptorLook look_;
+  LastWord<WordFraction> edge_, fade_;
+  LastWord<EdgeFactorOfWord> edgeFactor_;
 };
+
+// Asks the memory for the records of a list's first entries (at most limit): the splats of a list lie
+// anywhere in memory, and asked for early, many arrive at once. Always inlined: the compiler takes a
+// function that does nothing but ask for memory for one without effect and drops its calls.
+[[gnu::always_inline]] inline void AskForRecords(const SplatFrame& frame, const UInt32* list, UInt32 count,
+                                                 UInt32 limit) {
+  const UInt32 end = std::min(count, limit);
+  for (UInt32 k = 0; k < end; ++k)
+    if (list[k] < frame.splatCount) __builtin_prefetch(frame.splats + list[k]);
+}
+
+// Asks for the records of the next pixel of the row, which a thread that renders the row left to right
+// samples next: they arrive while this sample is composited, and that sample finds them at hand. Only
+// a sorted list is read, since no sample changes it any more.
+[[gnu::always_inline]] inline void AskForNextPixelsRecords(SplatFrame& frame, Int64 ix, Int64 iy) {
+  if (!frame.grid.HoldsSample(ix + 1, iy)) return;
+  const PixelCell& next = frame.grid.At(ix + 1, iy);
+  if (next.sorted.load(std::memory_order_acquire) != PixelCell::kSorted) return;
+  const UInt32 count = next.count.load(std::memory_order_relaxed);
+  AskForRecords(frame, next.list, count, count);
+}
 
 // The entries of a stretch of a pixel's list whose splats cover the sample, in list order; the others
 // add nothing.
 class CoveringBatch {
  public:
-  // Asks for the records of the list's first entries, which the test meets before it asks for any.
-  static void AskForFirstRecords(const SplatFrame& frame, const UInt32* list, UInt32 count) {
-    for (UInt32 k = 0; k < std::min(count, kPrefetchAhead); ++k)
-      if (list[k] < frame.splatCount) __builtin_prefetch(frame.splats + list[k]);
-  }
-
   // Tests the entries from begin on (at most a batch), asking for the records of the entries ahead.
   void Test(const SplatFrame& frame, const SampleWalk& walk, const UInt32* list, UInt32 begin, UInt32 count) {
     const SplatRecord* const splats = frame.splats;
@@ -243,7 +306,9 @@ SplatSampleResult CompositeSample(SplatFrame& frame, const SplatSample& sample,
   PixelCell& cell = frame.grid.At(ix, iy);
   const UInt32 count = SortedCount(cell, frame.splats);
   if (count == 0) return nothing;
-  CoveringBatch::AskForFirstRecords(frame, cell.list, count);
+  // The records of the list's first entries, which the test meets before it asks for any.
+  AskForRecords(frame, cell.list, count, kPrefetchAhead);
+  AskForNextPixelsRecords(frame, ix, iy);
   SampleWalk walk(frame, sample, sampleScreen, illumination);
   // The list is tested a batch at a time for the splats that cover the sample, without a branch per
   // entry, and the batch's covering splats are composited from the records the test just read.
