@@ -856,9 +856,10 @@ TEST_F(SplatFrameTest, EverySampleComposesTheBitsOfAPlainWalkOverItsList) {
       splat.descriptor =
           static_cast<UInt16>(random() % (descriptors_.size() + (scene.everyDescriptor ? 1 : 0)));
     }
+    // Their rims reach into the image from the left, the right and the top.
     if (scene.hugeFarOff)
-      for (const Float sx : {-29999999.25, 30000100.5, 50.5})
-        Add(At(sx, 20.0 + 30.0 * unit(random), 10.0 + unit(random)), 60000000.0f);
+      for (const auto& [sx, sy] : {std::pair{-29999999.25, 40.0}, {30000099.5, 60.0}, {30.0, -29999989.5}})
+        Add(At(sx, sy, 10.0 + unit(random)), 60000000.0f);
     ASSERT_EQ(Build(), 0);
     Int samples = 0, covered = 0, opaque = 0;
     for (Int32 y = 0; y < kImage; y += 3)
