@@ -592,6 +592,18 @@ TEST_F(SplatFrameTest, SamplesOnEveryThreadAtOnceAgreeWithOneThread) {
     ASSERT_EQ(Sample(Float(p % kImage) + 0.5, Float(p / kImage) + 0.5).colour,
               parallel[static_cast<size_t>(p)])
         << p;
+  // The lists left unsorted, each reversed: the samples on every thread sort them, in an order in which
+  // a pixel's neighbours are being sorted and sampled by other threads meanwhile, and see the same.
+  for (PixelCell& cell : frame_.grid) {
+    std::reverse(cell.list, cell.list + cell.count.load());
+    cell.sorted = PixelCell::kUnsorted;
+  }
+  std::vector<Vector> scattered(kImage * kImage);
+  maxon::ParallelFor::Dynamic(0, kImage * kImage, [&](Int i) {
+    const Int p = i * 7919 % (kImage * kImage);
+    scattered[static_cast<size_t>(p)] = Sample(Float(p % kImage) + 0.5, Float(p / kImage) + 0.5).colour;
+  });
+  EXPECT_EQ(scattered, parallel);
 }
 
 // The compositing of one sample written out plainly, step by step: every entry of the pixel's sorted
