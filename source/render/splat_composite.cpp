@@ -123,9 +123,11 @@ class SampleWalk {
         unitDirection_(length > 0.0 ? sample.direction / length : Vector()) {}
 
   // Where the splat lies from the sample. Its place on the screen is the one the preparation projected
-  // this frame; a place too far out for single precision is projected again.
+  // this frame; a place too far out for single precision is projected again, unless the caller knows
+  // that none is.
+  template <Bool kAnyProjectedAgain = true>
   Offset OffsetOf(const SplatRecord& splat) const {
-    if (splat.flags & kSplatScreenInDouble) [[unlikely]] {
+    if (kAnyProjectedAgain && (splat.flags & kSplatScreenInDouble)) [[unlikely]] {
       const Vector place = ProjectToScreen(frame_.camera, splat.position);
       return {place.x - screen_.x, place.y - screen_.y};
     }
@@ -133,8 +135,9 @@ class SampleWalk {
   }
 
   // Whether the splat's disc covers the sample, and the square of its distance from it.
+  template <Bool kAnyProjectedAgain>
   Bool Covers(const SplatRecord& splat, Float64& d2) const {
-    const Offset offset = OffsetOf(splat);
+    const Offset offset = OffsetOf<kAnyProjectedAgain>(splat);
     d2 = offset.dx * offset.dx + offset.dy * offset.dy;
     const Float64 radius = frame_.RadiusOf(splat.size);
     return d2 < radius * radius;
@@ -292,11 +295,28 @@ class SampleWalk {
 class CoveringBatch {
  public:
   // Tests the entries from begin on (at most a batch), asking for the records of the entries ahead.
+  // First as if every splat's place were held in single precision, which keeps every call out of the
+  // loop and its values in registers; a batch with a splat that must be projected again is tested again.
   void Test(const SplatFrame& frame, const SampleWalk& walk, const UInt32* list, UInt32 begin, UInt32 count) {
+    if (!TestEntries<false>(frame, walk, list, begin, count)) [[unlikely]]
+      TestEntries<true>(frame, walk, list, begin, count);
+  }
+
+  // Composites the covering splats; false once nothing behind them can show.
+  Bool AddTo(const SplatFrame& frame, SampleWalk& walk) const {
+    return walk.Add(frame.splats, entries_.data(), squareDistances_.data(), found_);
+  }
+
+ private:
+  // False when kAnyProjectedAgain is false and a splat must be projected again.
+  template <Bool kAnyProjectedAgain>
+  Bool TestEntries(const SplatFrame& frame, const SampleWalk& walk, const UInt32* list, UInt32 begin,
+                   UInt32 count) {
     const SplatRecord* const splats = frame.splats;
     const Int64 splatCount = frame.splatCount;
     const UInt32 end = std::min(count, begin + kBatch);
     UInt32 found = 0;  // kept apart from the member, so that it stays in a register
+    UChar flags = 0;
     for (UInt32 k = begin; k < end; ++k) {
       if (k + kPrefetchAhead < count && list[k + kPrefetchAhead] < splatCount)
         __builtin_prefetch(splats + list[k + kPrefetchAhead]);
@@ -306,20 +326,16 @@ class CoveringBatch {
       // it, which hangs on their records: the records' fetches overlap. Written into the next free
       // entry whether or not the splat covers the sample: no branch to mispredict.
       Float64 d2;
-      const Bool covers = walk.Covers(splats[index], d2);
+      const Bool covers = walk.Covers<kAnyProjectedAgain>(splats[index], d2);
+      flags |= splats[index].flags;
       entries_[found] = index;
       squareDistances_[found] = d2;
       found += covers ? 1 : 0;
     }
     found_ = found;
+    return kAnyProjectedAgain || !(flags & kSplatScreenInDouble);
   }
 
-  // Composites the covering splats; false once nothing behind them can show.
-  Bool AddTo(const SplatFrame& frame, SampleWalk& walk) const {
-    return walk.Add(frame.splats, entries_.data(), squareDistances_.data(), found_);
-  }
-
- private:
   std::array<UInt32, kBatch> entries_;
   std::array<Float64, kBatch> squareDistances_;
   UInt32 found_ = 0;
