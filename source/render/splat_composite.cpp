@@ -193,7 +193,7 @@ class SampleWalk {
     if (look_.plain) [[likely]]
       return Blend(gathered, colour,
                    edgeFactor_.Of(splat.edge) * RadialFactor(fade_.Of(splat.fade), radius, d));
-    const std::optional<Shaded> shaded = Shade(splat, radius, d, black, colour);
+    const std::optional<Shaded> shaded = ShadedWithItsShape(splat, radius, d, black, colour);
     return !shaded || Blend(gathered, shaded->colour, shaded->shape);
   }
 
@@ -221,8 +221,8 @@ class SampleWalk {
   // The colour and shape of a splat whose descriptor shades, draws polygons or changes the opacity with
   // the distance, given its colour as the outline leaves it; nothing when the ray misses its sphere.
   // Kept apart from the walk's common path, which it would crowd.
-  [[gnu::noinline]] std::optional<Shaded> Shade(const SplatRecord& splat, Float64 radius, Float64 d,
-                                                Bool black, Vector colour) {
+  [[gnu::noinline]] std::optional<Shaded> ShadedWithItsShape(const SplatRecord& splat, Float64 radius,
+                                                             Float64 d, Bool black, Vector colour) {
     const ObjectRenderDescriptor& desc = *look_.desc;
     Shaded shaded{colour, 0.0};
     Float64 z = splat.depth;
