@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <random>
 #include <vector>
 
+#include "effects/point_effects.h"
+#include "geometry/finite.h"
 #include "maxon/parallelfor.h"
 #include "render/splat_composite.h"
 #include "render/splat_frame.h"
+#include "render/splat_shape.h"
 #include "render/splat_sort.h"
 
 namespace {
@@ -588,6 +592,333 @@ TEST_F(SplatFrameTest, SamplesOnEveryThreadAtOnceAgreeWithOneThread) {
     ASSERT_EQ(Sample(Float(p % kImage) + 0.5, Float(p / kImage) + 0.5).colour,
               parallel[static_cast<size_t>(p)])
         << p;
+  // The lists left unsorted, each reversed: the samples on every thread sort them, in an order in which
+  // a pixel's neighbours are being sorted and sampled by other threads meanwhile, and see the same.
+  for (PixelCell& cell : frame_.grid) {
+    std::reverse(cell.list, cell.list + cell.count.load());
+    cell.sorted = PixelCell::kUnsorted;
+  }
+  std::vector<Vector> scattered(kImage * kImage);
+  maxon::ParallelFor::Dynamic(0, kImage * kImage, [&](Int i) {
+    const Int p = i * 7919 % (kImage * kImage);
+    scattered[static_cast<size_t>(p)] = Sample(Float(p % kImage) + 0.5, Float(p / kImage) + 0.5).colour;
+  });
+  EXPECT_EQ(scattered, parallel);
+}
+
+// The compositing of one sample written out plainly, step by step: every entry of the pixel's sorted
+// list in turn, the test whether the splat covers the sample and, when it does, its blend. The
+// compositor must answer the same bits, however it arranges the work.
+class ReferenceWalk {
+ public:
+  ReferenceWalk(const SplatFrame& frame, const SplatSample& sample, const Vector& screen,
+                const SplatIllumination* illumination)
+      : frame_(frame), sample_(sample), screen_(screen), illumination_(illumination) {
+    const Float length = sample.direction.GetLength();
+    unitDirection_ = length > 0.0 ? sample.direction / length : Vector();
+  }
+
+  // Adds the splat when it covers the sample; false once nothing behind it can show.
+  Bool Add(const SplatRecord& splat) {
+    Float dx, dy;
+    if (splat.flags & kSplatScreenInDouble) {
+      const Vector place = ProjectToScreen(frame_.camera, splat.position);
+      dx = place.x - screen_.x;
+      dy = place.y - screen_.y;
+    } else {
+      dx = splat.screenX - screen_.x;
+      dy = splat.screenY - screen_.y;
+    }
+    const Float d2 = dx * dx + dy * dy;
+    const Float radius = splat.size * 0.5 * frame_.footprintScale;
+    if (!(d2 < radius * radius)) return true;
+    const Float along = Dot(splat.position - sample_.origin, unitDirection_);
+    if (along < 0.0 || along >= sample_.distance) return true;
+    if (splat.descriptor >= frame_.descriptorCount) return true;
+    const Float depth = splat.depth;
+    if (!InFrontOfCamera(frame_.camera, depth) || frame_.camera.Clips(depth)) return true;
+    const ObjectRenderDescriptor& desc = frame_.descriptors[splat.descriptor];
+    if (desc.occlusion && depth > screen_.z) return true;
+    const Float d = std::sqrt(d2);
+    Float shape = 1.0;
+    if (desc.cornerCount != 0 && !PointInShapePolygon(dx, dy, radius, desc.corners.data(), desc.cornerCount))
+      shape = 0.0;
+    Vector colour(splat.red / 65535.0, splat.green / 65535.0, splat.blue / 65535.0);
+    Float outlineFactor = 1.0;
+    if (d / radius >= desc.outline) {
+      colour = Vector();
+      outlineFactor = 1.0 - desc.outline;
+    }
+    Float edge = splat.edge / 65535.0;
+    Float fade = splat.fade / 65535.0;
+    Float z = depth;
+    if (desc.shading != 0) {
+      const Float pw = frame_.PixelWidthAt(splat.depth);
+      const Float scale = pw * radius == 0.0 ? 1.0 : pw;
+      SphereHit hit;
+      if (!RaySphereHit(sample_.direction, sample_.origin, splat.position, radius * scale * outlineFactor,
+                        hit))
+        return true;
+      z = hit.distance;
+      if (desc.shading == 1 && illumination_) {
+        Vector diffuse(1.0), specular;
+        illumination_->Illuminate(hit.point, hit.normal, sample_.direction, sample_.rayBits, diffuse,
+                                  specular);
+        colour += specular;
+        light_ = diffuse;
+      } else if (desc.shading == 2) {
+        colour *= std::abs(Dot(hit.normal, sample_.direction));
+      }
+    }
+    if (shape != 0.0) {
+      if (desc.distanceRamp != 0.0) {
+        const Float w = LinearStep(0.0, desc.distanceRamp, z);
+        edge = (edge - 1.0) * w + 1.0;
+        fade = fade * w;
+      }
+      if (desc.softDistance != 0.0) edge += 1.0 - LinearStep(0.0, desc.softDistance, screen_.z - z);
+      Float radial = 1.0;
+      if (fade != 0.0) {
+        const Float t = fade * radius;
+        const Float x = radius == t ? 0.0 : (d - t) / (radius - t);
+        radial = 1.0 - std::clamp(x, 0.0, 1.0);
+      }
+      const Float edgeFactor = edge == 0.0 ? 1.0 : 1.0 - std::clamp(edge, 0.0, 1.0);
+      shape = edgeFactor * radial;
+    }
+    const Float a = std::clamp(shape * transmittance_, 0.0, 1.0);
+    colour_ += Vector(light_.x * colour.x, light_.y * colour.y, light_.z * colour.z) * a;
+    transmittance_ -= shape * transmittance_;
+    return transmittance_ > 0.0;
+  }
+
+  SplatSampleResult Result() const { return {true, colour_, std::clamp(transmittance_, 0.0, 1.0)}; }
+
+ private:
+  const SplatFrame& frame_;
+  const SplatSample& sample_;
+  const Vector screen_;
+  const SplatIllumination* illumination_;
+  Vector unitDirection_;
+  Float transmittance_ = 1.0;
+  Vector colour_;
+  Vector light_{1.0, 1.0, 1.0};
+};
+
+// The sample composited by the plain walk over its pixel's list, which the compositor has sorted.
+SplatSampleResult ReferenceComposite(SplatFrame& frame, const SplatSample& sample,
+                                     const SplatIllumination* illumination) {
+  if (!frame.ready || (sample.rayBits & (kRayBitReflection | kRayBitGi | kRayBitSss | kRayBitAo)))
+    return SplatSampleResult{};
+  const SplatSampleResult nothing{true, Vector(), 1.0};
+  const Bool ends = IsFinite(sample.point);
+  const Float length = sample.direction.GetLength();
+  const Vector far = length > 0.0 ? sample.origin + sample.direction * (1e9 / length) : sample.origin;
+  const Vector screen = ProjectToScreen(frame.camera, ends ? sample.point : far);
+  if (!(std::isfinite(screen.x) && std::isfinite(screen.y))) return nothing;
+  const auto ix = static_cast<Int64>(std::clamp(screen.x, -1.0, 2147483647.0));
+  const auto iy = static_cast<Int64>(std::clamp(screen.y, -1.0, 2147483647.0));
+  if (!frame.grid.HoldsSample(ix, iy)) return nothing;
+  const PixelCell& cell = frame.grid.At(ix, iy);
+  const UInt32 count = cell.count;
+  if (count == 0) return nothing;
+  EXPECT_EQ(cell.sorted, PixelCell::kSorted);
+  ReferenceWalk walk(frame, sample, Vector(screen.x, screen.y, ends ? screen.z : kMaxFloat), illumination);
+  for (UInt32 k = 0; k < count; ++k)
+    if (cell.list[k] < frame.splatCount && !walk.Add(frame.splats[cell.list[k]])) break;
+  return walk.Result();
+}
+
+// A light that depends on where and how the sphere is hit.
+class NormalLight : public SplatIllumination {
+ public:
+  void Illuminate(const Vector& point, const Vector& normal, const Vector& rayDirection, Int32 rayBits,
+                  Vector& diffuse, Vector& specular) const override {
+    diffuse = Vector(0.5 + 0.5 * normal.x * normal.x, 0.25 + std::abs(normal.y), rayBits ? 0.7 : 0.9);
+    specular = Vector(0.1 * std::abs(Dot(normal, rayDirection)), 0.001 * point.z, 0.05);
+  }
+};
+
+// Maps camera space to the screen without perspective: 10 pixels a unit around the image's centre.
+class ParallelMap : public CameraScreenMap {
+ public:
+  Vector CameraToScreen(const Vector& c) const override {
+    return Vector(c.x * 10.0 + 50.0, c.y * 10.0 + 50.0, c.z);
+  }
+};
+
+// A descriptor of round flat splats with the given outline, changed by the setter.
+template <typename Set>
+ObjectRenderDescriptor Described(Float outline, const Set& set) {
+  ObjectRenderDescriptor descriptor;
+  descriptor.outline = outline;
+  set(descriptor);
+  return descriptor;
+}
+
+void MakePolygon(ObjectRenderDescriptor& descriptor, Int32 corners, Float firstAngle) {
+  descriptor.cornerCount = corners;
+  for (Int32 i = 0; i < corners; ++i) {
+    const Float angle = firstAngle + 2.0 * 3.14159265358979 * i / corners;
+    descriptor.corners[static_cast<size_t>(i)] = Vector(std::cos(angle), std::sin(angle), 0);
+  }
+}
+
+// Every kind of descriptor setting alone and a few together.
+std::vector<ObjectRenderDescriptor> EveryKindOfDescriptor() {
+  const auto none = [](ObjectRenderDescriptor&) {};
+  return {
+      Described(1.0, none),
+      Described(0.8, none),
+      Described(1.5, none),
+      Described(0.0, none),
+      Described(1.0, [](ObjectRenderDescriptor& d) { MakePolygon(d, 4, 0.0); }),
+      Described(1.0, [](ObjectRenderDescriptor& d) { MakePolygon(d, 3, 0.4); }),
+      Described(1.0, [](ObjectRenderDescriptor& d) { d.shading = 1; }),
+      Described(0.6, [](ObjectRenderDescriptor& d) { d.shading = 1; }),
+      Described(1.0, [](ObjectRenderDescriptor& d) { d.shading = 2; }),
+      Described(1.0, [](ObjectRenderDescriptor& d) { d.distanceRamp = 20.0; }),
+      Described(1.0, [](ObjectRenderDescriptor& d) { d.softDistance = 5.0; }),
+      Described(1.0, [](ObjectRenderDescriptor& d) { d.occlusion = true; }),
+      Described(0.9,
+                [](ObjectRenderDescriptor& d) {
+                  MakePolygon(d, 5, 0.1);
+                  d.shading = 2;
+                  d.distanceRamp = 8.0;
+                }),
+      Described(0.7,
+                [](ObjectRenderDescriptor& d) {
+                  d.occlusion = true;
+                  d.softDistance = 3.0;
+                  d.distanceRamp = 40.0;
+                }),
+      Described(0.95,
+                [](ObjectRenderDescriptor& d) {
+                  MakePolygon(d, 6, 0.0);
+                  d.shading = 1;
+                  d.softDistance = 2.0;
+                }),
+  };
+}
+
+TEST_F(SplatFrameTest, EverySampleComposesTheBitsOfAPlainWalkOverItsList) {
+  // The words whose product with 1 / 65535 is not their quotient by 65535, and the words at the ends.
+  std::vector<UInt16> oddWords;
+  for (UInt32 word = 0; word < 65536; ++word)
+    if (word * (1.0 / 65535.0) != word / 65535.0) oddWords.push_back(static_cast<UInt16>(word));
+  ASSERT_FALSE(oddWords.empty());
+  const UInt16 edgeAndFadeWords[] = {0, 1, 2, 3276, 20000, 32767, 32768, 49151, 65534, 65535, oddWords[0]};
+  const ParallelMap parallel;
+  struct Scene {
+    const char* what;
+    Bool everyDescriptor;  // else one descriptor as a cloud's render has it
+    Float nearDepth, farDepth;
+    Int32 splatCount;
+    Float largestDiameter;
+    Bool worldSized, hugeFarOff, clipped, parallel;
+    Float footprintScale;
+  };
+  const Scene scenes[] = {
+      {"every descriptor, in front of the camera", true, 2.0, 60.0, 1500, 12.0, false, false, false, false,
+       1.0},
+      {"one descriptor, many splats a pixel", false, 2.0, 60.0, 3000, 8.0, false, false, false, false, 1.0},
+      {"camera inside the cloud, world-sized", true, -30.0, 30.0, 2000, 40.0, true, false, false, false, 1.0},
+      {"near and far clipping", true, 1.0, 50.0, 1500, 10.0, false, false, true, false, 1.3},
+      {"huge splats far off the image", true, 5.0, 40.0, 600, 10.0, false, true, false, false, 1.0},
+      {"parallel projection", true, -20.0, 20.0, 1500, 9.0, false, false, false, true, 0.8},
+  };
+  const NormalLight light;
+  for (const Scene& scene : scenes) {
+    SCOPED_TRACE(scene.what);
+    frame_.camera = RenderCamera();
+    frame_.camera.scale = Vector(100, 100, 0);
+    frame_.camera.offset = Vector(50, 50, 0);
+    frame_.footprintScale = scene.footprintScale;
+    if (scene.parallel) {
+      frame_.camera.projection = 1;
+      frame_.camera.screenMap = &parallel;
+    }
+    if (scene.clipped) {
+      frame_.camera.nearClip = 8.0;
+      frame_.camera.farClip = 30.0;
+      frame_.camera.nearClipOn = frame_.camera.farClipOn = true;
+    }
+    descriptors_ = scene.everyDescriptor ? EveryKindOfDescriptor() : std::vector{Opaque()};
+    splats_.clear();
+    std::mt19937 random(17);
+    std::uniform_real_distribution<Float> unit(0.0, 1.0);
+    const auto word = [&](UInt32 odds) -> UInt16 {
+      if (random() % odds == 0) return oddWords[random() % oddWords.size()];
+      return static_cast<UInt16>(random() % 65536);
+    };
+    for (Int32 i = 0; i < scene.splatCount; ++i) {
+      const Float depth = scene.nearDepth + (scene.farDepth - scene.nearDepth) * unit(random);
+      const Float sx = -10.0 + 120.0 * unit(random), sy = -10.0 + 120.0 * unit(random);
+      const Vector place = scene.parallel ? Vector((sx - 50.0) / 10.0, (sy - 50.0) / 10.0, depth)
+                                          : At(sx, sy, std::abs(depth) + 0.5) * (depth < 0.0 ? -1.0 : 1.0);
+      SplatRecord& splat = Add(place, static_cast<Float32>(0.5 + scene.largestDiameter * unit(random)),
+                               Vector(unit(random), unit(random), unit(random)));
+      splat.red = word(20);
+      splat.green = word(20);
+      splat.blue = word(20);
+      splat.edge = random() % 3 ? edgeAndFadeWords[random() % std::size(edgeAndFadeWords)] : word(1000);
+      splat.fade = random() % 3 ? edgeAndFadeWords[random() % std::size(edgeAndFadeWords)] : word(1000);
+      if (scene.worldSized) splat.flags = 0;
+      // Now and then a descriptor that is not there.
+      splat.descriptor =
+          static_cast<UInt16>(random() % (descriptors_.size() + (scene.everyDescriptor ? 1 : 0)));
+    }
+    // Their rims reach into the image from the left, the right and the top.
+    if (scene.hugeFarOff)
+      for (const auto& [sx, sy] : {std::pair{-29999999.25, 40.0}, {30000099.5, 60.0}, {30.0, -29999989.5}})
+        Add(At(sx, sy, 10.0 + unit(random)), 60000000.0f);
+    ASSERT_EQ(Build(), 0);
+    Int samples = 0, covered = 0, opaque = 0;
+    for (Int32 y = 0; y < kImage; y += 3)
+      for (Int32 x = 0; x < kImage; ++x) {
+        const Float sx = x + unit(random) * 0.999, sy = y + unit(random) * 0.999;
+        const Vector direction = scene.parallel ? Vector(0, 0, 1) : RayThrough(sx, sy);
+        const Vector origin =
+            scene.parallel ? Vector((sx - 50.0) / 10.0, (sy - 50.0) / 10.0, -100.0) : Vector();
+        const Float surface = 60.0 * unit(random);
+        // Without end; ending at a surface; from a surface on, reaching some way; a ray of zero length.
+        std::vector<SplatSample> rays(4);
+        for (SplatSample& ray : rays) {
+          ray.direction = direction;
+          ray.origin = origin;
+        }
+        rays[0].distance = kInfinity;
+        rays[0].point = origin + direction * kInfinity;
+        rays[1].distance = surface;
+        rays[1].point = origin + direction * surface;
+        rays[2].origin = origin + direction * surface;
+        rays[2].distance = 25.0;
+        rays[2].point = rays[2].origin + direction * 25.0;
+        rays[2].rayBits = 0x4;
+        rays[3].direction = Vector();
+        rays[3].distance = kInfinity;
+        rays[3].point = origin + direction * (surface + 80.0);
+        for (const SplatSample& ray : rays)
+          for (const SplatIllumination* illumination : {static_cast<const SplatIllumination*>(&light),
+                                                        static_cast<const SplatIllumination*>(nullptr)}) {
+            const SplatSampleResult result = CompositeSample(frame_, ray, illumination);
+            const SplatSampleResult expected = ReferenceComposite(frame_, ray, illumination);
+            const auto bits = [](const SplatSampleResult& r) {
+              return std::vector<UInt64>{std::bit_cast<UInt64>(r.colour.x), std::bit_cast<UInt64>(r.colour.y),
+                                         std::bit_cast<UInt64>(r.colour.z),
+                                         std::bit_cast<UInt64>(r.transparency), r.setsColour ? 1u : 0u};
+            };
+            ASSERT_EQ(bits(result), bits(expected))
+                << "sample at " << sx << ", " << sy << ", ray " << (&ray - rays.data());
+            ++samples;
+            covered += result.transparency < 1.0 ? 1 : 0;
+            opaque += result.transparency == 0.0 ? 1 : 0;
+          }
+      }
+    // The samples met splats, and some of them nothing but splats.
+    EXPECT_GT(covered, samples / 4);
+    EXPECT_GT(opaque, 0);
+  }
 }
 
 }  // namespace
