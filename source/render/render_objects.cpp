@@ -39,7 +39,8 @@ Bool Renders(const BaseObject& object) {
 
 // A collected object that renders: the object, the point-cloud object whose settings it renders
 // with (itself for a point-cloud object), its place among the collected objects and the most splats
-// it can give; for a point-cloud object that renders splats also its record, found once for its build.
+// it can give; for a point-cloud object whether it renders splats (output mode 0) and, when it does,
+// its record, found once for its build.
 struct RenderItem {
   BaseObject* element = nullptr;
   BaseObject* settings = nullptr;
@@ -47,16 +48,11 @@ struct RenderItem {
   Int64 points = 0;
   SparvoObject* cloud = nullptr;
   CloudRecord* record = nullptr;
+  Bool splatted = false;
 };
 
-// A point-cloud object as it renders splats: its record and points (none for other output modes).
-RenderItem CloudItem(BaseObject& cloud, Int32 index, CloudRecordFinder& records) {
-  RenderItem item{&cloud, &cloud, index};
-  if (cloud.GetDataInstance()->GetInt32(objparam::kOutputMode) != 0) return item;
-  item.cloud = cloud.GetNodeData<SparvoObject>();
-  item.record = item.cloud ? records.Find(*item.cloud, &cloud) : nullptr;
-  item.points = item.record ? CountCloudPoints(*item.record) : 0;
-  return item;
+Bool IsCloud(const RenderItem& item) {
+  return item.element == item.settings;
 }
 
 // The points a point object renders as splats with the settings of the point-cloud object.
@@ -66,19 +62,43 @@ Int64 SplattedPointsOf(const BaseObject& pointObject, const BaseObject& settings
   return static_cast<const PointObject&>(pointObject).GetPointCount();
 }
 
+// Reads of every item side by side on the job system's threads: with thousands of objects each read
+// waits on memory, and the waits overlap.
+template <typename Read>
+void ReadEachItem(std::vector<RenderItem>& items, const Read& read) {
+  constexpr Int kItemsPerJob = 64;
+  maxon::ParallelFor::Dynamic(
+      0, static_cast<Int>(items.size()), [&](Int i) { read(items[static_cast<size_t>(i)]); },
+      maxon::PARALLELFOR_USEMAXIMUMTHREADS, kItemsPerJob);
+}
+
 std::vector<RenderItem> RenderItemsOf(const PointCloudCollection& collected) {
   std::vector<RenderItem> items;
   items.reserve(static_cast<size_t>(collected.GetCount()));
-  CloudRecordFinder records;
   for (Int32 i = 0; i < collected.GetCount(); ++i) {
     auto* const element = dynamic_cast<BaseObject*>(collected.GetNode(i));
     if (!element || !Renders(*element)) continue;
     if (element->GetType() == kSparvoObjectId) {
-      items.push_back(CloudItem(*element, i, records));
+      items.push_back({element, element, i});
     } else if (BaseObject* const settings = SettingsObjectOf(*element)) {
-      items.push_back({element, settings, i, SplattedPointsOf(*element, *settings)});
+      items.push_back({element, settings, i});
     }
   }
+  ReadEachItem(items, [](RenderItem& item) {
+    if (!IsCloud(item)) {
+      item.points = SplattedPointsOf(*item.element, *item.settings);
+      return;
+    }
+    item.splatted = item.element->GetDataInstance()->GetInt32(objparam::kOutputMode) == 0;
+    if (item.splatted) item.cloud = item.element->GetNodeData<SparvoObject>();
+  });
+  // A look-up may copy a record into the store: the records are found one after the other.
+  CloudRecordFinder records;
+  for (RenderItem& item : items)
+    if (item.cloud) item.record = records.Find(*item.cloud, item.element);
+  ReadEachItem(items, [](RenderItem& item) {
+    if (item.record) item.points = CountCloudPoints(*item.record);
+  });
   return items;
 }
 
@@ -94,8 +114,7 @@ constexpr Int64 kPointsPerRun = Int64(1) << 18;
 // and that is not below another point-cloud object (its requests would look up that one's record).
 Bool BuildsAlongside(const RenderItem& item) {
   if (item.points > kSmallObjectPoints) return false;
-  if (item.element != item.settings) return true;
-  if (item.element->GetDataInstance()->GetInt32(objparam::kOutputMode) != 0) return true;
+  if (!IsCloud(item) || !item.splatted) return true;
   const BaseObject* const up = item.element->GetUp();
   return item.record && !(up && up->GetType() == kSparvoObjectId);
 }
@@ -121,8 +140,7 @@ Int32 BuildItem(Int32& keep, BaseDocument& document, const RenderItem& item, Spl
                 DescriptorArray& descriptors, BaseThread* thread) {
   std::optional<HeldRequestScope> held;
   if (item.record) held.emplace(*item.cloud, *item.element, *item.record);
-  const Bool cloud = item.element == item.settings;
-  return BuildObjectSplats(keep, document, *item.settings, cloud ? nullptr : item.element, splats,
+  return BuildObjectSplats(keep, document, *item.settings, IsCloud(item) ? nullptr : item.element, splats,
                            descriptors, thread);
 }
 
@@ -266,7 +284,7 @@ Int32 CollectRenderObjects(BaseDocument& document, VoxelHook& hook, DescriptorAr
   Bool shown = false;
   // The progress of the item before its build (or before its splats are appended), as the user sees it.
   const auto showProgress = [&](const RenderItem& item) {
-    if (!shown && preparingText && item.element == item.settings && item.points > kPointsShowingProgress) {
+    if (!shown && preparingText && IsCloud(item) && item.points > kPointsShowingProgress) {
       StatusSetText(preparingText);
       shown = true;
     }
