@@ -62,41 +62,43 @@ Int64 SplattedPointsOf(const BaseObject& pointObject, const BaseObject& settings
   return static_cast<const PointObject&>(pointObject).GetPointCount();
 }
 
-// Reads of every item side by side on the job system's threads: with thousands of objects each read
-// waits on memory, and the waits overlap.
+// Calls read(i) for every i in [0, count) side by side on the job system's threads: with thousands of
+// objects each read waits on memory, and the waits overlap.
 template <typename Read>
-void ReadEachItem(std::vector<RenderItem>& items, const Read& read) {
-  constexpr Int kItemsPerJob = 64;
-  maxon::ParallelFor::Dynamic(
-      0, static_cast<Int>(items.size()), [&](Int i) { read(items[static_cast<size_t>(i)]); },
-      maxon::PARALLELFOR_USEMAXIMUMTHREADS, kItemsPerJob);
+void ReadSideBySide(Int count, const Read& read) {
+  constexpr Int kReadsPerJob = 64;
+  maxon::ParallelFor::Dynamic(0, count, read, maxon::PARALLELFOR_USEMAXIMUMTHREADS, kReadsPerJob);
+}
+
+// The collected object as it renders; an item without element when it does not render.
+RenderItem ItemOf(const PointCloudCollection& collected, Int32 index) {
+  auto* const element = dynamic_cast<BaseObject*>(collected.GetNode(index));
+  if (!element || !Renders(*element)) return {};
+  if (element->GetType() != kSparvoObjectId) {
+    BaseObject* const settings = SettingsObjectOf(*element);
+    if (!settings) return {};
+    return {element, settings, index, SplattedPointsOf(*element, *settings)};
+  }
+  RenderItem item{element, element, index};
+  item.splatted = element->GetDataInstance()->GetInt32(objparam::kOutputMode) == 0;
+  if (item.splatted) item.cloud = element->GetNodeData<SparvoObject>();
+  return item;
 }
 
 std::vector<RenderItem> RenderItemsOf(const PointCloudCollection& collected) {
+  std::vector<RenderItem> all(static_cast<size_t>(std::max(collected.GetCount(), 0)));
+  ReadSideBySide(static_cast<Int>(all.size()),
+                 [&](Int i) { all[static_cast<size_t>(i)] = ItemOf(collected, static_cast<Int32>(i)); });
   std::vector<RenderItem> items;
-  items.reserve(static_cast<size_t>(collected.GetCount()));
-  for (Int32 i = 0; i < collected.GetCount(); ++i) {
-    auto* const element = dynamic_cast<BaseObject*>(collected.GetNode(i));
-    if (!element || !Renders(*element)) continue;
-    if (element->GetType() == kSparvoObjectId) {
-      items.push_back({element, element, i});
-    } else if (BaseObject* const settings = SettingsObjectOf(*element)) {
-      items.push_back({element, settings, i});
-    }
-  }
-  ReadEachItem(items, [](RenderItem& item) {
-    if (!IsCloud(item)) {
-      item.points = SplattedPointsOf(*item.element, *item.settings);
-      return;
-    }
-    item.splatted = item.element->GetDataInstance()->GetInt32(objparam::kOutputMode) == 0;
-    if (item.splatted) item.cloud = item.element->GetNodeData<SparvoObject>();
-  });
+  items.reserve(all.size());
+  for (const RenderItem& item : all)
+    if (item.element) items.push_back(item);
   // A look-up may copy a record into the store: the records are found one after the other.
   CloudRecordFinder records;
   for (RenderItem& item : items)
     if (item.cloud) item.record = records.Find(*item.cloud, item.element);
-  ReadEachItem(items, [](RenderItem& item) {
+  ReadSideBySide(static_cast<Int>(items.size()), [&](Int i) {
+    RenderItem& item = items[static_cast<size_t>(i)];
     if (item.record) item.points = CountCloudPoints(*item.record);
   });
   return items;
@@ -147,8 +149,12 @@ Int32 BuildItem(Int32& keep, BaseDocument& document, const RenderItem& item, Spl
 // builds look for the view's camera side by side.
 void PrepareSharedReads(BaseDocument& document, const std::vector<RenderItem>& items) {
   ActiveViewCamera(document);
-  for (const RenderItem& item : items)
-    if (BaseDocument* const own = item.settings->GetDocument()) ActiveViewCamera(*own);
+  const BaseDocument* prepared = &document;
+  for (const RenderItem& item : items) {
+    BaseDocument* const own = item.settings->GetDocument();
+    if (own && own != prepared) ActiveViewCamera(*own);
+    prepared = own;
+  }
 }
 
 // Builds one item's splats into its place in an array that holds them already (see BuildItem).
