@@ -85,7 +85,7 @@ RenderItem ItemOf(const PointCloudCollection& collected, Int32 index) {
   return item;
 }
 
-std::vector<RenderItem> RenderItemsOf(const PointCloudCollection& collected) {
+std::vector<RenderItem> RenderItemsOf(const BaseDocument& document, const PointCloudCollection& collected) {
   std::vector<RenderItem> all(static_cast<size_t>(std::max(collected.GetCount(), 0)));
   ReadSideBySide(static_cast<Int>(all.size()),
                  [&](Int i) { all[static_cast<size_t>(i)] = ItemOf(collected, static_cast<Int32>(i)); });
@@ -93,10 +93,16 @@ std::vector<RenderItem> RenderItemsOf(const PointCloudCollection& collected) {
   items.reserve(all.size());
   for (const RenderItem& item : all)
     if (item.element) items.push_back(item);
-  // A look-up may copy a record into the store: the records are found one after the other.
+  // The records that the stores hold are found side by side; a look-up that goes further may copy a
+  // record into the store, so those are made one after the other, in order.
   CloudRecordFinder records;
+  records.ReadTables(&document);
+  ReadSideBySide(static_cast<Int>(items.size()), [&](Int i) {
+    RenderItem& item = items[static_cast<size_t>(i)];
+    if (item.cloud) item.record = records.FindHeld(*item.cloud, item.element);
+  });
   for (RenderItem& item : items)
-    if (item.cloud) item.record = records.Find(*item.cloud, item.element);
+    if (item.cloud && !item.record) item.record = records.Find(*item.cloud, item.element);
   ReadSideBySide(static_cast<Int>(items.size()), [&](Int i) {
     RenderItem& item = items[static_cast<size_t>(i)];
     if (item.record) item.points = CountCloudPoints(*item.record);
@@ -308,7 +314,7 @@ Int32 CollectRenderObjects(BaseDocument& document, VoxelHook& hook, DescriptorAr
                            BaseThread* thread, const char* preparingText, Bool* showedProgress) {
   hook.keepCount = 0;
   const PointCloudCollection collected(document);
-  const std::vector<RenderItem> items = RenderItemsOf(collected);
+  const std::vector<RenderItem> items = RenderItemsOf(document, collected);
   // The array takes its memory once for the most splats the objects can give, instead of growing
   // object by object (and moving every earlier splat) while thousands of small objects are built.
   Int64 mostSplats = 0;
