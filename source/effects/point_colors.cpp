@@ -95,13 +95,11 @@ Bool ComputePointColors(const BaseObject* object, Int count, const Vector* posit
   BaseDocument* document = object->GetDocument();
   if (!document) return false;
   const EffectFrame frame = ReadEffectFrame(*object, box);
+  const PreparedGradient gradient(*frame.settings, document);
   const ColourSettings settings = ReadColourSettings(*frame.settings);
   const std::optional<Vector> camera = ActiveCameraPosition(*document);
   const Vector cameraPosition = camera ? frame.toObject * *camera : frame.centre;
   const Bool usesValue = settings.mode >= kRed && settings.mode <= kCameraDistance;
-  // Only a mode that takes a value through the gradient needs it prepared.
-  std::optional<PreparedGradient> gradient;
-  if (usesValue) gradient.emplace(*frame.settings, document);
 
   for (Int i = 0; i < count; i += ElementStride(step)) {
     if (BreakRequested(thread, i)) return false;
@@ -109,7 +107,7 @@ Bool ComputePointColors(const BaseObject* object, Int count, const Vector* posit
     if (usesValue) {
       Float value = ColourValue(settings.mode, colour, frame.toObject * positions[i], cameraPosition, frame);
       if (settings.reverse) value = 1.0 - ClampUnit(value);
-      colour = gradient->ColourAt(value);
+      colour = gradient.ColourAt(value);
     }
     for (int channel = 0; channel < 3; ++channel)
       colour[channel] = CorrectChannel(colour[channel], settings);
