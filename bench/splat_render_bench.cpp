@@ -3,9 +3,13 @@
 // goes and its peak memory per splat.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "c4d.h"
 #include "cube_cloud.h"
@@ -181,18 +185,38 @@ class CloudsDocument {
   CloudsDocument(const CloudsDocument&) = delete;
   CloudsDocument& operator=(const CloudsDocument&) = delete;
 
-  // Builds every cloud's splats, then lets them go; answers the number of splats.
+  // Builds every cloud's splats, then lets them go; answers the number of splats. Notes the build's time
+  // and the page faults the process took meanwhile.
   Int Build() {
     DescriptorArray descriptors;
-    CollectRenderObjects(*document_, *hook_, descriptors, nullptr);
+    const long faultsBefore = PageFaults();
+    seconds_.push_back(
+        benchratio::SecondsOf([&] { CollectRenderObjects(*document_, *hook_, descriptors, nullptr); }));
+    faults_.push_back(PageFaults() - faultsBefore);
     const Int splats = hook_->splats.GetCount();
     hook_->splats.Reset();
     return splats;
   }
 
+  // The first build's seconds and page faults, and the median page faults of the later ones.
+  void PrintBuilds(const char* what) const {
+    if (seconds_.empty()) return;
+    std::vector<double> later(faults_.begin() + 1, faults_.end());
+    std::printf("%s: first build %.4f s with %ld page faults, later builds %.0f page faults (median)\n", what,
+                seconds_.front(), faults_.front(), later.empty() ? 0.0 : benchratio::MedianOf(later));
+  }
+
  private:
+  static long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+  }
+
   BaseDocument* document_ = nullptr;
   VoxelHook* hook_ = nullptr;
+  std::vector<double> seconds_;
+  std::vector<long> faults_;
 };
 
 // Splat building of 4,000 point objects of 250 points against one object of a million points: the
@@ -210,6 +234,8 @@ void SplatBuildingManyObjects(benchmark::State& state) {
     for (auto _ : state)
       result =
           benchratio::RunInterleaved([&] { many = manyObjects.Build(); }, [&] { one = oneObject.Build(); });
+    manyObjects.PrintBuilds("4000 objects");
+    oneObject.PrintBuilds("one object");
   }
   hostctl::CloseAllDocuments();
   FreeVertexAttributes();

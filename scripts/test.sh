@@ -9,11 +9,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 
-# Test suites (GoogleTest suite names) whose code runs on the job system's threads: the job system's
+# Test suites (GoogleTest suite names) whose code runs on several threads: the host allocator, the job system's
 # parallel loop itself, the point-file import, the vertex buckets, the point requests, the CPU effects,
 # the export, a scan's hand-over beside a render of a copy of its document, and every suite whose
 # name starts with Splat. A new suite of threaded code joins by its name here.
-threaded_suites='ParallelFor|ScanHandOver|ScanRayGrid|LasImport|LasChunkedDecode|LoadPointFiles|TextFile|VertexBuckets|PointRequest|ObjectPointRequest|Effects|Export|LasWriter|Splat[A-Za-z0-9]*'
+threaded_suites='Allocator|ParallelFor|ScanHandOver|ScanRayGrid|LasImport|LasChunkedDecode|LoadPointFiles|TextFile|VertexBuckets|PointRequest|ObjectPointRequest|Effects|Export|LasWriter|Splat[A-Za-z0-9]*'
 
 variant=${1:-release}
 targets=()

@@ -33,10 +33,12 @@ ColourSettings ReadColourSettings(const BaseContainer& data) {
           data.GetFloat(objparam::kGamma)};
 }
 
-// A copy of the object's gradient prepared for rendering, so that the preparation stays with this call.
+// A copy of the object's gradient prepared for rendering, so that the preparation stays with this call;
+// none where the colours are not taken through it.
 class PreparedGradient {
  public:
-  PreparedGradient(const BaseContainer& data, BaseDocument* document) {
+  PreparedGradient(const BaseContainer& data, BaseDocument* document, Bool needed) {
+    if (!needed) return;
     const CustomDataType* stored = data.GetCustomDataType(objparam::kGradient, CUSTOMDATATYPE_GRADIENT);
     if (!stored) return;
     std::unique_ptr<CustomDataType> copy = stored->Clone();
@@ -95,11 +97,11 @@ Bool ComputePointColors(const BaseObject* object, Int count, const Vector* posit
   BaseDocument* document = object->GetDocument();
   if (!document) return false;
   const EffectFrame frame = ReadEffectFrame(*object, box);
-  const PreparedGradient gradient(*frame.settings, document);
   const ColourSettings settings = ReadColourSettings(*frame.settings);
   const std::optional<Vector> camera = ActiveCameraPosition(*document);
   const Vector cameraPosition = camera ? frame.toObject * *camera : frame.centre;
   const Bool usesValue = settings.mode >= kRed && settings.mode <= kCameraDistance;
+  const PreparedGradient gradient(*frame.settings, document, usesValue);
 
   for (Int i = 0; i < count; i += ElementStride(step)) {
     if (BreakRequested(thread, i)) return false;

@@ -254,9 +254,15 @@ Int WriteSplatsInPieces(const GatheredPoints& gathered, const std::vector<Int>& 
 
 }  // namespace
 
-Int32 BuildObjectSplats(Int32& keepCounter, BaseDocument& document, BaseObject& settingsObject,
-                        BaseObject* pointObject, SplatArray& splats, DescriptorArray& descriptors,
-                        BaseThread* thread) {
+namespace {
+
+// Builds the object's splats; place(kept) answers where its kept splats go (nullptr: nowhere, the build
+// ends without them) and placed(written) hears how many were written there. The splats take the
+// descriptor index that descriptorIndex answers for the descriptor appended last.
+template <typename Place, typename Placed, typename DescriptorIndex>
+Int32 BuildSplats(Int32& keepCounter, BaseDocument& document, BaseObject& settingsObject,
+                  BaseObject* pointObject, DescriptorArray& descriptors, BaseThread* thread,
+                  const Place& place, const Placed& placed, const DescriptorIndex& descriptorIndex) {
   if (settingsObject.GetDataInstance()->GetInt32(objparam::kOutputMode) != 0) return 0;
   const SplatSettings settings = ReadSplatSettings(settingsObject);
   if (settings.keep) ++keepCounter;
@@ -283,14 +289,41 @@ Int32 BuildObjectSplats(Int32& keepCounter, BaseDocument& document, BaseObject& 
     kept += piece;
   if (kept <= 0) return 0;
   if (descriptors.GetCount() >= kMaxSplatDescriptors || !descriptors.Append(settings.descriptor)) return 1;
-  const SplatCommon common{settings.edgeWord, settings.fadeWord,
-                           static_cast<UInt16>(descriptors.GetCount() - 1),
+  const SplatCommon common{settings.edgeWord, settings.fadeWord, descriptorIndex(),
                            settings.fixedPixelSize ? kSplatFixedPixelSize : UChar(0)};
+  SplatRecord* const first = place(kept);
+  if (!first) return 0;
+  placed(WriteSplatsInPieces(gathered, keptPerPiece, common, poll, first));
+  return 0;
+}
+
+}  // namespace
+
+Int32 BuildObjectSplats(Int32& keepCounter, BaseDocument& document, BaseObject& settingsObject,
+                        BaseObject* pointObject, SplatArray& splats, DescriptorArray& descriptors,
+                        BaseThread* thread) {
   const Int oldCount = splats.GetCount();
   // Each entry is written whole by one piece, which also touches its pages first.
-  if (!splats.Resize(oldCount + kept, maxon::COLLECTION_RESIZE_FLAGS::ON_GROW_UNINITIALIZED)) return 0;
-  const Int written = WriteSplatsInPieces(gathered, keptPerPiece, common, poll, splats.GetFirst() + oldCount);
+  const auto place = [&](Int kept) {
+    return splats.Resize(oldCount + kept, maxon::COLLECTION_RESIZE_FLAGS::ON_GROW_UNINITIALIZED)
+               ? splats.GetFirst() + oldCount
+               : nullptr;
+  };
   // After a break the unwritten entries go again, so that no sample ever reaches one.
-  if (written < kept) splats.Resize(oldCount + written);
-  return 0;
+  const auto placed = [&](Int written) {
+    if (oldCount + written < splats.GetCount()) splats.Resize(oldCount + written);
+  };
+  return BuildSplats(keepCounter, document, settingsObject, pointObject, descriptors, thread, place, placed,
+                     [&] { return static_cast<UInt16>(descriptors.GetCount() - 1); });
+}
+
+Int32 BuildObjectSplatsAt(Int32& keepCounter, BaseDocument& document, BaseObject& settingsObject,
+                          BaseObject* pointObject, const SplatPlace& place, Int& written,
+                          DescriptorArray& descriptors) {
+  written = 0;
+  const auto placeKept = [&](Int kept) { return kept <= place.room ? place.first : nullptr; };
+  const auto placed = [&](Int count) { written = count; };
+  return BuildSplats(keepCounter, document, settingsObject, pointObject, descriptors, nullptr, placeKept,
+                     placed,
+                     [&] { return static_cast<UInt16>(place.firstDescriptor + descriptors.GetCount() - 1); });
 }

@@ -18,3 +18,19 @@ inline constexpr Float64 kSplatWeightThreshold = 0.000001;
 Int32 BuildObjectSplats(Int32& keepCounter, BaseDocument& document, BaseObject& settingsObject,
                         BaseObject* pointObject, SplatArray& splats, DescriptorArray& descriptors,
                         BaseThread* thread);
+
+// Room for one object's splats in an array that holds them already: its first entry, the number of
+// entries it may take and the index the descriptor array's first entry has there.
+struct SplatPlace {
+  SplatRecord* first = nullptr;
+  Int room = 0;
+  Int firstDescriptor = 0;
+};
+
+// Builds the splats of one object as BuildObjectSplats does, without a thread to poll, writing them from
+// place.first on; written becomes their count. The descriptor is appended to descriptors, and the splats
+// take its index plus place.firstDescriptor. An object that keeps more points than place.room gives
+// none: written stays 0 while descriptors hold its descriptor.
+Int32 BuildObjectSplatsAt(Int32& keepCounter, BaseDocument& document, BaseObject& settingsObject,
+                          BaseObject* pointObject, const SplatPlace& place, Int& written,
+                          DescriptorArray& descriptors);

@@ -39,7 +39,8 @@ Bool Renders(const BaseObject& object) {
 
 // A collected object that renders: the object, the point-cloud object whose settings it renders
 // with (itself for a point-cloud object), its place among the collected objects and the most splats
-// it can give; for a point-cloud object that renders splats also its record, found once for its build.
+// it can give; for a point-cloud object whether it renders splats (output mode 0) and, when it does,
+// its record, found once for its build.
 struct RenderItem {
   BaseObject* element = nullptr;
   BaseObject* settings = nullptr;
@@ -47,16 +48,11 @@ struct RenderItem {
   Int64 points = 0;
   SparvoObject* cloud = nullptr;
   CloudRecord* record = nullptr;
+  Bool splatted = false;
 };
 
-// A point-cloud object as it renders splats: its record and points (none for other output modes).
-RenderItem CloudItem(BaseObject& cloud, Int32 index, CloudRecordFinder& records) {
-  RenderItem item{&cloud, &cloud, index};
-  if (cloud.GetDataInstance()->GetInt32(objparam::kOutputMode) != 0) return item;
-  item.cloud = cloud.GetNodeData<SparvoObject>();
-  item.record = item.cloud ? records.Find(*item.cloud, &cloud) : nullptr;
-  item.points = item.record ? CountCloudPoints(*item.record) : 0;
-  return item;
+Bool IsCloud(const RenderItem& item) {
+  return item.element == item.settings;
 }
 
 // The points a point object renders as splats with the settings of the point-cloud object.
@@ -66,27 +62,58 @@ Int64 SplattedPointsOf(const BaseObject& pointObject, const BaseObject& settings
   return static_cast<const PointObject&>(pointObject).GetPointCount();
 }
 
-std::vector<RenderItem> RenderItemsOf(const PointCloudCollection& collected) {
-  std::vector<RenderItem> items;
-  items.reserve(static_cast<size_t>(collected.GetCount()));
-  CloudRecordFinder records;
-  for (Int32 i = 0; i < collected.GetCount(); ++i) {
-    auto* const element = dynamic_cast<BaseObject*>(collected.GetNode(i));
-    if (!element || !Renders(*element)) continue;
-    if (element->GetType() == kSparvoObjectId) {
-      items.push_back(CloudItem(*element, i, records));
-    } else if (BaseObject* const settings = SettingsObjectOf(*element)) {
-      items.push_back({element, settings, i, SplattedPointsOf(*element, *settings)});
-    }
+// Calls read(i) for every i in [0, count) side by side on the job system's threads: with thousands of
+// objects each read waits on memory, and the waits overlap.
+template <typename Read>
+void ReadSideBySide(Int count, const Read& read) {
+  constexpr Int kReadsPerJob = 64;
+  maxon::ParallelFor::Dynamic(0, count, read, maxon::PARALLELFOR_USEMAXIMUMTHREADS, kReadsPerJob);
+}
+
+// The collected object as it renders; an item without element when it does not render.
+RenderItem ItemOf(const PointCloudCollection& collected, Int32 index) {
+  auto* const element = dynamic_cast<BaseObject*>(collected.GetNode(index));
+  if (!element || !Renders(*element)) return {};
+  if (element->GetType() != kSparvoObjectId) {
+    BaseObject* const settings = SettingsObjectOf(*element);
+    if (!settings) return {};
+    return {element, settings, index, SplattedPointsOf(*element, *settings)};
   }
+  RenderItem item{element, element, index};
+  item.splatted = element->GetDataInstance()->GetInt32(objparam::kOutputMode) == 0;
+  if (item.splatted) item.cloud = element->GetNodeData<SparvoObject>();
+  return item;
+}
+
+std::vector<RenderItem> RenderItemsOf(const BaseDocument& document, const PointCloudCollection& collected) {
+  std::vector<RenderItem> all(static_cast<size_t>(std::max(collected.GetCount(), 0)));
+  ReadSideBySide(static_cast<Int>(all.size()),
+                 [&](Int i) { all[static_cast<size_t>(i)] = ItemOf(collected, static_cast<Int32>(i)); });
+  std::vector<RenderItem> items;
+  items.reserve(all.size());
+  for (const RenderItem& item : all)
+    if (item.element) items.push_back(item);
+  // The records that the stores hold are found side by side; a look-up that goes further may copy a
+  // record into the store, so those are made one after the other, in order.
+  CloudRecordFinder records;
+  records.ReadTables(&document);
+  ReadSideBySide(static_cast<Int>(items.size()), [&](Int i) {
+    RenderItem& item = items[static_cast<size_t>(i)];
+    if (item.cloud) item.record = records.FindHeld(*item.cloud, item.element);
+  });
+  for (RenderItem& item : items)
+    if (item.cloud && !item.record) item.record = records.Find(*item.cloud, item.element);
+  ReadSideBySide(static_cast<Int>(items.size()), [&](Int i) {
+    RenderItem& item = items[static_cast<size_t>(i)];
+    if (item.record) item.points = CountCloudPoints(*item.record);
+  });
   return items;
 }
 
 // Objects of at most this many points build side by side on the job system's threads, each on one
 // thread; a larger object builds alone and spreads its own build over the threads.
 constexpr Int64 kSmallObjectPoints = Int64(1) << 15;
-// The most points of one run of small objects built side by side: their splats are held twice until
-// they are appended, and a break is looked for between runs.
+// The most points of one run of small objects built side by side: a break is looked for between runs.
 constexpr Int64 kPointsPerRun = Int64(1) << 18;
 
 // Whether the item's build only reads what the builds beside it read or write: a small object, and for a
@@ -94,8 +121,7 @@ constexpr Int64 kPointsPerRun = Int64(1) << 18;
 // and that is not below another point-cloud object (its requests would look up that one's record).
 Bool BuildsAlongside(const RenderItem& item) {
   if (item.points > kSmallObjectPoints) return false;
-  if (item.element != item.settings) return true;
-  if (item.element->GetDataInstance()->GetInt32(objparam::kOutputMode) != 0) return true;
+  if (!IsCloud(item) || !item.splatted) return true;
   const BaseObject* const up = item.element->GetUp();
   return item.record && !(up && up->GetType() == kSparvoObjectId);
 }
@@ -121,8 +147,7 @@ Int32 BuildItem(Int32& keep, BaseDocument& document, const RenderItem& item, Spl
                 DescriptorArray& descriptors, BaseThread* thread) {
   std::optional<HeldRequestScope> held;
   if (item.record) held.emplace(*item.cloud, *item.element, *item.record);
-  const Bool cloud = item.element == item.settings;
-  return BuildObjectSplats(keep, document, *item.settings, cloud ? nullptr : item.element, splats,
+  return BuildObjectSplats(keep, document, *item.settings, IsCloud(item) ? nullptr : item.element, splats,
                            descriptors, thread);
 }
 
@@ -130,11 +155,24 @@ Int32 BuildItem(Int32& keep, BaseDocument& document, const RenderItem& item, Spl
 // builds look for the view's camera side by side.
 void PrepareSharedReads(BaseDocument& document, const std::vector<RenderItem>& items) {
   ActiveViewCamera(document);
-  for (const RenderItem& item : items)
-    if (BaseDocument* const own = item.settings->GetDocument()) ActiveViewCamera(*own);
+  const BaseDocument* prepared = &document;
+  for (const RenderItem& item : items) {
+    BaseDocument* const own = item.settings->GetDocument();
+    if (own && own != prepared) ActiveViewCamera(*own);
+    prepared = own;
+  }
 }
 
-// What one object of a piece built: where its splats end in the piece's splats, the index of the
+// Builds one item's splats into its place in an array that holds them already (see BuildItem).
+Int32 BuildItemAt(Int32& keep, BaseDocument& document, const RenderItem& item, const SplatPlace& place,
+                  Int& written, DescriptorArray& descriptors) {
+  std::optional<HeldRequestScope> held;
+  if (item.record) held.emplace(*item.cloud, *item.element, *item.record);
+  return BuildObjectSplatsAt(keep, document, *item.settings, IsCloud(item) ? nullptr : item.element, place,
+                             written, descriptors);
+}
+
+// What one object of a piece built: where its splats end after the piece's place, the index of the
 // descriptor it added to the piece's (-1 none), its keep count and its result.
 struct BuiltObject {
   Int splatsEnd = 0;
@@ -143,29 +181,45 @@ struct BuiltObject {
   Int32 result = 0;
 };
 
-// Consecutive objects of a run built one after the other into arrays of their own.
+// Consecutive objects of a run built one after the other into the splat array, from the piece's place
+// on. The place holds room for every point of the piece's objects, after the room of the pieces before
+// it, and the piece's descriptors take the indices that follow those of the pieces before it if every
+// object with points adds one: when each object keeps every point and adds its descriptor, its splats
+// are where they stay.
 struct BuiltPiece {
   size_t first = 0;
   size_t end = 0;
-  SplatArray splats;
+  Int place = 0;
+  Int room = 0;
+  Int firstDescriptor = 0;
   DescriptorArray descriptors;
   std::vector<BuiltObject> objects;
+  Bool overflowed = false;  // an object kept more points than its item counted
 };
 
 // A piece of a run takes objects until it holds this many points, so that a thread builds many small
-// objects into one array.
+// objects one after the other.
 constexpr Int64 kPointsPerPiece = Int64(1) << 13;
 
-// The pieces of the run [first, end), each of consecutive objects.
-std::vector<BuiltPiece> PiecesOf(const std::vector<RenderItem>& items, size_t first, size_t end) {
+// The pieces of the run [first, end), each of consecutive objects, placed from `place` on with their
+// descriptors from `firstDescriptor` on.
+std::vector<BuiltPiece> PiecesOf(const std::vector<RenderItem>& items, size_t first, size_t end, Int place,
+                                 Int firstDescriptor) {
   std::vector<BuiltPiece> pieces;
   Int64 points = 0;
   for (size_t i = first; i < end; ++i) {
     if (pieces.empty() || points >= kPointsPerPiece) {
-      pieces.emplace_back().first = i;
+      BuiltPiece& piece = pieces.emplace_back();
+      piece.first = i;
+      piece.place = place;
+      piece.firstDescriptor = firstDescriptor;
       points = 0;
     }
-    pieces.back().end = i + 1;
+    BuiltPiece& piece = pieces.back();
+    piece.end = i + 1;
+    piece.room += items[i].points;
+    place += items[i].points;
+    if (items[i].points > 0) ++firstDescriptor;
     points += std::max<Int64>(items[i].points, 1);
   }
   return pieces;
@@ -173,43 +227,52 @@ std::vector<BuiltPiece> PiecesOf(const std::vector<RenderItem>& items, size_t fi
 
 // Builds the objects of a piece one after the other without polling for a break; after an object that
 // answers other than 0 no further object of the piece is built.
-void BuildPiece(BaseDocument& document, const std::vector<RenderItem>& items, BuiltPiece& piece) {
-  Int64 points = 0;
-  for (size_t i = piece.first; i < piece.end; ++i)
-    points += items[i].points;
-  piece.splats.EnsureCapacity(points);  // without it the array grows
+void BuildPiece(BaseDocument& document, const std::vector<RenderItem>& items, SplatArray& splats,
+                BuiltPiece& piece) {
   piece.objects.reserve(piece.end - piece.first);
+  Int used = 0;
   for (size_t i = piece.first; i < piece.end; ++i) {
     BuiltObject& object = piece.objects.emplace_back();
     const Int descriptors = piece.descriptors.GetCount();
-    object.result = BuildItem(object.keep, document, items[i], piece.splats, piece.descriptors, nullptr);
-    object.splatsEnd = piece.splats.GetCount();
-    if (piece.descriptors.GetCount() > descriptors) object.descriptor = descriptors;
-    if (object.result != 0) return;
+    const SplatPlace place{splats.begin() + piece.place + used, piece.room - used, piece.firstDescriptor};
+    Int written = 0;
+    object.result = BuildItemAt(object.keep, document, items[i], place, written, piece.descriptors);
+    used += written;
+    object.splatsEnd = used;
+    if (piece.descriptors.GetCount() > descriptors) {
+      object.descriptor = descriptors;
+      // A build that adds its descriptor and writes no splat found no room.
+      if (written == 0) piece.overflowed = true;
+    }
+    if (object.result != 0 || piece.overflowed) return;
   }
 }
 
-// Builds the pieces side by side on the job system's threads.
-void BuildPieces(BaseDocument& document, const std::vector<RenderItem>& items,
+// Builds the pieces side by side on the job system's threads; false when an object did not fit its
+// place.
+Bool BuildPieces(BaseDocument& document, const std::vector<RenderItem>& items, SplatArray& splats,
                  std::vector<BuiltPiece>& pieces) {
   maxon::ParallelFor::Dynamic(
       0, static_cast<Int>(pieces.size()),
-      [&](Int i) { BuildPiece(document, items, pieces[static_cast<size_t>(i)]); },
+      [&](Int i) { BuildPiece(document, items, splats, pieces[static_cast<size_t>(i)]); },
       maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
+  return std::none_of(pieces.begin(), pieces.end(), [](const BuiltPiece& piece) { return piece.overflowed; });
 }
 
-// Where the splats of an appended object come from, where they go in the array and their descriptor.
-struct SplatCopy {
-  const SplatRecord* from = nullptr;
+// An object's splats that are not yet where they belong: where they are, how many, where they go and
+// the descriptor index they take.
+struct SplatMove {
+  Int from = 0;
   Int count = 0;
   Int to = 0;
   UInt16 descriptor = 0;
 };
 
 // Appends an object of a piece as its build would have appended it: its descriptor takes the next index
-// (1 when none is left) and the array makes room for its splats, which CopyAppended fills.
-Int32 AppendBuilt(const BuiltPiece& piece, size_t object, SplatArray& splats, DescriptorArray& descriptors,
-                  std::vector<SplatCopy>& copies) {
+// (answers 1 when none is left) and its splats follow the splats appended so far (`appended` of them);
+// where they or their descriptor index are not so yet, a move is noted.
+Int32 AppendBuilt(const BuiltPiece& piece, size_t object, DescriptorArray& descriptors, Int& appended,
+                  std::vector<SplatMove>& moves) {
   const BuiltObject& built = piece.objects[object];
   if (built.result != 0 || built.descriptor < 0) return built.result;
   if (descriptors.GetCount() >= kMaxSplatDescriptors ||
@@ -217,25 +280,23 @@ Int32 AppendBuilt(const BuiltPiece& piece, size_t object, SplatArray& splats, De
     return 1;
   const Int begin = object == 0 ? 0 : piece.objects[object - 1].splatsEnd;
   const Int count = built.splatsEnd - begin;
-  const Int oldCount = splats.GetCount();
-  if (!splats.Resize(oldCount + count, maxon::COLLECTION_RESIZE_FLAGS::ON_GROW_UNINITIALIZED)) return 0;
-  copies.push_back(
-      {piece.splats.GetFirst() + begin, count, oldCount, static_cast<UInt16>(descriptors.GetCount() - 1)});
+  const Int descriptor = descriptors.GetCount() - 1;
+  const Int from = piece.place + begin;
+  if (from != appended || descriptor != piece.firstDescriptor + built.descriptor)
+    moves.push_back({from, count, appended, static_cast<UInt16>(descriptor)});
+  appended += count;
   return 0;
 }
 
-// Writes the appended objects' splats side by side on the job system's threads, each with its
-// descriptor.
-void CopyAppended(const std::vector<SplatCopy>& copies, SplatArray& splats) {
-  maxon::ParallelFor::Dynamic(
-      0, static_cast<Int>(copies.size()),
-      [&](Int i) {
-        const SplatCopy& copy = copies[static_cast<size_t>(i)];
-        SplatRecord* const to = std::copy(copy.from, copy.from + copy.count, splats.GetFirst() + copy.to);
-        for (SplatRecord* splat = to - copy.count; splat != to; ++splat)
-          splat->descriptor = copy.descriptor;
-      },
-      maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
+// Moves the splats of the moves into place, in order: a move only ever goes down the array, to where
+// the splats of earlier moves have been taken away already.
+void ApplyMoves(const std::vector<SplatMove>& moves, SplatArray& splats) {
+  SplatRecord* const first = splats.begin();
+  for (const SplatMove& move : moves) {
+    SplatRecord* const to = std::copy(first + move.from, first + move.from + move.count, first + move.to);
+    for (SplatRecord* splat = to - move.count; splat != to; ++splat)
+      splat->descriptor = move.descriptor;
+  }
 }
 
 }  // namespace
@@ -253,20 +314,23 @@ Int32 CollectRenderObjects(BaseDocument& document, VoxelHook& hook, DescriptorAr
                            BaseThread* thread, const char* preparingText, Bool* showedProgress) {
   hook.keepCount = 0;
   const PointCloudCollection collected(document);
-  const std::vector<RenderItem> items = RenderItemsOf(collected);
+  const std::vector<RenderItem> items = RenderItemsOf(document, collected);
   // The array takes its memory once for the most splats the objects can give, instead of growing
   // object by object (and moving every earlier splat) while thousands of small objects are built.
   Int64 mostSplats = 0;
   for (const RenderItem& item : items)
     mostSplats += item.points;
   hook.splats.EnsureCapacity(hook.splats.GetCount() + mostSplats);  // without it the array grows
+  // Likewise the descriptors: one for each object at most, up to the most that splats can address.
+  descriptors.EnsureCapacity(
+      std::min<Int>(kMaxSplatDescriptors, descriptors.GetCount() + static_cast<Int>(items.size())));
 
   PrepareSharedReads(document, items);
   Int32 keep = 0;
   Bool shown = false;
   // The progress of the item before its build (or before its splats are appended), as the user sees it.
   const auto showProgress = [&](const RenderItem& item) {
-    if (!shown && preparingText && item.element == item.settings && item.points > kPointsShowingProgress) {
+    if (!shown && preparingText && IsCloud(item) && item.points > kPointsShowingProgress) {
       StatusSetText(preparingText);
       shown = true;
     }
@@ -274,24 +338,38 @@ Int32 CollectRenderObjects(BaseDocument& document, VoxelHook& hook, DescriptorAr
     if (showedProgress) *showedProgress = shown;
   };
   Bool broken = false;
+  size_t alone = 0;  // the items before this one build alone
   for (size_t next = 0; next < items.size();) {
     // A run of small objects builds side by side until a break is asked for; from then on every
     // object builds alone, adding what it builds before it sees the break.
-    const size_t end = broken ? next : RunEnd(items, next);
+    const size_t end = broken || next < alone ? next : RunEnd(items, next);
     if (end - next > 1 && !(broken = thread && thread->TestBreak())) {
-      std::vector<BuiltPiece> pieces = PiecesOf(items, next, end);
-      BuildPieces(document, items, pieces);
-      std::vector<SplatCopy> copies;
+      const Int base = hook.splats.GetCount();
+      Int64 room = 0;
+      for (size_t i = next; i < end; ++i)
+        room += items[i].points;
+      std::vector<BuiltPiece> pieces = PiecesOf(items, next, end, base, descriptors.GetCount());
+      // Without room for every point of the run, or when an object kept more points than its item
+      // counted, the run builds one object after the other.
+      if (!hook.splats.Resize(base + room, maxon::COLLECTION_RESIZE_FLAGS::ON_GROW_UNINITIALIZED) ||
+          !BuildPieces(document, items, hook.splats, pieces)) {
+        hook.splats.Resize(base);
+        alone = end;
+        continue;
+      }
+      std::vector<SplatMove> moves;
+      Int appended = base;
       Int32 result = 0;
       for (size_t p = 0; p < pieces.size() && result == 0; ++p) {
         const BuiltPiece& piece = pieces[p];
         for (size_t i = 0; i < piece.objects.size() && result == 0; ++i) {
           showProgress(items[piece.first + i]);
           keep += piece.objects[i].keep;
-          result = AppendBuilt(piece, i, hook.splats, descriptors, copies);
+          result = AppendBuilt(piece, i, descriptors, appended, moves);
         }
       }
-      CopyAppended(copies, hook.splats);
+      ApplyMoves(moves, hook.splats);
+      hook.splats.Resize(appended);
       if (result != 0) return result;
       next = end;
       continue;

@@ -171,6 +171,24 @@ CloudRecord* CloudRecordFinder::Find(DataKeyHolder& object, GeListNode* node) {
   return GetCloudRecord(object, node);
 }
 
+void CloudRecordFinder::ReadTables(const BaseDocument* document) {
+  FindIn(document, kNoCloudKey);
+  FindIn(GetActiveDocument(), kNoCloudKey);
+}
+
+CloudRecord* CloudRecordFinder::FindHeld(const DataKeyHolder& object, const GeListNode* node) const {
+  const Int32 key = object.GetDataKey();
+  for (const BaseDocument* const document : {node ? node->GetDocument() : nullptr, GetActiveDocument()}) {
+    const SparvoDataHook* const hook = GetSparvoDataHook(document);
+    if (!hook) continue;
+    const auto table = std::find_if(tables_.begin(), tables_.end(),
+                                    [hook](const StoreTable& each) { return each.hook == hook; });
+    if (table == tables_.end() || table->records != hook->GetRecords().GetCount()) return nullptr;
+    if (const auto found = table->first.find(key); found != table->first.end()) return found->second;
+  }
+  return nullptr;
+}
+
 CloudRecord* GetCloudRecord(DataKeyHolder& object, GeListNode* node) {
   const Int32 key = object.GetDataKey();
   if (CloudRecord* const own = RecordIn(node ? node->GetDocument() : nullptr, key)) return own;

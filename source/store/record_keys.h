@@ -89,6 +89,13 @@ CloudRecord* GetCloudRecord(DataKeyHolder& object, GeListNode* node);
 class CloudRecordFinder {
  public:
   CloudRecord* Find(DataKeyHolder& object, GeListNode* node);
+  // Reads the tables of the document's store and of the active document's store ahead, so that FindHeld
+  // can answer from several threads at once.
+  void ReadTables(const BaseDocument* document);
+  // The record Find answers when the object's own document or the active document holds its key,
+  // looked up in the tables read ahead without changing anything; nullptr where Find would have to look
+  // further (or read a table first).
+  CloudRecord* FindHeld(const DataKeyHolder& object, const GeListNode* node) const;
 
  private:
   struct StoreTable {

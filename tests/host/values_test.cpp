@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -425,6 +426,59 @@ TEST_F(AllocatorTest, LargeBlocksStartOnAHugePageAndHoldEveryByte) {
     std::fill_n(block + bytes, bytes * 3 / 2, Char(9));
     DeleteMem(block);
   }
+}
+
+// Blocks of many sizes, from a few bytes to mapped blocks of megabytes, made and grown on several threads
+// at once and freed on other threads: each keeps what its maker wrote, and the count of live blocks
+// comes back to where it was.
+TEST_F(AllocatorTest, BlocksMadeOnSomeThreadsAndFreedOnOthersKeepTheirBytesAndTheCount) {
+  constexpr int kThreads = 8, kBlocks = 100;
+  struct Block {
+    Char* bytes = nullptr;
+    Int count = 0;
+  };
+  const auto sizeOf = [](int thread, int block) -> Int {
+    if (block % 25 == 24) return (Int(1) << 20) + Int(thread) * 300000 + block;  // mapped on its own
+    return Int(1) << ((thread + block) % 17);
+  };
+  const auto valueOf = [](int thread, int block) { return static_cast<Char>(thread * 31 + block); };
+  const Int64 before = hostctl::LiveAllocationCount();
+  std::vector<std::vector<Block>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int b = 0; b < kBlocks; ++b) {
+        Block block{NewMem<Char>(sizeOf(t, b)), sizeOf(t, b)};
+        if (!block.bytes) return;
+        if (b % 3 == 0 && block.count < (Int(1) << 20)) {  // grown on its way
+          Char* const grown = ReallocMem(block.bytes, block.count * 3);
+          if (!grown) return;
+          block = {grown, block.count * 3};
+        }
+        std::fill_n(block.bytes, block.count, valueOf(t, b));
+        made[static_cast<size_t>(t)].push_back(block);
+      }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  threads.clear();
+  EXPECT_EQ(hostctl::LiveAllocationCount(), before + kThreads * kBlocks);
+  std::vector<int> whole(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      const int maker = (t + 1) % kThreads;
+      for (size_t b = 0; b < made[static_cast<size_t>(maker)].size(); ++b) {
+        Block& block = made[static_cast<size_t>(maker)][b];
+        const Char value = valueOf(maker, static_cast<int>(b));
+        if (std::all_of(block.bytes, block.bytes + block.count, [value](Char c) { return c == value; }))
+          ++whole[static_cast<size_t>(t)];
+        DeleteMem(block.bytes);
+      }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(whole, std::vector<int>(kThreads, kBlocks));
+  EXPECT_EQ(hostctl::LiveAllocationCount(), before);
 }
 
 TEST_F(AllocatorTest, BaseArrayReportsGrowthFailureAndKeepsItsElements) {

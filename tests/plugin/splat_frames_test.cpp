@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "breaking_thread.h"
+#include "host/hostctl.h"
 #include "object/object_parameters.h"
 #include "render/object_splats.h"
 #include "render/render_objects.h"
@@ -179,7 +180,10 @@ BuiltScene Built(const SplatArray& splats, const DescriptorArray& descriptors, I
 
 // Small clouds and point objects build side by side and are appended in order: their splats, descriptors,
 // keep count and result are those of building them one after the other, with a large cloud between
-// them, when the descriptors run out part of the way, and with a thread that asks for a break.
+// them, when the descriptors run out part of the way, and with a thread that asks for a break; on one
+// job thread and on all of them. Objects of every size follow each other, some keeping only part of their
+// points (a visible range), some none, some adding no descriptor, so that splats move down the array
+// and change their descriptor index behind them.
 TEST_F(SplatFramesTest, ObjectsBuiltSideBySideGiveWhatTheyGiveOneAfterTheOther) {
   struct Case {
     const char* what;
@@ -187,13 +191,17 @@ TEST_F(SplatFramesTest, ObjectsBuiltSideBySideGiveWhatTheyGiveOneAfterTheOther) 
     Int32 largeAt;  // the cloud of 40,000 points; -1 none
     Int descriptorsBefore;
     Int breakAtPoll;  // -1 never; -2 no thread
+    Bool nested;      // every 13th cloud lies below the one before, which ends a run
   };
   const Case cases[] = {
-      {"small clouds and point objects", 700, -1, 0, -2},
-      {"a large cloud between small ones", 300, 150, 0, -2},
-      {"more objects than descriptors fit", 700, -1, kMaxSplatDescriptors - 300, -2},
-      {"a thread that never breaks", 300, 100, 0, -1},
-      {"a break before the build", 300, -1, 0, 0},
+      {"small clouds and point objects", 700, -1, 0, -2, true},
+      {"a large cloud between small ones", 300, 150, 0, -2, true},
+      {"more objects than descriptors fit", 700, -1, kMaxSplatDescriptors - 300, -2, true},
+      {"a thread that never breaks", 300, 100, 0, -1, true},
+      {"a break before the build", 300, -1, 0, 0, true},
+      {"runs of many pieces", 900, -1, 0, -2, false},
+      {"runs of many pieces, more objects than descriptors fit", 900, -1, kMaxSplatDescriptors - 500, -2,
+       false},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -216,6 +224,7 @@ TEST_F(SplatFramesTest, ObjectsBuiltSideBySideGiveWhatTheyGiveOneAfterTheOther) 
       data.SetFloat(objparam::kSplatOutline, 0.001 * k);
       data.SetBool(objparam::kKeepSplats, k % 7 == 0);
       if (k % 5 == 4) data.SetFloat(objparam::kClipRadius, 0.0);  // keeps no point
+      if (k % 4 == 1) data.SetFloat(objparam::kRangeHigh, 0.7);   // keeps part of its points
       if (k % 11 == 10) data.SetInt32(objparam::kOutputMode, 1);  // builds no splats
       if (k % 3 == 0) {  // point objects below, the first of them without points
         BaseObject* const holder = BaseObject::Alloc(Onull);
@@ -227,7 +236,7 @@ TEST_F(SplatFramesTest, ObjectsBuiltSideBySideGiveWhatTheyGiveOneAfterTheOther) 
           document_->InsertObject(op, holder, nullptr);
         }
       }
-      if (k % 13 == 12 && previous) {  // a cloud below a cloud
+      if (c.nested && k % 13 == 12 && previous) {  // a cloud below a cloud
         cloud->Remove();
         document_->InsertObject(cloud, previous, nullptr);
       }
@@ -235,17 +244,22 @@ TEST_F(SplatFramesTest, ObjectsBuiltSideBySideGiveWhatTheyGiveOneAfterTheOther) 
     }
 
     std::optional<BreakingThread> thread;
-    if (c.breakAtPoll >= -1) thread.emplace(c.breakAtPoll);
-    BaseThread* const polled = thread ? &*thread : nullptr;
-    DescriptorArray descriptors;
-    ASSERT_TRUE(descriptors.Resize(c.descriptorsBefore));
-    const Int32 result = CollectRenderObjects(*document_, *hook_, descriptors, polled);
-    const BuiltScene sideBySide = Built(hook_->splats, descriptors, hook_->keepCount, result);
-    hook_->splats.Reset();
+    BaseThread* const polled = c.breakAtPoll >= -1 ? &thread.emplace(c.breakAtPoll) : nullptr;
+    std::vector<BuiltScene> sideBySide;
+    for (const Int threads : {Int(1), Int(0)}) {
+      if (polled) thread.emplace(c.breakAtPoll);
+      hostctl::LimitJobThreads(threads);
+      DescriptorArray descriptors;
+      ASSERT_TRUE(descriptors.Resize(c.descriptorsBefore));
+      const Int32 result = CollectRenderObjects(*document_, *hook_, descriptors, polled);
+      hostctl::LimitJobThreads(0);
+      sideBySide.push_back(Built(hook_->splats, descriptors, hook_->keepCount, result));
+      hook_->splats.Reset();
+    }
 
-    if (c.breakAtPoll >= -1) thread.emplace(c.breakAtPoll);
+    if (polled) thread.emplace(c.breakAtPoll);
     SplatArray splats;
-    descriptors.Reset();
+    DescriptorArray descriptors;
     ASSERT_TRUE(descriptors.Resize(c.descriptorsBefore));
     Int32 keep = 0;
     Int32 oneAfterAnother = 0;
@@ -263,12 +277,16 @@ TEST_F(SplatFramesTest, ObjectsBuiltSideBySideGiveWhatTheyGiveOneAfterTheOther) 
     // The scenes show what they are for: the descriptors run out, a break keeps every splat out.
     EXPECT_EQ(expected.result, c.descriptorsBefore > 0 ? 1 : 0) << c.what;
     EXPECT_EQ(expected.splats.empty(), c.breakAtPoll == 0) << c.what;
-    EXPECT_EQ(sideBySide.result, expected.result) << c.what;
-    EXPECT_EQ(sideBySide.keep, expected.keep) << c.what;
-    EXPECT_EQ(sideBySide.descriptors, expected.descriptors) << c.what;
-    ASSERT_EQ(sideBySide.splats.size(), expected.splats.size()) << c.what;
-    for (size_t i = 0; i < expected.splats.size(); ++i)
-      ASSERT_TRUE(SplatFields(sideBySide.splats[i]) == SplatFields(expected.splats[i])) << c.what << " " << i;
+    for (size_t run = 0; run < sideBySide.size(); ++run) {
+      const BuiltScene& built = sideBySide[run];
+      SCOPED_TRACE(run == 0 ? "one job thread" : "every job thread");
+      EXPECT_EQ(built.result, expected.result) << c.what;
+      EXPECT_EQ(built.keep, expected.keep) << c.what;
+      EXPECT_EQ(built.descriptors, expected.descriptors) << c.what;
+      ASSERT_EQ(built.splats.size(), expected.splats.size()) << c.what;
+      for (size_t i = 0; i < expected.splats.size(); ++i)
+        ASSERT_TRUE(SplatFields(built.splats[i]) == SplatFields(expected.splats[i])) << c.what << " " << i;
+    }
   }
 }
 

@@ -18,16 +18,50 @@
 
 namespace {
 
-std::atomic<Int64> g_skipBeforeFailure{-1};  // -1: no failure planned
+// What every allocation reads: whether a test planned failures, and the largest block allowed. The
+// counters that allocations write live on other cache lines, so that threads allocating side by side do
+// not take this one from each other.
+struct alignas(64) AllocationLimits {
+  std::atomic<Bool> failuresPlanned{false};
+  std::atomic<Int64> largestBlock{-1};  // -1: no limit
+};
+AllocationLimits g_limits;
+alignas(64) std::atomic<Int64> g_skipBeforeFailure{-1};  // -1: no failure planned
 std::atomic<Int64> g_failuresLeft{0};
-std::atomic<Int64> g_liveBlocks{0};
-std::atomic<Int64> g_largestBlock{-1};  // -1: no limit
 
 // Decides whether this allocation is one a test asked to fail.
 Bool ShouldFail() {
+  if (!g_limits.failuresPlanned.load(std::memory_order_relaxed)) return false;
   if (g_failuresLeft.load() <= 0) return false;
   if (g_skipBeforeFailure.fetch_sub(1) > 0) return false;
   return g_failuresLeft.fetch_sub(1) > 0;
+}
+
+// Whether the block is above the largest one allowed.
+Bool AboveLargest(Int64 bytes) {
+  const Int64 largest = g_limits.largestBlock.load(std::memory_order_relaxed);
+  return largest >= 0 && bytes > largest;
+}
+
+// The live blocks, counted in stripes of their own cache line: each thread counts on its stripe (a block
+// freed on another thread than the one that made it counts down there), and the count is their sum.
+constexpr size_t kCountStripes = 64;
+struct alignas(64) CountStripe {
+  std::atomic<Int64> live{0};
+};
+CountStripe g_liveBlocks[kCountStripes];
+std::atomic<size_t> g_nextStripe{0};
+
+CountStripe& ThisThreadsStripe() {
+  thread_local const size_t stripe = g_nextStripe.fetch_add(1, std::memory_order_relaxed) % kCountStripes;
+  return g_liveBlocks[stripe];
+}
+
+Int64 LiveBlocks() {
+  Int64 live = 0;
+  for (const CountStripe& stripe : g_liveBlocks)
+    live += stripe.live.load();
+  return live;
 }
 
 // Large blocks (point arrays) are mapped on their own: backed by huge pages where the system offers
@@ -98,8 +132,10 @@ void* MapBlock(size_t size) {
   return block;
 }
 
-// The mapped length of a mapped block, or 0 for a block on the heap.
+// The mapped length of a mapped block, or 0 for a block on the heap. Every mapped block starts on a huge
+// page, so that a block that does not is known to be on the heap without the lock.
 size_t FindMapped(void* block) {
+  if (!kMapLargeBlocks || reinterpret_cast<std::uintptr_t>(block) % kHugePage != 0) return 0;
   const std::scoped_lock lock(g_mappedMutex);
   const auto it = g_mapped.find(block);
   return it == g_mapped.end() ? 0 : it->second;
@@ -251,24 +287,22 @@ void ReleaseBlock(void* block) {
 namespace hostmem {
 
 void* Allocate(Int bytes, Bool clear) {
-  if (bytes < 0 || ShouldFail()) return nullptr;
-  if (const Int64 largest = g_largestBlock.load(); largest >= 0 && bytes > largest) return nullptr;
+  if (bytes < 0 || ShouldFail() || AboveLargest(bytes)) return nullptr;
   const size_t size = bytes == 0 ? 1 : static_cast<size_t>(bytes);
   void* block = AllocateBlock(size, clear);
-  if (block) ++g_liveBlocks;
+  if (block) ThisThreadsStripe().live.fetch_add(1, std::memory_order_relaxed);
   return block;
 }
 
 void* Reallocate(void* block, Int bytes) {
   if (!block) return Allocate(bytes, false);
-  if (bytes < 0 || ShouldFail()) return nullptr;
-  if (const Int64 largest = g_largestBlock.load(); largest >= 0 && bytes > largest) return nullptr;
+  if (bytes < 0 || ShouldFail() || AboveLargest(bytes)) return nullptr;
   return ReallocateBlock(block, bytes == 0 ? 1 : static_cast<size_t>(bytes));
 }
 
 void Release(void* block) {
   if (!block) return;
-  --g_liveBlocks;
+  ThisThreadsStripe().live.fetch_sub(1, std::memory_order_relaxed);
   ReleaseBlock(block);
 }
 
@@ -279,20 +313,22 @@ namespace hostctl {
 void FailAllocations(Int64 skip, Int64 count) {
   g_skipBeforeFailure = skip;
   g_failuresLeft = count;
+  g_limits.failuresPlanned = count > 0;
 }
 
 void FailAllocationsAbove(Int64 bytes) {
-  g_largestBlock = bytes;
+  g_limits.largestBlock = bytes;
 }
 
 void ClearAllocationFailures() {
+  g_limits.failuresPlanned = false;
   g_failuresLeft = 0;
   g_skipBeforeFailure = -1;
-  g_largestBlock = -1;
+  g_limits.largestBlock = -1;
 }
 
 Int64 LiveAllocationCount() {
-  return g_liveBlocks.load();
+  return LiveBlocks();
 }
 
 void ReleaseKeptMemory() {
