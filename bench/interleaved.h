@@ -29,13 +29,20 @@ inline double MedianOf(std::vector<double> values) {
 }
 
 // Runs measured and baseline alternately, repeats + 1 times each; the first pair is reported apart.
+// `before`, when given, runs untimed before every run of either side, so that both start from the same
+// state (fresh pages, say).
 inline Interleaved RunInterleaved(const std::function<void()>& measured,
-                                  const std::function<void()>& baseline, int repeats = 5) {
+                                  const std::function<void()>& baseline, int repeats = 5,
+                                  const std::function<void()>& before = {}) {
+  const auto timed = [&](const std::function<void()>& run) {
+    if (before) before();
+    return SecondsOf(run);
+  };
   Interleaved result;
   std::vector<double> ratios, m, b;
   for (int i = 0; i <= repeats; ++i) {
-    const double tm = SecondsOf(measured);
-    const double tb = SecondsOf(baseline);
+    const double tm = timed(measured);
+    const double tb = timed(baseline);
     if (i == 0) {
       result.first = tm / tb;
       continue;

@@ -219,21 +219,25 @@ class CloudsDocument {
   std::vector<long> faults_;
 };
 
-// Splat building of 4,000 point objects of 250 points against one object of a million points: the
-// splat array grows as the objects are built one after the other.
+// Splat building of 4,000 point objects of 250 points against one object of a million points, each on
+// fresh pages (as a user's first render) and on the pages the previous build gave back.
 void SplatBuildingManyObjects(benchmark::State& state) {
   RegisterSparvoDataHook();
   RegisterSparvoObject();
   RegisterVoxelHook();
   RegisterPointRenderVideoPost();
   Int many = 0, one = 0;
-  benchratio::Interleaved result;
+  benchratio::Interleaved result, fresh;
   {
     CloudsDocument manyObjects(4000, 250);
     CloudsDocument oneObject(1, 1'000'000);
-    for (auto _ : state)
-      result =
-          benchratio::RunInterleaved([&] { many = manyObjects.Build(); }, [&] { one = oneObject.Build(); });
+    const auto buildMany = [&] { many = manyObjects.Build(); };
+    const auto buildOne = [&] { one = oneObject.Build(); };
+    for (auto _ : state) {
+      // A user's first render: every build takes its splat array on pages fresh from the system.
+      fresh = benchratio::RunInterleaved(buildMany, buildOne, 5, hostctl::ReleaseKeptMemory);
+      result = benchratio::RunInterleaved(buildMany, buildOne);
+    }
     manyObjects.PrintBuilds("4000 objects");
     oneObject.PrintBuilds("one object");
   }
@@ -242,9 +246,12 @@ void SplatBuildingManyObjects(benchmark::State& state) {
   hostctl::ClearRegistry();
   std::printf("%lld splats of 4000 objects, %lld splats of one object\n", static_cast<long long>(many),
               static_cast<long long>(one));
+  benchratio::PrintInterleaved("splat building of 4000 objects of 250 points on fresh pages",
+                               "of one object of 1 M points on fresh pages", fresh);
   benchratio::PrintInterleaved("splat building of 4000 objects of 250 points", "of one object of 1 M points",
                                result);
   std::printf("goal: at most 1.2\n");
+  state.counters["fresh ratio"] = fresh.median;
   state.counters["ratio"] = result.median;
 }
 

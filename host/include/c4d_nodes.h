@@ -39,6 +39,10 @@ struct DocumentViews;
 struct DocumentViewsDeleter {
   void operator()(DocumentViews* views) const;
 };
+struct DocumentObjectList;
+struct DocumentObjectListDeleter {
+  void operator()(DocumentObjectList* list) const;
+};
 
 enum class DESCFLAGS_GET : Int32 { NONE = 0, PARAM_GET = 2 };
 HOST_ENUM_FLAGS(DESCFLAGS_GET)
@@ -413,6 +417,7 @@ class BaseDocument : public BaseList2D {
   Int32 undoDepth_ = 0;
   std::vector<std::vector<UndoEntry>> undoSteps_;
   std::unique_ptr<DocumentViews, DocumentViewsDeleter> views_;
+  std::unique_ptr<DocumentObjectList, DocumentObjectListDeleter> objectList_;
 };
 
 // The open documents.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <concepts>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,14 @@
 #include "c4d_basedraw.h"
 #include "c4d_basetag.h"
 #include "c4d_videopost.h"
+
+// A document's objects in tree order as last walked, with the count of tree changes they hold for.
+struct DocumentObjectList {
+  std::mutex mutex;
+  UInt64 treeChanges = 0;
+  Bool walked = false;
+  std::vector<BaseObject*> objects;
+};
 
 // Creates and destroys nodes and reaches their internals.
 struct HostNodeAccess {
@@ -42,6 +51,9 @@ struct HostNodeAccess {
   static GeListHead& Hooks(BaseDocument* doc) { return doc->hooks_; }
   static GeListHead& RenderDataList(BaseDocument* doc) { return doc->renderData_; }
   static DocumentViews* Views(BaseDocument* doc) { return doc->views_.get(); }
+  static std::unique_ptr<DocumentObjectList, DocumentObjectListDeleter>& ObjectList(BaseDocument* doc) {
+    return doc->objectList_;
+  }
   static void SetLinkSerial(BaseList2D* node, UInt64 serial) { node->serial_ = serial; }
   // Copies name, container, matrix, modes, geometry and tags; false without memory.
   static Bool CopyObjectState(const BaseObject* from, BaseObject* to);
@@ -110,6 +122,10 @@ Bool UndoAddFails();
 
 // Every object of a document in depth-first pre-order (parents before children).
 std::vector<BaseObject*> CollectObjects(BaseDocument* doc);
+// Counts every change to any node tree (an insertion or a removal), so that what was read from a tree
+// is known to hold while the count stays the same.
+void NoteTreeChange();
+UInt64 TreeChanges();
 
 // Releases the vertex buffers and program factories that a node left behind (every index).
 void ReleaseGlResourcesOf(const C4DAtom* node);

@@ -38,12 +38,13 @@ Bool Renders(const BaseObject& object) {
 }
 
 // A collected object that renders: the object, the point-cloud object whose settings it renders
-// with (itself for a point-cloud object), its place among the collected objects and the most splats
-// it can give; for a point-cloud object whether it renders splats (output mode 0) and, when it does,
-// its record, found once for its build.
+// with (itself for a point-cloud object) and that one's document, its place among the collected
+// objects and the most splats it can give; for a point-cloud object whether it renders splats (output
+// mode 0) and, when it does, its record, found once for its build.
 struct RenderItem {
   BaseObject* element = nullptr;
   BaseObject* settings = nullptr;
+  BaseDocument* document = nullptr;
   Int32 index = 0;
   Int64 points = 0;
   SparvoObject* cloud = nullptr;
@@ -70,43 +71,41 @@ void ReadSideBySide(Int count, const Read& read) {
   maxon::ParallelFor::Dynamic(0, count, read, maxon::PARALLELFOR_USEMAXIMUMTHREADS, kReadsPerJob);
 }
 
-// The collected object as it renders; an item without element when it does not render.
-RenderItem ItemOf(const PointCloudCollection& collected, Int32 index) {
+// The collected object as it renders, with the record of a point-cloud object that the stores' tables
+// hold; an item without element when it does not render.
+RenderItem ItemOf(const PointCloudCollection& collected, Int32 index, const CloudRecordFinder& records) {
   auto* const element = dynamic_cast<BaseObject*>(collected.GetNode(index));
   if (!element || !Renders(*element)) return {};
   if (element->GetType() != kSparvoObjectId) {
     BaseObject* const settings = SettingsObjectOf(*element);
     if (!settings) return {};
-    return {element, settings, index, SplattedPointsOf(*element, *settings)};
+    return {element, settings, settings->GetDocument(), index, SplattedPointsOf(*element, *settings)};
   }
-  RenderItem item{element, element, index};
+  RenderItem item{element, element, element->GetDocument(), index};
   item.splatted = element->GetDataInstance()->GetInt32(objparam::kOutputMode) == 0;
-  if (item.splatted) item.cloud = element->GetNodeData<SparvoObject>();
+  if (!item.splatted) return item;
+  item.cloud = element->GetNodeData<SparvoObject>();
+  item.record = records.FindHeld(*item.cloud, item.element);
+  if (item.record) item.points = CountCloudPoints(*item.record);
   return item;
 }
 
 std::vector<RenderItem> RenderItemsOf(const BaseDocument& document, const PointCloudCollection& collected) {
-  std::vector<RenderItem> all(static_cast<size_t>(std::max(collected.GetCount(), 0)));
-  ReadSideBySide(static_cast<Int>(all.size()),
-                 [&](Int i) { all[static_cast<size_t>(i)] = ItemOf(collected, static_cast<Int32>(i)); });
-  std::vector<RenderItem> items;
-  items.reserve(all.size());
-  for (const RenderItem& item : all)
-    if (item.element) items.push_back(item);
-  // The records that the stores hold are found side by side; a look-up that goes further may copy a
-  // record into the store, so those are made one after the other, in order.
+  // Every object is read side by side, each in one go while its memory is at hand, and the records that
+  // the stores hold are found with it; a look-up that goes further may copy a record into the store, so
+  // those are made afterwards, one after the other, in order.
   CloudRecordFinder records;
   records.ReadTables(&document);
+  std::vector<RenderItem> items(static_cast<size_t>(std::max(collected.GetCount(), 0)));
   ReadSideBySide(static_cast<Int>(items.size()), [&](Int i) {
-    RenderItem& item = items[static_cast<size_t>(i)];
-    if (item.cloud) item.record = records.FindHeld(*item.cloud, item.element);
+    items[static_cast<size_t>(i)] = ItemOf(collected, static_cast<Int32>(i), records);
   });
-  for (RenderItem& item : items)
-    if (item.cloud && !item.record) item.record = records.Find(*item.cloud, item.element);
-  ReadSideBySide(static_cast<Int>(items.size()), [&](Int i) {
-    RenderItem& item = items[static_cast<size_t>(i)];
+  std::erase_if(items, [](const RenderItem& item) { return !item.element; });
+  for (RenderItem& item : items) {
+    if (!item.cloud || item.record) continue;
+    item.record = records.Find(*item.cloud, item.element);
     if (item.record) item.points = CountCloudPoints(*item.record);
-  });
+  }
   return items;
 }
 
@@ -114,7 +113,7 @@ std::vector<RenderItem> RenderItemsOf(const BaseDocument& document, const PointC
 // thread; a larger object builds alone and spreads its own build over the threads.
 constexpr Int64 kSmallObjectPoints = Int64(1) << 15;
 // The most points of one run of small objects built side by side: a break is looked for between runs.
-constexpr Int64 kPointsPerRun = Int64(1) << 18;
+constexpr Int64 kPointsPerRun = Int64(1) << 20;
 
 // Whether the item's build only reads what the builds beside it read or write: a small object, and for a
 // point-cloud object one whose record was found already (a look-up may copy a record into the store)
@@ -157,9 +156,8 @@ void PrepareSharedReads(BaseDocument& document, const std::vector<RenderItem>& i
   ActiveViewCamera(document);
   const BaseDocument* prepared = &document;
   for (const RenderItem& item : items) {
-    BaseDocument* const own = item.settings->GetDocument();
-    if (own && own != prepared) ActiveViewCamera(*own);
-    prepared = own;
+    if (item.document && item.document != prepared) ActiveViewCamera(*item.document);
+    prepared = item.document;
   }
 }
 
@@ -199,7 +197,7 @@ struct BuiltPiece {
 
 // A piece of a run takes objects until it holds this many points, so that a thread builds many small
 // objects one after the other.
-constexpr Int64 kPointsPerPiece = Int64(1) << 13;
+constexpr Int64 kPointsPerPiece = Int64(1) << 12;
 
 // The pieces of the run [first, end), each of consecutive objects, placed from `place` on with their
 // descriptors from `firstDescriptor` on.
@@ -230,6 +228,7 @@ std::vector<BuiltPiece> PiecesOf(const std::vector<RenderItem>& items, size_t fi
 void BuildPiece(BaseDocument& document, const std::vector<RenderItem>& items, SplatArray& splats,
                 BuiltPiece& piece) {
   piece.objects.reserve(piece.end - piece.first);
+  piece.descriptors.EnsureCapacity(static_cast<Int>(piece.end - piece.first));  // else it grows as it goes
   Int used = 0;
   for (size_t i = piece.first; i < piece.end; ++i) {
     BuiltObject& object = piece.objects.emplace_back();
@@ -268,24 +267,55 @@ struct SplatMove {
   UInt16 descriptor = 0;
 };
 
+// What the objects of a run that are appended add: the splats and descriptors appended so far, how many
+// of each piece's descriptors they take, and the splats that are not yet where they belong.
+struct Appended {
+  Int splats = 0;
+  Int descriptors = 0;
+  std::vector<Int> descriptorsOfPiece;
+  std::vector<SplatMove> moves;
+};
+
 // Appends an object of a piece as its build would have appended it: its descriptor takes the next index
-// (answers 1 when none is left) and its splats follow the splats appended so far (`appended` of them);
-// where they or their descriptor index are not so yet, a move is noted.
-Int32 AppendBuilt(const BuiltPiece& piece, size_t object, DescriptorArray& descriptors, Int& appended,
-                  std::vector<SplatMove>& moves) {
+// (answers 1 when none is left) and its splats follow the splats appended so far; where they or their
+// descriptor index are not so yet, a move is noted.
+Int32 AppendBuilt(const BuiltPiece& piece, size_t pieceIndex, size_t object, Appended& appended) {
   const BuiltObject& built = piece.objects[object];
   if (built.result != 0 || built.descriptor < 0) return built.result;
-  if (descriptors.GetCount() >= kMaxSplatDescriptors ||
-      !descriptors.Append(piece.descriptors[built.descriptor]))
-    return 1;
+  if (appended.descriptors >= kMaxSplatDescriptors) return 1;
+  const Int descriptor = appended.descriptors++;
+  appended.descriptorsOfPiece[pieceIndex] = built.descriptor + 1;
   const Int begin = object == 0 ? 0 : piece.objects[object - 1].splatsEnd;
   const Int count = built.splatsEnd - begin;
-  const Int descriptor = descriptors.GetCount() - 1;
   const Int from = piece.place + begin;
-  if (from != appended || descriptor != piece.firstDescriptor + built.descriptor)
-    moves.push_back({from, count, appended, static_cast<UInt16>(descriptor)});
-  appended += count;
+  if (from != appended.splats || descriptor != piece.firstDescriptor + built.descriptor)
+    appended.moves.push_back({from, count, appended.splats, static_cast<UInt16>(descriptor)});
+  appended.splats += count;
   return 0;
+}
+
+// Appends the descriptors the appended objects took, each piece's side by side after those of the pieces
+// before it (the first pages of thousands of descriptors are many); false without memory.
+Bool AppendDescriptors(const std::vector<BuiltPiece>& pieces, const Appended& appended,
+                       DescriptorArray& descriptors) {
+  const Int base = descriptors.GetCount();
+  if (!descriptors.Resize(appended.descriptors, maxon::COLLECTION_RESIZE_FLAGS::ON_GROW_UNINITIALIZED))
+    return false;
+  std::vector<Int> starts(pieces.size());
+  Int start = base;
+  for (size_t p = 0; p < pieces.size(); ++p) {
+    starts[p] = start;
+    start += appended.descriptorsOfPiece[p];
+  }
+  maxon::ParallelFor::Dynamic(
+      0, static_cast<Int>(pieces.size()),
+      [&](Int p) {
+        const auto piece = static_cast<size_t>(p);
+        const ObjectRenderDescriptor* const first = pieces[piece].descriptors.GetFirst();
+        std::copy(first, first + appended.descriptorsOfPiece[piece], descriptors.GetFirst() + starts[piece]);
+      },
+      maxon::PARALLELFOR_USEMAXIMUMTHREADS, 1);
+  return true;
 }
 
 // Moves the splats of the moves into place, in order: a move only ever goes down the array, to where
@@ -357,19 +387,22 @@ Int32 CollectRenderObjects(BaseDocument& document, VoxelHook& hook, DescriptorAr
         alone = end;
         continue;
       }
-      std::vector<SplatMove> moves;
-      Int appended = base;
+      Appended appended{base, descriptors.GetCount(), std::vector<Int>(pieces.size())};
       Int32 result = 0;
       for (size_t p = 0; p < pieces.size() && result == 0; ++p) {
         const BuiltPiece& piece = pieces[p];
         for (size_t i = 0; i < piece.objects.size() && result == 0; ++i) {
           showProgress(items[piece.first + i]);
           keep += piece.objects[i].keep;
-          result = AppendBuilt(piece, i, descriptors, appended, moves);
+          result = AppendBuilt(piece, p, i, appended);
         }
       }
-      ApplyMoves(moves, hook.splats);
-      hook.splats.Resize(appended);
+      if (!AppendDescriptors(pieces, appended, descriptors)) {
+        hook.splats.Resize(base);
+        return 1;
+      }
+      ApplyMoves(appended.moves, hook.splats);
+      hook.splats.Resize(appended.splats);
       if (result != 0) return result;
       next = end;
       continue;

@@ -156,12 +156,22 @@ CloudRecord* CloudRecordFinder::FindIn(const BaseDocument* document, Int32 key) 
   if (table->records != records.GetCount()) {
     table->records = records.GetCount();
     table->first.clear();
+    table->first.reserve(static_cast<size_t>(records.GetCount()));
     for (const CloudRecordRef& record : records) {
-      if (record) table->first.emplace(record->key, record.get());
+      if (record) table->first.emplace_back(record->key, record.get());
     }
+    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(table->first.begin(), table->first.end(), byKey);
+    const auto sameKey = [](const auto& a, const auto& b) { return a.first == b.first; };
+    table->first.erase(std::unique(table->first.begin(), table->first.end(), sameKey), table->first.end());
   }
-  const auto found = table->first.find(key);
-  return found == table->first.end() ? nullptr : found->second;
+  return table->Lookup(key);
+}
+
+CloudRecord* CloudRecordFinder::StoreTable::Lookup(Int32 key) const {
+  const auto found = std::lower_bound(first.begin(), first.end(), key,
+                                      [](const auto& entry, Int32 wanted) { return entry.first < wanted; });
+  return found != first.end() && found->first == key ? found->second : nullptr;
 }
 
 CloudRecord* CloudRecordFinder::Find(DataKeyHolder& object, GeListNode* node) {
@@ -184,7 +194,7 @@ CloudRecord* CloudRecordFinder::FindHeld(const DataKeyHolder& object, const GeLi
     const auto table = std::find_if(tables_.begin(), tables_.end(),
                                     [hook](const StoreTable& each) { return each.hook == hook; });
     if (table == tables_.end() || table->records != hook->GetRecords().GetCount()) return nullptr;
-    if (const auto found = table->first.find(key); found != table->first.end()) return found->second;
+    if (CloudRecord* const found = table->Lookup(key)) return found;
   }
   return nullptr;
 }

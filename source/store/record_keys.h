@@ -4,7 +4,6 @@
 // the records that objects still hold.
 #pragma once
 
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -100,8 +99,9 @@ class CloudRecordFinder {
  private:
   struct StoreTable {
     const SparvoDataHook* hook = nullptr;
-    Int records = 0;  // the store's count when the table was read
-    std::unordered_map<Int32, CloudRecord*> first;
+    Int records = 0;                                    // the store's count when the table was read
+    std::vector<std::pair<Int32, CloudRecord*>> first;  // by key, the first record of each key
+    CloudRecord* Lookup(Int32 key) const;
   };
   // The first record with the key in the document's store, or nullptr.
   CloudRecord* FindIn(const BaseDocument* document, Int32 key);

@@ -138,6 +138,47 @@ TEST_F(HostFixture, BroadcastVisitsParentsBeforeChildrenInOrder) {
   BaseDocument::Free(doc);
 }
 
+// A document keeps the list of its objects it walked last: every insertion, removal and move since,
+// also one made below an object or in a tree outside the document, is in the next broadcast.
+TEST_F(HostFixture, BroadcastFollowsEveryChangeOfTheTree) {
+  BaseDocument* doc = BaseDocument::Alloc();
+  BaseObject* a = Probe("a");
+  BaseObject* b = Probe("b");
+  BaseObject* c = Probe("c");
+  BaseObject* d = Probe("d");
+  BaseObject* loose = Probe("loose");
+  doc->InsertObject(a, nullptr, nullptr);
+  doc->InsertObject(b, nullptr, a);
+  const auto broadcast = [&] {
+    std::vector<std::pair<const GeListNode*, Int32>> log;
+    ProbeObject::log = &log;
+    doc->MultiMessage(MULTIMSG_ROUTE::BROADCAST, 4711, nullptr);
+    ProbeObject::log = nullptr;
+    std::vector<const GeListNode*> reached;
+    for (const auto& [node, type] : log)
+      reached.push_back(node);
+    return reached;
+  };
+  using Nodes = std::vector<const GeListNode*>;
+  EXPECT_EQ(broadcast(), (Nodes{a, b}));
+  EXPECT_EQ(broadcast(), (Nodes{a, b}));
+  c->InsertUnder(a);
+  EXPECT_EQ(broadcast(), (Nodes{a, c, b}));
+  d->InsertUnder(loose);  // a tree outside the document
+  d->Remove();
+  d->InsertBefore(a);
+  EXPECT_EQ(broadcast(), (Nodes{d, a, c, b}));
+  c->Remove();
+  c->InsertUnderLast(b);
+  EXPECT_EQ(broadcast(), (Nodes{d, a, b, c}));
+  a->Remove();
+  EXPECT_EQ(broadcast(), (Nodes{d, b, c}));
+  loose->InsertAfter(c);
+  EXPECT_EQ(broadcast(), (Nodes{d, b, c, loose}));
+  BaseObject::Free(a);
+  BaseDocument::Free(doc);
+}
+
 TEST_F(HostFixture, ParametersRouteThroughThePluginBeforeTheContainer) {
   BaseObject* op = Probe("op");
   GeData value;

@@ -58,8 +58,16 @@ std::vector<GeListNode*> RouteReceivers(C4DAtom* atom, MULTIMSG_ROUTE route) {
 }  // namespace
 
 Bool C4DAtom::MultiMessage(MULTIMSG_ROUTE route, Int32 type, void* data) {
-  for (GeListNode* receiver : RouteReceivers(this, route))
-    receiver->Message(type, data);
+  // The receivers and their plug-in data lie scattered in memory: a receiver some places ahead, and the
+  // data of one half as far ahead, are asked for while this one answers, so that thousands of receivers
+  // do not wait for memory one by one.
+  constexpr size_t kAhead = 8;
+  const std::vector<GeListNode*> receivers = RouteReceivers(this, route);
+  for (size_t i = 0; i < receivers.size(); ++i) {
+    if (i + 2 * kAhead < receivers.size()) __builtin_prefetch(receivers[i + 2 * kAhead]);
+    if (i + kAhead < receivers.size()) __builtin_prefetch(receivers[i + kAhead]->GetNodeData());
+    receivers[i]->Message(type, data);
+  }
   return true;
 }
 

@@ -7,14 +7,37 @@
 #include "host/hostctl.h"
 #include "host_internal.h"
 
-namespace hostinternal {
+void DocumentObjectListDeleter::operator()(DocumentObjectList* list) const {
+  DeleteObj(list);
+}
 
-std::vector<BaseObject*> CollectObjects(BaseDocument* doc) {
+namespace {
+
+std::vector<BaseObject*> WalkObjects(BaseDocument& doc) {
   std::vector<BaseObject*> objects;
-  if (!doc) return objects;
-  for (BaseObject* op = doc->GetFirstObject(); op; op = hostctl::NextInPreOrder(op, nullptr))
+  for (BaseObject* op = doc.GetFirstObject(); op; op = hostctl::NextInPreOrder(op, nullptr))
     objects.push_back(op);
   return objects;
+}
+
+}  // namespace
+
+namespace hostinternal {
+
+// The walk over a large tree waits on memory node by node, so a document keeps the list it walked
+// until some tree changes.
+std::vector<BaseObject*> CollectObjects(BaseDocument* doc) {
+  if (!doc) return {};
+  auto& kept = HostNodeAccess::ObjectList(doc);
+  if (!kept) return WalkObjects(*doc);
+  const UInt64 changes = TreeChanges();
+  const std::scoped_lock lock(kept->mutex);
+  if (!kept->walked || kept->treeChanges != changes) {
+    kept->objects = WalkObjects(*doc);
+    kept->treeChanges = changes;
+    kept->walked = true;
+  }
+  return kept->objects;
 }
 
 }  // namespace hostinternal

@@ -1,6 +1,34 @@
 // The node tree: insertion, removal and the top-level lists.
+#include <atomic>
+
 #include "host/hostctl.h"
 #include "host_internal.h"
+
+namespace {
+
+std::atomic<UInt64> g_treeChanges{0};
+
+// Counts a change once it is made, so that a walk that raced with it is never taken for the new tree.
+struct TreeChange {
+  TreeChange() = default;
+  TreeChange(const TreeChange&) = delete;
+  TreeChange& operator=(const TreeChange&) = delete;
+  ~TreeChange() { hostinternal::NoteTreeChange(); }
+};
+
+}  // namespace
+
+namespace hostinternal {
+
+void NoteTreeChange() {
+  g_treeChanges.fetch_add(1, std::memory_order_acq_rel);
+}
+
+UInt64 TreeChanges() {
+  return g_treeChanges.load(std::memory_order_acquire);
+}
+
+}  // namespace hostinternal
 
 GeListNode::~GeListNode() = default;
 
@@ -11,6 +39,7 @@ GeListNode** GeListNode::ListTail() {
 
 void GeListNode::InsertBefore(GeListNode* next) {
   if (!next || next == this || IsInserted()) return;
+  const TreeChange change;
   up_ = next->up_;
   head_ = next->head_;
   pred_ = next->pred_;
@@ -27,6 +56,7 @@ void GeListNode::InsertBefore(GeListNode* next) {
 
 void GeListNode::InsertAfter(GeListNode* pred) {
   if (!pred || pred == this || IsInserted()) return;
+  const TreeChange change;
   up_ = pred->up_;
   head_ = pred->head_;
   pred_ = pred;
@@ -41,6 +71,7 @@ void GeListNode::InsertAfter(GeListNode* pred) {
 
 void GeListNode::InsertUnder(GeListNode* parent) {
   if (!parent || parent == this || IsInserted()) return;
+  const TreeChange change;
   up_ = parent;
   next_ = parent->down_;
   if (next_) {
@@ -61,6 +92,7 @@ void GeListNode::InsertUnderLast(GeListNode* parent) {
 }
 
 void GeListNode::Remove() {
+  const TreeChange change;
   if (pred_) {
     pred_->next_ = next_;
   } else if (up_) {
@@ -90,6 +122,7 @@ void GeListHead::InsertFirst(GeListNode* node) {
   if (first) {
     node->InsertBefore(first);
   } else {
+    const TreeChange change;
     node->head_ = this;
     first = last = node;
   }
