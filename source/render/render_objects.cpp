@@ -115,14 +115,17 @@ constexpr Int64 kSmallObjectPoints = Int64(1) << 15;
 // The most points of one run of small objects built side by side: a break is looked for between runs.
 constexpr Int64 kPointsPerRun = Int64(1) << 20;
 
-// Whether the item's build only reads what the builds beside it read or write: a small object, and for a
-// point-cloud object one whose record was found already (a look-up may copy a record into the store)
-// and that is not below another point-cloud object (its requests would look up that one's record).
+// Whether the item's build only reads what the builds beside it read or write: a small object; for a
+// point-cloud object that renders splats one whose record was found already (a look-up may copy a
+// record into the store); and, unless it is a point-cloud object that renders none, one whose settings
+// object is not below another point-cloud object: the build reads the box of the outermost one, which
+// that one's own build writes (and a cloud's requests would look up that one's record).
 Bool BuildsAlongside(const RenderItem& item) {
   if (item.points > kSmallObjectPoints) return false;
-  if (!IsCloud(item) || !item.splatted) return true;
-  const BaseObject* const up = item.element->GetUp();
-  return item.record && !(up && up->GetType() == kSparvoObjectId);
+  if (IsCloud(item) && !item.splatted) return true;
+  const BaseObject* const up = item.settings->GetUp();
+  if (up && up->GetType() == kSparvoObjectId) return false;
+  return !IsCloud(item) || item.record;
 }
 
 // The end of the run of items from `first` on that build side by side: the run stops before an item
