@@ -1,7 +1,9 @@
 #include "render/render_objects.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -40,16 +42,24 @@ Bool Renders(const BaseObject& object) {
 // A collected object that renders: the object, the point-cloud object whose settings it renders
 // with (itself for a point-cloud object) and that one's document, its place among the collected
 // objects and the most splats it can give; for a point-cloud object whether it renders splats (output
-// mode 0) and, when it does, its record, found once for its build.
+// mode 0) and, when it does, its record, found once for its build. The members have no initialisers,
+// so that an array of items can be made without writing it (an item made from braces starts at zero).
 struct RenderItem {
-  BaseObject* element = nullptr;
-  BaseObject* settings = nullptr;
-  BaseDocument* document = nullptr;
-  Int32 index = 0;
-  Int64 points = 0;
-  SparvoObject* cloud = nullptr;
-  CloudRecord* record = nullptr;
-  Bool splatted = false;
+  BaseObject* element;
+  BaseObject* settings;
+  BaseDocument* document;
+  Int32 index;
+  Int64 points;
+  SparvoObject* cloud;
+  CloudRecord* record;
+  Bool splatted;
+};
+
+// The items that render, in an array that the side-by-side reads write first, each item on the thread
+// that reads it: thousands of items on fresh pages are not written on one thread before.
+struct RenderItems {
+  std::unique_ptr<RenderItem[]> array;
+  std::span<RenderItem> items;
 };
 
 Bool IsCloud(const RenderItem& item) {
@@ -90,23 +100,26 @@ RenderItem ItemOf(const PointCloudCollection& collected, Int32 index, const Clou
   return item;
 }
 
-std::vector<RenderItem> RenderItemsOf(const BaseDocument& document, const PointCloudCollection& collected) {
+RenderItems RenderItemsOf(const BaseDocument& document, const PointCloudCollection& collected) {
   // Every object is read side by side, each in one go while its memory is at hand, and the records that
   // the stores hold are found with it; a look-up that goes further may copy a record into the store, so
   // those are made afterwards, one after the other, in order.
   CloudRecordFinder records;
   records.ReadTables(&document);
-  std::vector<RenderItem> items(static_cast<size_t>(std::max(collected.GetCount(), 0)));
-  ReadSideBySide(static_cast<Int>(items.size()), [&](Int i) {
-    items[static_cast<size_t>(i)] = ItemOf(collected, static_cast<Int32>(i), records);
+  const auto count = static_cast<size_t>(std::max(collected.GetCount(), 0));
+  RenderItems read{std::make_unique_for_overwrite<RenderItem[]>(count)};
+  ReadSideBySide(static_cast<Int>(count), [&](Int i) {
+    read.array[static_cast<size_t>(i)] = ItemOf(collected, static_cast<Int32>(i), records);
   });
-  std::erase_if(items, [](const RenderItem& item) { return !item.element; });
-  for (RenderItem& item : items) {
+  RenderItem* const end = std::remove_if(read.array.get(), read.array.get() + count,
+                                         [](const RenderItem& item) { return !item.element; });
+  read.items = {read.array.get(), end};
+  for (RenderItem& item : read.items) {
     if (!item.cloud || item.record) continue;
     item.record = records.Find(*item.cloud, item.element);
     if (item.record) item.points = CountCloudPoints(*item.record);
   }
-  return items;
+  return read;
 }
 
 // Objects of at most this many points build side by side on the job system's threads, each on one
@@ -131,7 +144,7 @@ Bool BuildsAlongside(const RenderItem& item) {
 // The end of the run of items from `first` on that build side by side: the run stops before an item
 // that builds alone, past the points of a run, and before a second cloud of one record (their builds
 // set the record's layer extents).
-size_t RunEnd(const std::vector<RenderItem>& items, size_t first) {
+size_t RunEnd(std::span<const RenderItem> items, size_t first) {
   std::unordered_set<const CloudRecord*> records;
   Int64 points = 0;
   size_t end = first;
@@ -155,7 +168,7 @@ Int32 BuildItem(Int32& keep, BaseDocument& document, const RenderItem& item, Spl
 
 // The host makes a document's views when they are first asked for: they are made here, before the
 // builds look for the view's camera side by side.
-void PrepareSharedReads(BaseDocument& document, const std::vector<RenderItem>& items) {
+void PrepareSharedReads(BaseDocument& document, std::span<const RenderItem> items) {
   ActiveViewCamera(document);
   const BaseDocument* prepared = &document;
   for (const RenderItem& item : items) {
@@ -204,7 +217,7 @@ constexpr Int64 kPointsPerPiece = Int64(1) << 12;
 
 // The pieces of the run [first, end), each of consecutive objects, placed from `place` on with their
 // descriptors from `firstDescriptor` on.
-std::vector<BuiltPiece> PiecesOf(const std::vector<RenderItem>& items, size_t first, size_t end, Int place,
+std::vector<BuiltPiece> PiecesOf(std::span<const RenderItem> items, size_t first, size_t end, Int place,
                                  Int firstDescriptor) {
   std::vector<BuiltPiece> pieces;
   Int64 points = 0;
@@ -228,7 +241,7 @@ std::vector<BuiltPiece> PiecesOf(const std::vector<RenderItem>& items, size_t fi
 
 // Builds the objects of a piece one after the other without polling for a break; after an object that
 // answers other than 0 no further object of the piece is built.
-void BuildPiece(BaseDocument& document, const std::vector<RenderItem>& items, SplatArray& splats,
+void BuildPiece(BaseDocument& document, std::span<const RenderItem> items, SplatArray& splats,
                 BuiltPiece& piece) {
   piece.objects.reserve(piece.end - piece.first);
   piece.descriptors.EnsureCapacity(static_cast<Int>(piece.end - piece.first));  // else it grows as it goes
@@ -252,7 +265,7 @@ void BuildPiece(BaseDocument& document, const std::vector<RenderItem>& items, Sp
 
 // Builds the pieces side by side on the job system's threads; false when an object did not fit its
 // place.
-Bool BuildPieces(BaseDocument& document, const std::vector<RenderItem>& items, SplatArray& splats,
+Bool BuildPieces(BaseDocument& document, std::span<const RenderItem> items, SplatArray& splats,
                  std::vector<BuiltPiece>& pieces) {
   maxon::ParallelFor::Dynamic(
       0, static_cast<Int>(pieces.size()),
@@ -347,7 +360,8 @@ Int32 CollectRenderObjects(BaseDocument& document, VoxelHook& hook, DescriptorAr
                            BaseThread* thread, const char* preparingText, Bool* showedProgress) {
   hook.keepCount = 0;
   const PointCloudCollection collected(document);
-  const std::vector<RenderItem> items = RenderItemsOf(document, collected);
+  const RenderItems read = RenderItemsOf(document, collected);
+  const std::span<const RenderItem> items = read.items;
   // The array takes its memory once for the most splats the objects can give, instead of growing
   // object by object (and moving every earlier splat) while thousands of small objects are built.
   Int64 mostSplats = 0;
