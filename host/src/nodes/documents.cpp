@@ -10,8 +10,8 @@ constexpr Int32 kDocumentUnitScale = 2117;
 BaseDocument* BaseDocument::Alloc() {
   BaseDocument* doc = HostNodeAccess::NewDocument();
   if (!doc) return nullptr;
-  HostNodeAccess::ObjectList(doc).reset(
-      NewObjClear<DocumentObjectList>());  // without it, every walk goes again
+  // Without the list, every walk over the document's objects goes again.
+  HostNodeAccess::ObjectList(doc).reset(NewObjClear<DocumentObjectList>());
   doc->objects_.document = doc;
   doc->hooks_.document = doc;
   doc->renderData_.document = doc;
